@@ -1,0 +1,46 @@
+#include "engine/Application.h"
+
+#include <SDL.h>
+
+namespace engine {
+namespace {
+AppConfig g_config;
+RuntimePlatform g_platform = RuntimePlatform::LinuxPlayer;
+std::vector<std::string> g_urls;
+}  // namespace
+
+int Application::targetFrameRate = 90;
+bool Application::runInBackground = false;
+bool Application::multiTouchEnabled = false;
+int Application::sleepTimeout = 0;
+
+void Application::Configure(const AppConfig& config) {
+    g_config = config;
+    g_urls.clear();
+}
+const AppConfig& Application::Config() { return g_config; }
+std::string Application::streamingAssetsPath() { return g_config.assetsDir + "/StreamingAssets"; }
+std::string Application::persistentDataPath() { return g_config.persistentDir; }
+std::string Application::resourcesPath() { return g_config.assetsDir + "/Resources"; }
+const std::string& Application::version() { return g_config.version; }
+const std::string& Application::identifier() { return g_config.identifier; }
+RuntimePlatform Application::platform() { return g_platform; }
+void Application::SetPlatform(RuntimePlatform p) { g_platform = p; }
+bool Application::headless() { return g_config.headless; }
+
+void Application::OpenURL(const std::string& url) {
+    g_urls.push_back(url);
+    // SDL hands the link to the desktop or to Android's intent system; never through a shell.
+    if (!g_config.headless) SDL_OpenURL(url.c_str());
+}
+const std::vector<std::string>& Application::OpenedURLs() { return g_urls; }
+
+int Application::screenWidth() { return g_config.screenWidth; }
+int Application::screenHeight() { return g_config.screenHeight; }
+float Application::screenDpi() { return g_config.dpi; }
+void Application::SetScreenSize(int width, int height) {
+    g_config.screenWidth = width;
+    g_config.screenHeight = height;
+}
+
+}  // namespace engine

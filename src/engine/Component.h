@@ -1,0 +1,66 @@
+#pragma once
+// A component lives on one scene object, which owns it. Lifecycle hooks run on the main thread:
+// Awake (first time its object is active), OnEnable/OnDisable, Start (before its first Update),
+// Update and LateUpdate every frame while active and enabled, OnDestroy once.
+#include <string>
+
+#include "engine/Object.h"
+
+namespace engine {
+
+class SceneObject;
+class RectTransform;
+class DrawContext;
+
+class Component : public Object {
+public:
+    ~Component() override = default;
+
+    SceneObject* gameObject() const { return owner_; }
+    RectTransform* transform() const;
+    bool enabled() const { return enabled_; }
+    void SetEnabled(bool enabled);
+    bool isActiveAndEnabled() const;
+
+    // The class name used in messages ("Image", "Text", ...).
+    virtual const char* TypeName() const { return "Component"; }
+
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void Update() {}
+    virtual void LateUpdate() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+    // Graphics add their geometry here; called in draw order while active and enabled.
+    virtual void Draw(DrawContext&) {}
+    // Deep copy for templates and Instantiate: a fresh component with the same settings.
+    // References to objects inside the copied tree are remapped by RemapReferences.
+    virtual Component* CloneInto(SceneObject& target) const;
+    virtual void RemapReferences(const class CloneMap&) {}
+
+protected:
+    Component() = default;
+    // Copies the settings, not the place in a tree nor the lifecycle state.
+    Component(const Component& o) : Object(o), enabled_(o.enabled_) {}
+
+private:
+    friend class SceneObject;
+    friend class Scene;
+    SceneObject* owner_ = nullptr;
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool started_ = false;
+    bool enabledCalled_ = false;   // OnEnable ran more recently than OnDisable
+    bool destroyed_ = false;
+};
+
+// Gives a component class its deep copy through its copy constructor.
+template <class T, class Base = Component>
+class ComponentOf : public Base {
+public:
+    using Base::Base;
+    Component* CloneInto(SceneObject& target) const override;
+};
+
+}  // namespace engine

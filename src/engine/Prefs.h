@@ -1,0 +1,28 @@
+#pragma once
+// Stored preferences: a small key/value store in the writable data folder ("prefs.json"),
+// rewritten atomically after every change so that nothing is lost when the app is killed.
+#include <string>
+
+namespace engine {
+
+class Prefs {
+public:
+    // Points the store at a folder and loads it. A damaged file is kept aside as
+    // "prefs.json.damaged" and the store starts empty (logged).
+    static void Open(const std::string& folder);
+    static void Close();
+
+    static bool HasKey(const std::string& key);
+    static std::string GetString(const std::string& key, const std::string& fallback = "");
+    static int GetInt(const std::string& key, int fallback = 0);
+    static float GetFloat(const std::string& key, float fallback = 0);
+    static void SetString(const std::string& key, const std::string& value);
+    static void SetInt(const std::string& key, int value);
+    static void SetFloat(const std::string& key, float value);
+    static void DeleteKey(const std::string& key);
+    static void DeleteAll();
+    static bool Save();   // already done after every change; true when the file is written
+    static std::string FilePath();
+};
+
+}  // namespace engine
