@@ -13,6 +13,9 @@ namespace engine {
 class Texture {
 public:
     Texture(int width, int height);
+    Texture(const Texture& other);              // a copy is a new texture with an id of its own
+    Texture& operator=(const Texture& other);   // keeps this id, takes the pixels as a new version
+    ~Texture();
     static std::shared_ptr<Texture> LoadFile(const std::string& path);   // PNG or JPEG; null on failure
     static std::shared_ptr<Texture> FromRGBA(int width, int height, std::vector<uint8_t> rgba);
 
@@ -24,9 +27,12 @@ public:
     std::vector<uint8_t>& MutablePixels() { ++version_; return pixels_; }
     Color GetPixel(int x, int y) const;   // y from the top
     void SetPixel(int x, int y, Color c);
-    bool SavePNG(const std::string& path) const;
+    bool SavePNG(const std::string& path) const;   // false (and the file untouched) on failure
     const std::string& name() const { return name_; }
     void SetName(std::string n) { name_ = std::move(n); }
+    // Whether a texture with this id still exists. Back ends keep copies keyed by id and drop
+    // those of dead textures without touching the (gone) object. Any thread.
+    static bool IsAlive(uint64_t id);
 
 private:
     int width_, height_;
