@@ -1,0 +1,3 @@
+#pragma once
+// The empty base of every configuration table record (songs, scenes, tile colours).
+struct BaseConfigure {};

@@ -1,0 +1,3 @@
+#pragma once
+// The empty base of every record stored as JSON by JsonDataTool.
+struct IData {};

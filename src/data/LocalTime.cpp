@@ -1,0 +1,72 @@
+#include "data/LocalTime.h"
+
+namespace {
+std::time_t (*g_clock)() = nullptr;
+
+std::time_t UnixNow() { return g_clock ? g_clock() : std::time(nullptr); }
+
+// Days from 1970-01-01 of a civil date (proleptic Gregorian).
+int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = unsigned(y - era * 400);
+    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + int64_t(doe) - 719468;
+}
+
+void CivilFromDays(int64_t z, int* y, int* m, int* d) {
+    z += 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = unsigned(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    *d = int(doy - (153 * mp + 2) / 5 + 1);
+    *m = int(mp < 10 ? mp + 3 : mp - 9);
+    *y = int(int64_t(yoe) + era * 400 + (*m <= 2));
+}
+
+// A local date-time as seconds on a plain (zone-free) wall-clock line.
+int64_t WallSeconds(const LocalDateTime& t) {
+    return DaysFromCivil(t.year, unsigned(t.month), unsigned(t.day)) * 86400 + t.hour * 3600 + t.minute * 60 +
+           t.second;
+}
+
+LocalDateTime ToLocal(std::time_t unix) {
+    std::tm tm{};
+    localtime_r(&unix, &tm);
+    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+int64_t LocalEpochWall() { return WallSeconds(ToLocal(0)); }
+}  // namespace
+
+LocalDateTime LocalTime::LocalNow() { return ToLocal(UnixNow()); }
+
+int32_t LocalTime::ToTimestamp(const LocalDateTime& local) {
+    // Wraps like the 32-bit count it is stored as.
+    return int32_t(uint32_t(uint64_t(WallSeconds(local) - LocalEpochWall())));
+}
+
+int32_t LocalTime::Now() { return ToTimestamp(LocalNow()); }
+
+LocalDateTime LocalTime::FromTimestamp(int32_t timestamp) {
+    int64_t wall = LocalEpochWall() + timestamp;
+    int64_t days = wall >= 0 ? wall / 86400 : -((-wall + 86399) / 86400);
+    int64_t rest = wall - days * 86400;
+    LocalDateTime t;
+    CivilFromDays(days, &t.year, &t.month, &t.day);
+    t.hour = int(rest / 3600);
+    t.minute = int(rest / 60 % 60);
+    t.second = int(rest % 60);
+    return t;
+}
+
+bool LocalTime::IsNewDay(int32_t recordTime) {
+    LocalDateTime r = FromTimestamp(recordTime);
+    LocalDateTime n = LocalNow();
+    return r.year < n.year || r.month < n.month || r.day < n.day;
+}
+
+void LocalTime::SetClockForTests(std::time_t (*clock)()) { g_clock = clock; }

@@ -1,0 +1,78 @@
+#pragma once
+// Owns the player's save record: loads it on first use (JsonDataTool, file "corvanite.mavoki")
+// and writes the whole record after every change, so nothing is lost when the game is stopped.
+// Callers get the record's own lists and SongData entries, not copies. Main thread only.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Singleton.h"
+#include "data/UserData.h"
+
+class UserDataManager : public Singleton<UserDataManager> {
+public:
+    static constexpr const char* FileName = "corvanite.mavoki";
+
+    void Init() override;
+    // Empties the record's lists and releases it; the next use loads the stored record again.
+    void Dispose() override;
+
+    // Reads.
+    int32_t LastSongID() { return Data().lastSongId; }
+    int32_t PlayerID() { return Data().playerId; }
+    int32_t SceneID() { return Data().sceneId; }
+    int32_t PlayGameCount() { return Data().playGameCount; }
+    int32_t Vibrate() { return Data().vibrate; }
+    int32_t Sound() { return Data().sound; }
+    int32_t Music() { return Data().music; }
+    int32_t TotalDiamond() { return Data().totalDiamond; }
+    int32_t TotalGold() { return Data().totalGold; }
+    int32_t NewPlayer() { return Data().newPlayer; }
+    int32_t LevelCount() { return Data().levelCount; }
+    int32_t LuckPanelState() { return Data().luckPanelState; }
+    int32_t SignDay() { return Data().signDay; }
+    bool SignDayState() { return Data().SignDayState(); }
+    bool OpenSignState() { return Data().OpenSignState(); }
+    bool IsRotateTimestamp() { return Data().IsRotateTimestamp(); }
+    bool RateState() { return Data().RateState(); }
+    std::vector<int32_t>& CollectList() { return Data().collectList; }
+    bool HasCollect(int32_t id) { return Data().HasCollect(id); }
+    bool IsExistPlayer(int32_t id) { return Data().IsExistPlayer(id); }
+    bool IsExistScene(int32_t id) { return Data().IsExistScene(id); }
+    bool IsExistSong(int32_t id) { return Data().IsExistSong(id); }
+    SongData* GetSongData(int32_t id) { return Data().GetSongData(id); }
+
+    // Changes; each writes the record.
+    void UpdateRoateTimestamp();
+    void UpdateRateTimestamp();
+    void UpdateRateState(int32_t state);
+    void UpdateCollectList(int32_t id);
+    void RemoveCollect(int32_t id);
+    void UpdateOpenSignTimestamp();
+    void UpdateSignTimestamp();   // also counts the claim in signDay
+    void UpdateLuckPanelState(int32_t state);
+    void UpdateLevelCount();
+    void UpdateNewPlayer(int32_t state);
+    void UpdateGold(int32_t delta);      // broadcasts "OnHandleGoldMessage" before the write
+    void UpdateDiamond(int32_t delta);   // the same message
+    void UpdateSound(int32_t value);
+    void UpdateVibrate(int32_t value);
+    void UpdateMusic(int32_t value);
+    void UpdatePlayGameCount();
+    void UpdateLastSongID(int32_t id);
+    void UpdateSceneID(int32_t id);
+    void UpdatePlayerID(int32_t id);
+    void AddScene(int32_t id);
+    void AddPlayer(int32_t id);
+    void AddSong(int32_t id, int32_t star, int32_t score);
+
+    // The live record (tests and tools).
+    UserData& Record() { return Data(); }
+
+private:
+    UserData& Data();
+    void Save();
+
+    std::unique_ptr<UserData> userData_;
+};
