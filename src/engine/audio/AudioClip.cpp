@@ -1,0 +1,255 @@
+#include "engine/audio/AudioClip.h"
+
+#include <SDL.h>
+#include <mpg123.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "engine/FileUtil.h"
+#include "engine/Resources.h"
+#include "engine/audio/Mixer.h"
+
+namespace engine {
+namespace {
+
+void SetError(std::string* error, std::string text) {
+    if (error) *error = std::move(text);
+}
+
+// libmpg123 reads the bytes in memory through these, so it can seek and knows the exact length.
+struct MemorySource {
+    std::string_view bytes;
+    size_t pos = 0;
+};
+
+mpg123_ssize_t MemRead(void* handle, void* buf, size_t count) {
+    auto* src = static_cast<MemorySource*>(handle);
+    size_t n = std::min(count, src->bytes.size() - src->pos);
+    std::memcpy(buf, src->bytes.data() + src->pos, n);
+    src->pos += n;
+    return mpg123_ssize_t(n);
+}
+
+off_t MemSeek(void* handle, off_t offset, int whence) {
+    auto* src = static_cast<MemorySource*>(handle);
+    off_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? off_t(src->pos) : off_t(src->bytes.size());
+    off_t to = base + offset;
+    if (to < 0 || to > off_t(src->bytes.size())) return -1;
+    src->pos = size_t(to);
+    return to;
+}
+
+struct Mpg123Handle {
+    mpg123_handle* h = nullptr;
+    ~Mpg123Handle() {
+        if (h) {
+            mpg123_close(h);
+            mpg123_delete(h);
+        }
+    }
+};
+
+std::string BaseName(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+AudioClip::AudioClip(std::string name, std::shared_ptr<const AudioPcm> pcm)
+    : name_(std::move(name)), pcm_(std::move(pcm)) {}
+
+float AudioClip::length() const {
+    if (!pcm_ || pcm_->frequency <= 0) return 0;
+    return float(double(pcm_->frames()) / double(pcm_->frequency));
+}
+
+bool AudioClip::GetData(float* out, size_t count, int offsetFrames) const {
+    if (!pcm_ || offsetFrames < 0) return false;
+    size_t first = size_t(offsetFrames) * size_t(pcm_->channels);
+    if (first + count > pcm_->samples.size()) return false;
+    for (size_t i = 0; i < count; ++i) out[i] = pcm_->samples[first + i] / 32768.f;
+    return true;
+}
+
+void AudioClip::Destroy() {
+    if (!pcm_) return;
+    std::vector<std::shared_ptr<const AudioPcm>> released;
+    {
+        auto& mixer = detail::Mixer::Get();
+        std::lock_guard<std::mutex> lock(mixer.mutex());
+        mixer.ForgetLocked(pcm_.get(), released);
+    }
+    pcm_.reset();   // the samples go with the last of these, here on the main thread
+}
+
+std::shared_ptr<AudioClip> AudioClip::Create(std::string name, int frequency, int channels,
+                                             std::vector<int16_t> samples) {
+    if (frequency <= 0 || (channels != 1 && channels != 2)) return nullptr;
+    auto pcm = std::make_shared<AudioPcm>();
+    pcm->frequency = frequency;
+    pcm->channels = channels;
+    pcm->samples = std::move(samples);
+    pcm->samples.resize(pcm->frames() * size_t(channels));   // whole frames only
+    return std::make_shared<AudioClip>(std::move(name), std::move(pcm));
+}
+
+std::shared_ptr<AudioClip> AudioClip::Decode(std::string_view bytes, std::string name,
+                                             std::string* error, const std::atomic<bool>* cancel) {
+    if (bytes.size() >= 12 && bytes.substr(0, 4) == "RIFF" && bytes.substr(8, 4) == "WAVE")
+        return DecodeWav(bytes, std::move(name), error);
+    return DecodeMp3(bytes, std::move(name), error, cancel);
+}
+
+std::shared_ptr<AudioClip> AudioClip::DecodeMp3(std::string_view bytes, std::string name,
+                                                std::string* error, const std::atomic<bool>* cancel) {
+    static std::once_flag once;
+    std::call_once(once, [] { mpg123_init(); });
+    if (bytes.empty()) {
+        SetError(error, "no audio data");
+        return nullptr;
+    }
+    int err = MPG123_OK;
+    Mpg123Handle mh;
+    mh.h = mpg123_new(nullptr, &err);
+    if (!mh.h) {
+        SetError(error, std::string("cannot start the MP3 decoder: ") + mpg123_plain_strerror(err));
+        return nullptr;
+    }
+    // Quiet: the decoder must not print from a worker thread. Gapless: trim encoder delay/padding.
+    mpg123_param(mh.h, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0);
+    // 16-bit output at whatever rate and channel count the stream has.
+    mpg123_format_none(mh.h);
+    const long* rates = nullptr;
+    size_t rateCount = 0;
+    mpg123_rates(&rates, &rateCount);
+    for (size_t i = 0; i < rateCount; ++i)
+        mpg123_format(mh.h, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+
+    MemorySource src{bytes, 0};
+    if (mpg123_replace_reader_handle(mh.h, MemRead, MemSeek, nullptr) != MPG123_OK ||
+        mpg123_open_handle(mh.h, &src) != MPG123_OK) {
+        SetError(error, std::string("cannot open the MP3 stream: ") + mpg123_strerror(mh.h));
+        return nullptr;
+    }
+    long rate = 0;
+    int channels = 0, encoding = 0;
+    if (mpg123_getformat(mh.h, &rate, &channels, &encoding) != MPG123_OK || rate <= 0 ||
+        (channels != 1 && channels != 2)) {
+        SetError(error, "not an MP3 stream");
+        return nullptr;
+    }
+
+    auto pcm = std::make_shared<AudioPcm>();
+    pcm->frequency = int(rate);
+    pcm->channels = channels;
+    off_t expected = mpg123_length(mh.h);
+    // The length comes from the stream's own headers; cap the reservation at an hour.
+    if (expected > 0 && expected < off_t(rate) * 3600)
+        pcm->samples.reserve(size_t(expected) * size_t(channels) + 4096);
+
+    std::vector<unsigned char> buf(64 * 1024);
+    for (;;) {
+        if (cancel && cancel->load(std::memory_order_relaxed)) {
+            SetError(error, "cancelled");
+            return nullptr;
+        }
+        size_t done = 0;
+        int ret = mpg123_read(mh.h, buf.data(), buf.size(), &done);
+        if (done > 0) {
+            const int16_t* s = reinterpret_cast<const int16_t*>(buf.data());
+            pcm->samples.insert(pcm->samples.end(), s, s + done / sizeof(int16_t));
+        }
+        if (ret == MPG123_DONE) break;
+        if (ret == MPG123_NEW_FORMAT) {
+            long r2 = 0;
+            int c2 = 0, e2 = 0;
+            mpg123_getformat(mh.h, &r2, &c2, &e2);
+            if (r2 != rate || c2 != channels) {
+                SetError(error, "the MP3 stream changes its format midway");
+                return nullptr;
+            }
+            continue;
+        }
+        if (ret != MPG123_OK) {
+            SetError(error, std::string("damaged MP3 stream: ") + mpg123_strerror(mh.h));
+            return nullptr;
+        }
+    }
+    if (pcm->frames() == 0) {
+        SetError(error, "no audio frames in the MP3 stream");
+        return nullptr;
+    }
+    pcm->samples.resize(pcm->frames() * size_t(channels));
+    pcm->samples.shrink_to_fit();
+    return std::make_shared<AudioClip>(std::move(name), std::move(pcm));
+}
+
+std::shared_ptr<AudioClip> AudioClip::DecodeWav(std::string_view bytes, std::string name,
+                                                std::string* error) {
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(std::min<size_t>(bytes.size(), INT32_MAX)));
+    if (!rw) {
+        SetError(error, "cannot read the WAV data");
+        return nullptr;
+    }
+    SDL_AudioSpec spec{};
+    Uint8* data = nullptr;
+    Uint32 len = 0;
+    if (!SDL_LoadWAV_RW(rw, 1, &spec, &data, &len)) {
+        SetError(error, std::string("not a readable WAV file: ") + SDL_GetError());
+        return nullptr;
+    }
+    int channels = spec.channels >= 2 ? 2 : 1;
+    SDL_AudioCVT cvt;
+    if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, Uint8(channels),
+                          spec.freq) < 0 || spec.freq <= 0) {
+        SDL_FreeWAV(data);
+        SetError(error, std::string("unsupported WAV format: ") + SDL_GetError());
+        return nullptr;
+    }
+    std::vector<Uint8> work(size_t(len) * size_t(std::max(cvt.len_mult, 1)));
+    std::memcpy(work.data(), data, len);
+    SDL_FreeWAV(data);
+    cvt.buf = work.data();
+    cvt.len = int(len);
+    if (cvt.needed && SDL_ConvertAudio(&cvt) < 0) {
+        SetError(error, std::string("cannot convert the WAV samples: ") + SDL_GetError());
+        return nullptr;
+    }
+    size_t outBytes = cvt.needed ? size_t(cvt.len_cvt) : size_t(len);
+    std::vector<int16_t> samples(outBytes / sizeof(int16_t));
+    std::memcpy(samples.data(), work.data(), samples.size() * sizeof(int16_t));
+    auto clip = Create(std::move(name), spec.freq, channels, std::move(samples));
+    if (!clip || clip->samples() == 0) {
+        SetError(error, "no samples in the WAV file");
+        return nullptr;
+    }
+    return clip;
+}
+
+namespace {
+std::map<std::string, std::shared_ptr<AudioClip>>& ResourceCache() {
+    static std::map<std::string, std::shared_ptr<AudioClip>> cache;
+    return cache;
+}
+}  // namespace
+
+std::shared_ptr<AudioClip> AudioClip::LoadResource(const std::string& path) {
+    auto& cache = ResourceCache();
+    auto it = cache.find(path);
+    if (it != cache.end() && it->second->loaded()) return it->second;
+    std::string file = Resources::FindFile(path, {".wav", ".mp3"});
+    if (file.empty()) return nullptr;
+    auto bytes = ReadFile(file);
+    if (!bytes) return nullptr;
+    auto clip = Decode(*bytes, BaseName(path), nullptr);
+    if (clip) cache[path] = clip;
+    return clip;
+}
+
+void AudioClip::ClearResourceCache() { ResourceCache().clear(); }
+
+}  // namespace engine

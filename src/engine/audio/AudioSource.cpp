@@ -1,0 +1,161 @@
+#include "engine/audio/AudioSource.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/SceneObject.h"
+#include "engine/audio/AudioClip.h"
+
+namespace engine {
+
+using detail::Mixer;
+using Released = std::vector<std::shared_ptr<const AudioPcm>>;
+
+AudioSource::AudioSource() { Mixer::Get().Register(&channel_); }
+
+AudioSource::AudioSource(const AudioSource& o)
+    : ComponentOf<AudioSource>(o), clip_(o.clip_), loop_(o.loop_), pitch_(o.pitch_),
+      volume_(o.volume_), mute_(o.mute_) {
+    channel_.pcm = clip_ ? clip_->pcm() : nullptr;
+    channel_.loop = loop_;
+    channel_.pitch = pitch_;
+    channel_.volume = volume_;
+    channel_.mute = mute_;
+    Mixer::Get().Register(&channel_);
+}
+
+AudioSource::~AudioSource() {
+    Mixer::Get().Unregister(&channel_);
+    // channel_ (and the samples it refers to) goes away here, outside the mixer's lock.
+}
+
+void AudioSource::SetClip(std::shared_ptr<AudioClip> clip) {
+    if (clip == clip_) return;
+    clip_ = std::move(clip);
+    Released released;
+    {
+        std::lock_guard<std::mutex> lock(Mixer::Get().mutex());
+        released.push_back(std::move(channel_.pcm));
+        channel_.pcm = clip_ ? clip_->pcm() : nullptr;
+        channel_.playing = false;
+        channel_.paused = false;
+        channel_.pos = 0;
+    }
+}
+
+void AudioSource::SetLoop(bool loop) {
+    loop_ = loop;
+    std::lock_guard<std::mutex> lock(Mixer::Get().mutex());
+    channel_.loop = loop;
+}
+
+void AudioSource::SetPitch(float pitch) {
+    pitch_ = std::isfinite(pitch) ? std::clamp(pitch, 0.f, 4.f) : 1.f;
+    std::lock_guard<std::mutex> lock(Mixer::Get().mutex());
+    channel_.pitch = pitch_;
+}
+
+void AudioSource::SetVolume(float volume) {
+    volume_ = std::isfinite(volume) ? std::clamp(volume, 0.f, 1.f) : 1.f;
+    std::lock_guard<std::mutex> lock(Mixer::Get().mutex());
+    channel_.volume = volume_;
+}
+
+void AudioSource::SetMute(bool mute) {
+    mute_ = mute;
+    std::lock_guard<std::mutex> lock(Mixer::Get().mutex());
+    channel_.mute = mute;
+}
+
+float AudioSource::time() const {
+    std::lock_guard<std::mutex> lock(Mixer::Get().mutex());
+    if (!channel_.pcm || channel_.pcm->frequency <= 0) return 0;
+    return float(channel_.pos / channel_.pcm->frequency);
+}
+
+void AudioSource::SetTime(float seconds) {
+    std::lock_guard<std::mutex> lock(Mixer::Get().mutex());
+    if (!channel_.pcm || !std::isfinite(seconds)) return;
+    double frames = double(channel_.pcm->frames());
+    channel_.pos = std::clamp(double(seconds) * channel_.pcm->frequency, 0.0, std::max(frames - 1, 0.0));
+}
+
+int AudioSource::timeSamples() const {
+    std::lock_guard<std::mutex> lock(Mixer::Get().mutex());
+    return channel_.pcm ? int(channel_.pos) : 0;
+}
+
+void AudioSource::SetTimeSamples(int frames) {
+    std::lock_guard<std::mutex> lock(Mixer::Get().mutex());
+    if (!channel_.pcm) return;
+    int last = std::max(int(channel_.pcm->frames()) - 1, 0);
+    channel_.pos = std::clamp(frames, 0, last);
+}
+
+bool AudioSource::isPlaying() const {
+    std::lock_guard<std::mutex> lock(Mixer::Get().mutex());
+    if (channel_.paused) return false;
+    if (channel_.playing && channel_.pcm) return true;
+    return std::any_of(channel_.shots.begin(), channel_.shots.end(),
+                       [](const detail::AudioShot& s) { return !s.done; });
+}
+
+void AudioSource::Play() {
+    std::lock_guard<std::mutex> lock(Mixer::Get().mutex());
+    channel_.paused = false;
+    if (!channel_.pcm) return;
+    channel_.playing = true;
+}
+
+void AudioSource::Pause() {
+    std::lock_guard<std::mutex> lock(Mixer::Get().mutex());
+    channel_.paused = true;
+}
+
+void AudioSource::UnPause() {
+    std::lock_guard<std::mutex> lock(Mixer::Get().mutex());
+    channel_.paused = false;
+}
+
+void AudioSource::Stop() {
+    Released released;
+    std::lock_guard<std::mutex> lock(Mixer::Get().mutex());
+    channel_.playing = false;
+    channel_.paused = false;
+    channel_.pos = 0;
+    for (auto& shot : channel_.shots) released.push_back(std::move(shot.pcm));
+    channel_.shots.clear();
+}
+
+void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& clip, float volumeScale) {
+    if (!clip || !clip->loaded()) return;
+    Released released;
+    std::lock_guard<std::mutex> lock(Mixer::Get().mutex());
+    ReapLocked(released);
+    if (channel_.shots.size() >= kMaxOneShots) {
+        released.push_back(std::move(channel_.shots.front().pcm));
+        channel_.shots.erase(channel_.shots.begin());
+    }
+    detail::AudioShot shot;
+    shot.pcm = clip->pcm();
+    shot.volumeScale = std::isfinite(volumeScale) ? std::max(volumeScale, 0.f) : 1.f;
+    channel_.shots.push_back(std::move(shot));
+}
+
+void AudioSource::ReapLocked(Released& released) {
+    auto& shots = channel_.shots;
+    for (auto& s : shots)
+        if (s.done) released.push_back(std::move(s.pcm));
+    shots.erase(std::remove_if(shots.begin(), shots.end(), [](const detail::AudioShot& s) { return s.done; }),
+                shots.end());
+}
+
+void AudioSource::Update() {
+    Released released;
+    std::lock_guard<std::mutex> lock(Mixer::Get().mutex());
+    ReapLocked(released);
+}
+
+void AudioSource::OnDisable() { Stop(); }
+
+}  // namespace engine

@@ -1,0 +1,72 @@
+#pragma once
+// A sound player on a scene object: one clip with loop, pitch, volume and mute, a playback
+// position, and overlapping one-shots (effects). Playback runs in the mixer (Audio.h); every
+// method here is main thread only.
+//
+// Positions are in the clip's own frames (timeSamples) or seconds (time). Pitch resamples: 2 plays
+// twice as fast and an octave up; it also applies to one-shots. Mute silences but the position
+// keeps moving. isPlaying is true while the clip or any one-shot sounds (not while paused).
+#include <memory>
+#include <vector>
+
+#include "engine/Component.h"
+#include "engine/audio/Mixer.h"
+
+namespace engine {
+
+class AudioClip;
+
+class AudioSource : public ComponentOf<AudioSource> {
+public:
+    AudioSource();
+    // Copies the settings and the clip, not the playback.
+    AudioSource(const AudioSource& other);
+    ~AudioSource() override;
+
+    const char* TypeName() const override { return "AudioSource"; }
+
+    const std::shared_ptr<AudioClip>& clip() const { return clip_; }
+    // A new clip stops what plays and starts at its beginning; the same clip changes nothing.
+    void SetClip(std::shared_ptr<AudioClip> clip);
+
+    bool loop() const { return loop_; }
+    void SetLoop(bool loop);
+    float pitch() const { return pitch_; }
+    void SetPitch(float pitch);     // clamped to [0, 4]
+    float volume() const { return volume_; }
+    void SetVolume(float volume);   // clamped to [0, 1]
+    bool mute() const { return mute_; }
+    void SetMute(bool mute);
+
+    float time() const;             // seconds into the clip
+    void SetTime(float seconds);
+    int timeSamples() const;        // frames into the clip
+    void SetTimeSamples(int frames);
+    bool isPlaying() const;
+
+    // Plays the clip from the current position (0 after Stop or after the clip ended); clears a
+    // pause. Nothing happens without a loaded clip.
+    void Play();
+    void Pause();                   // keeps the position and the one-shots where they are
+    void UnPause();
+    void Stop();                    // the clip and every one-shot; position back to 0
+    // Plays `clip` once over whatever sounds, scaled by `volumeScale` and this source's volume.
+    void PlayOneShot(const std::shared_ptr<AudioClip>& clip, float volumeScale = 1);
+
+    void Update() override;         // lets go of finished one-shots
+    void OnDisable() override;      // a disabled source falls silent
+
+    static constexpr size_t kMaxOneShots = 32;   // the oldest one-shot gives way beyond this
+
+private:
+    void ReapLocked(std::vector<std::shared_ptr<const AudioPcm>>& released);
+
+    std::shared_ptr<AudioClip> clip_;
+    bool loop_ = false;
+    float pitch_ = 1;
+    float volume_ = 1;
+    bool mute_ = false;
+    detail::AudioChannel channel_;   // the mixer's side, guarded by its lock
+};
+
+}  // namespace engine
