@@ -1,1 +1,26 @@
-int main() { return 0; }
+// Velmora: start the game in a window, or headless for tests, screenshots and demos.
+#include <cstdio>
+
+#include "app/GameHost.h"
+#include "engine/Log.h"
+
+int main(int argc, char** argv) {
+    HostOptions options;
+    std::string error;
+    if (!GameHost::ParseCommandLine(argc, argv, options, &error)) {
+        if (error.empty()) {
+            std::fputs(GameHost::Usage().c_str(), stdout);
+            return 0;
+        }
+        std::fprintf(stderr, "velmora: %s\n%s", error.c_str(), GameHost::Usage().c_str());
+        return 2;
+    }
+    GameHost host;
+    if (!host.Start(options, &error)) {
+        engine::Log::Error("velmora: " + error);
+        return 1;
+    }
+    int status = host.Run();
+    host.Shutdown();
+    return status;
+}

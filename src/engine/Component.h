@@ -64,3 +64,6 @@ public:
 };
 
 }  // namespace engine
+
+// ComponentOf's copy needs the full scene object; every user of a component sees it this way.
+#include "engine/SceneObject.h"

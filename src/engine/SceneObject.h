@@ -73,7 +73,6 @@ public:
     }
     template <class T>
     T* GetComponent() const {
-        if (auto* t = dynamic_cast<T*>(static_cast<Component*>(transform_))) return t;
         for (auto& c : components_)
             if (!c->destroyed_)
                 if (auto* t = dynamic_cast<T*>(c.get())) return t;

@@ -1,0 +1,300 @@
+#include "app/GameHost.h"
+
+#include <SDL.h>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+#include <unistd.h>
+
+#include "app/GameComponents.h"
+#include "core/AppConstant.h"
+#include "core/Common.h"
+#include "core/FPS.h"
+#include "core/Game.h"
+#include "core/MessageManager.h"
+#include "core/MonoUpdateManager.h"
+#include "core/Settings.h"
+#include "core/Singleton.h"
+#include "engine/Application.h"
+#include "engine/Engine.h"
+#include "engine/FileUtil.h"
+#include "engine/Input.h"
+#include "engine/InputScript.h"
+#include "engine/Log.h"
+#include "engine/Prefs.h"
+#include "engine/Resources.h"
+#include "engine/Scene.h"
+#include "engine/Template.h"
+#include "engine/Time.h"
+#include "engine/ui/EventSystem.h"
+#if __has_include("engine/render/Backends.h")
+#include "engine/render/Backends.h"
+#define VELMORA_HAS_BACKENDS 1
+#endif
+#if __has_include("platform/tween/Tween.h")
+#include "platform/tween/Tween.h"
+#define VELMORA_HAS_TWEEN 1
+#endif
+
+using namespace engine;
+
+namespace {
+constexpr float kHeadlessStep = 1.0f / 90.0f;
+
+std::string ProgramDir() {
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string(".") : exe.parent_path().string();
+}
+
+std::string DefaultDataDir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/velmora";
+    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/velmora";
+    return ProgramDir() + "/userdata";
+}
+
+bool ParseSize(const std::string& s, int& w, int& h) {
+    auto x = s.find('x');
+    if (x == std::string::npos) return false;
+    try {
+        size_t used = 0;
+        w = std::stoi(s.substr(0, x), &used);
+        if (used != x) return false;
+        h = std::stoi(s.substr(x + 1), &used);
+        if (used != s.size() - x - 1) return false;
+    } catch (...) {
+        return false;
+    }
+    return w >= 64 && h >= 64 && w <= 8192 && h <= 8192;
+}
+}  // namespace
+
+struct GameHost::Impl {
+#ifdef VELMORA_HAS_BACKENDS
+    std::unique_ptr<Window> window;
+    std::unique_ptr<Renderer> offscreen;
+#endif
+    InputScript script;
+    bool hasScript = false;
+    bool sdlVideo = false;
+};
+
+GameHost::GameHost() : impl_(std::make_unique<Impl>()) {}
+GameHost::~GameHost() { Shutdown(); }
+
+std::string GameHost::Usage() {
+    return "usage: velmora [--headless] [--frames N] [--screenshot FILE.png] [--data-dir DIR]\n"
+           "               [--settings FILE] [--script FILE] [--log FILE] [--size WxH] [--debug-overlay]\n";
+}
+
+bool GameHost::ParseCommandLine(int argc, char** argv, HostOptions& o, std::string* error) {
+    auto fail = [&](const std::string& what) {
+        if (error) *error = what;
+        return false;
+    };
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) return false;
+            out = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--headless") o.headless = true;
+        else if (a == "--debug-overlay") o.debugOverlay = true;
+        else if (a == "--help" || a == "-h") return fail("");
+        else if (a == "--frames") {
+            if (!value(v)) return fail("--frames needs a number");
+            try {
+                size_t used = 0;
+                o.frames = std::stoi(v, &used);
+                if (used != v.size() || o.frames < 0) throw 0;
+            } catch (...) {
+                return fail("--frames needs a whole number of frames, not \"" + v + "\"");
+            }
+        } else if (a == "--screenshot") {
+            if (!value(o.screenshot)) return fail("--screenshot needs a file name");
+        } else if (a == "--data-dir") {
+            if (!value(o.dataDir)) return fail("--data-dir needs a folder");
+        } else if (a == "--settings") {
+            if (!value(o.settingsFile)) return fail("--settings needs a file");
+        } else if (a == "--script") {
+            if (!value(o.scriptFile)) return fail("--script needs a file");
+        } else if (a == "--log") {
+            if (!value(o.logFile)) return fail("--log needs a file");
+        } else if (a == "--size") {
+            if (!value(v) || !ParseSize(v, o.width, o.height)) return fail("--size needs WIDTHxHEIGHT in pixels, e.g. 1080x1920");
+        } else {
+            return fail("unknown option \"" + a + "\"");
+        }
+    }
+    return true;
+}
+
+bool GameHost::Start(const HostOptions& options, std::string* error) {
+    options_ = options;
+    auto fail = [&](const std::string& what) {
+        if (error) *error = what;
+        return false;
+    };
+    if (!options_.logFile.empty()) Log::SetFile(options_.logFile);
+
+    AppConfig cfg;
+    cfg.assetsDir = options_.assetsDir.empty() ? ProgramDir() + "/assets" : options_.assetsDir;
+    cfg.persistentDir = options_.dataDir.empty() ? DefaultDataDir() : options_.dataDir;
+    cfg.headless = options_.headless;
+    cfg.screenWidth = options_.width ? options_.width : (options_.headless ? 1080 : 540);
+    cfg.screenHeight = options_.height ? options_.height : (options_.headless ? 1920 : 960);
+    if (!MakeDirectories(cfg.persistentDir)) return fail("cannot create the data folder " + cfg.persistentDir);
+    if (!FileExists(cfg.assetsDir + "/settings.json")) return fail("the game's assets are missing: " + cfg.assetsDir);
+
+    std::string settingsError;
+    if (!Settings::Load(cfg.assetsDir + "/settings.json", cfg.persistentDir + "/settings.json", options_.settingsFile,
+                        &settingsError))
+        return fail("bad settings: " + settingsError);
+    cfg.version = Settings::Get().version;
+    cfg.identifier = Settings::Get().packageId;
+    Application::Configure(cfg);
+    Prefs::Open(cfg.persistentDir);
+
+    if (!options_.scriptFile.empty()) {
+        auto text = ReadFile(options_.scriptFile);
+        if (!text) return fail("cannot read the script " + options_.scriptFile);
+        std::string scriptError;
+        if (!impl_->script.Load(*text, options_.scriptFile, &scriptError)) return fail(scriptError);
+        impl_->hasScript = true;
+    }
+    Engine::SetInputFeeder([this](int frame) {
+        if (impl_->hasScript)
+            impl_->script.Feed(frame);
+        else
+            InputScript::FeedPending();
+    });
+
+#ifdef VELMORA_HAS_BACKENDS
+    if (options_.headless) {
+        impl_->offscreen = CreateSoftwareRenderer(cfg.screenWidth, cfg.screenHeight);
+        Engine::SetRenderer(impl_->offscreen.get());
+    } else {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail(std::string("no window: ") + SDL_GetError());
+        impl_->sdlVideo = true;
+        impl_->window = Window::Open(cfg.screenWidth, cfg.screenHeight, "Velmora");
+        if (!impl_->window) return fail("the window could not be opened");
+        Vector2 size = impl_->window->size();
+        Application::SetScreenSize(int(size.x), int(size.y));
+        Engine::SetRenderer(&impl_->window->renderer());
+        Input::simulateTouchWithMouse = false;
+    }
+#endif
+#ifdef VELMORA_HAS_TWEEN
+    Engine::AddHook(Engine::Stage::AfterUpdate, [](float) { tween::Update(Time::deltaTime, Time::unscaledDeltaTime); });
+#endif
+
+    RegisterGameComponents();
+    started_ = true;
+    if (options_.loadStartupScene) {
+        std::string tmplError;
+        auto text = Resources::LoadText("Scenes/Startup");
+        if (!text) return fail("the start-up scene is missing");
+        auto tree = Template::Parse(*text, "Scenes/Startup", &tmplError);
+        if (!tree) return fail(tmplError);
+        Scene::Get().AddRoot(std::move(tree));
+    }
+    if (options_.debugOverlay)
+        if (SceneObject* third = Scene::Get().Find("Game/UIRoot/ThirdLayer")) {
+            SceneObject* o = SceneObject::Create("FPS", third);
+            o->transform()->SetAnchors({0, 0}, {1, 1});
+            o->transform()->SetSizeDelta({0, 0});
+            o->AddComponent<FPS>();
+        }
+    return true;
+}
+
+void GameHost::StepOnce(float dt) { Engine::Step(dt); }
+
+void GameHost::Step(int frames) {
+    for (int i = 0; i < frames; ++i) StepOnce(kHeadlessStep);
+}
+
+bool GameHost::RunUntil(const std::function<bool()>& done, int maxFrames, std::string* why) {
+    for (int i = 0; i < maxFrames; ++i) {
+        if (done()) return true;
+        StepOnce(kHeadlessStep);
+    }
+    if (done()) return true;
+    if (why) *why = "the condition did not hold after " + std::to_string(maxFrames) + " frames";
+    return false;
+}
+
+bool GameHost::SaveScreenshot(const std::string& path) {
+    Engine::Render(false);
+    return Engine::SaveScreenshot(path);
+}
+
+int GameHost::Run() {
+    int frame = 0;
+    auto finish = [&]() {
+        if (!options_.screenshot.empty() && !SaveScreenshot(options_.screenshot)) {
+            Log::Error("the screenshot could not be written: " + options_.screenshot);
+            return 1;
+        }
+        return 0;
+    };
+    if (options_.headless) {
+        while (options_.frames < 0 || frame < options_.frames) {
+            StepOnce(kHeadlessStep);
+            ++frame;
+            if (Input::quitRequested()) break;
+        }
+        return finish();
+    }
+#ifdef VELMORA_HAS_BACKENDS
+    using clock = std::chrono::steady_clock;
+    auto last = clock::now();
+    while (options_.frames < 0 || frame < options_.frames) {
+        auto frameStart = clock::now();
+        if (!impl_->window->PumpEvents()) break;
+        float dt = std::chrono::duration<float>(frameStart - last).count();
+        last = frameStart;
+        dt = std::clamp(dt, 0.0005f, 0.1f);
+        StepOnce(dt);
+        ++frame;
+        if (Input::quitRequested()) break;
+        Engine::Render(true);
+        int fps = Application::targetFrameRate > 0 ? Application::targetFrameRate : 90;
+        auto budget = std::chrono::duration<double>(1.0 / fps);
+        auto spent = clock::now() - frameStart;
+        if (spent < budget) std::this_thread::sleep_for(budget - spent);
+    }
+#endif
+    return finish();
+}
+
+void GameHost::Shutdown() {
+    if (!started_) return;
+    started_ = false;
+    Scene::Get().Clear();
+    MonoUpdateManager::ClearAll();
+    SingletonRegistry::ResetAll();
+    MessageManager::ClearAllMessage();
+#ifdef VELMORA_HAS_TWEEN
+    tween::Clear();
+#endif
+    Game::InitState = false;
+    Common::Reset();
+    AppConstant::Reset();
+    Engine::Reset();
+    Input::Reset();
+    EventSystem::Reset();
+    Time::Reset();
+    Resources::ClearCache();
+    Prefs::Close();
+#ifdef VELMORA_HAS_BACKENDS
+    impl_->offscreen.reset();
+    impl_->window.reset();
+#endif
+    if (impl_->sdlVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    impl_->sdlVideo = false;
+    Log::SetFile("");
+}

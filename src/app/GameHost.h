@@ -1,0 +1,52 @@
+#pragma once
+// Runs the game: reads the command line, sets up the folders, settings, preferences, the
+// window (or the headless renderer) and the start-up scene, then steps frames.
+// Tests use it headless with a fresh data folder: Step, RunUntil, taps by object name.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct HostOptions {
+    bool headless = false;
+    int frames = -1;            // stop after this many frames (exit 0); -1 runs until quit
+    std::string screenshot;     // PNG of the last frame when stopping
+    std::string dataDir;        // writable data folder ("" = the user's data folder)
+    std::string settingsFile;   // overrides the settings key by key
+    std::string scriptFile;     // scripted input
+    std::string logFile;
+    int width = 0, height = 0;  // screen size in pixels (0: 1080x1920 headless, 540x960 window)
+    bool loadStartupScene = true;
+    bool debugOverlay = false;
+    std::string assetsDir;      // "" = next to the program
+};
+
+class GameHost {
+public:
+    GameHost();
+    ~GameHost();
+    GameHost(const GameHost&) = delete;
+    GameHost& operator=(const GameHost&) = delete;
+
+    // False with a message for --help (`error` empty) or a bad option.
+    static bool ParseCommandLine(int argc, char** argv, HostOptions& out, std::string* error);
+    static std::string Usage();
+
+    bool Start(const HostOptions& options, std::string* error);
+    void Step(int frames = 1);
+    // Steps until `done` holds; false (with a description) when maxFrames pass first.
+    bool RunUntil(const std::function<bool()>& done, int maxFrames, std::string* why = nullptr);
+    // The whole run as the program does it; returns the exit status.
+    int Run();
+    void Shutdown();
+
+    const HostOptions& options() const { return options_; }
+    bool SaveScreenshot(const std::string& path);
+
+private:
+    void StepOnce(float dt);
+    HostOptions options_;
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    bool started_ = false;
+};

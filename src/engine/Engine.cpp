@@ -1,0 +1,90 @@
+#include "engine/Engine.h"
+
+#include <chrono>
+#include <map>
+
+#include "engine/Input.h"
+#include "engine/Scene.h"
+#include "engine/Time.h"
+#include "engine/render/DrawList.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/UIRenderer.h"
+
+namespace engine {
+namespace {
+struct EngineState {
+    std::map<int, std::pair<Engine::Stage, Engine::Hook>> hooks;
+    int nextHook = 1;
+    Renderer* renderer = nullptr;
+    DrawList list;
+    std::function<void(int)> feeder;
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+};
+EngineState& S() {
+    static EngineState s;
+    return s;
+}
+void RunHooks(Engine::Stage stage, float dt) {
+    // Copy: a hook may add or remove hooks.
+    auto hooks = S().hooks;
+    for (auto& [id, h] : hooks)
+        if (h.first == stage) h.second(dt);
+}
+}  // namespace
+
+int Engine::AddHook(Stage stage, Hook hook) {
+    int id = S().nextHook++;
+    S().hooks.emplace(id, std::make_pair(stage, std::move(hook)));
+    return id;
+}
+void Engine::RemoveHook(int id) { S().hooks.erase(id); }
+
+void Engine::SetRenderer(Renderer* renderer) { S().renderer = renderer; }
+Renderer* Engine::renderer() { return S().renderer; }
+
+double Engine::realTime() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - S().start).count();
+}
+
+void Engine::Step(float dt) {
+    Time::BeginFrame(dt, realTime());
+    if (S().feeder) S().feeder(Time::frameCount);
+    Input::BeginFrame();
+    UIRenderer::LayoutCanvases();
+    EventSystem::Process();
+    RunHooks(Stage::AfterInput, Time::deltaTime);
+    Scene& scene = Scene::Get();
+    scene.Update();
+    RunHooks(Stage::AfterUpdate, Time::deltaTime);
+    scene.LateUpdate();
+    scene.ProcessDestroys(Time::deltaTime);
+    RunHooks(Stage::EndOfFrame, Time::deltaTime);
+}
+
+void Engine::Render(bool present) {
+    UIRenderer::LayoutCanvases();
+    UIRenderer::BuildDrawList(S().list);
+    if (!S().renderer) return;
+    S().renderer->Render(S().list);
+    if (present) S().renderer->Present();
+}
+
+const DrawList& Engine::LastDrawList() { return S().list; }
+
+bool Engine::SaveScreenshot(const std::string& path) {
+    if (!S().renderer) return false;
+    return S().renderer->SaveScreenshot(path);
+}
+
+int Engine::frameCount() { return Time::frameCount; }
+
+void Engine::SetInputFeeder(std::function<void(int)> feeder) { S().feeder = std::move(feeder); }
+
+void Engine::Reset() {
+    S().hooks.clear();
+    S().feeder = nullptr;
+    S().list = DrawList{};
+    S().renderer = nullptr;
+}
+
+}  // namespace engine

@@ -1,0 +1,171 @@
+#include "engine/InputScript.h"
+
+#include <map>
+#include <sstream>
+
+#include "engine/Application.h"
+#include "engine/Input.h"
+#include "engine/Log.h"
+#include "engine/Scene.h"
+#include "engine/ui/Camera.h"
+
+namespace engine {
+namespace {
+struct PendingUp {
+    Vector2 pos;   // lower-left origin
+    int finger;
+    bool mouse;
+};
+std::vector<PendingUp>& Pending() {
+    static std::vector<PendingUp> p;
+    return p;
+}
+
+Vector2 ToInput(Vector2 topLeft) { return {topLeft.x, float(Application::screenHeight()) - topLeft.y}; }
+
+SceneObject* FindByName(SceneObject& obj, const std::string& name) {
+    if (!obj.activeSelf() || obj.destroyed()) return nullptr;
+    if (obj.name() == name) return &obj;
+    for (auto& ch : obj.children())
+        if (SceneObject* f = FindByName(*ch, name)) return f;
+    return nullptr;
+}
+
+const std::map<std::string, Key>& KeyNames() {
+    static const std::map<std::string, Key> keys = {
+        {"Space", Key::Space}, {"Escape", Key::Escape}, {"Back", Key::Back}, {"Enter", Key::Enter},
+        {"Left", Key::Left},   {"Right", Key::Right},   {"Up", Key::Up},     {"Down", Key::Down},
+        {"A", Key::A}, {"S", Key::S}, {"D", Key::D}, {"F", Key::F}, {"J", Key::J}, {"K", Key::K},
+        {"L", Key::L}, {"P", Key::P}, {"F1", Key::F1}};
+    return keys;
+}
+}  // namespace
+
+bool InputScript::Load(const std::string& text, const std::string& fileName, std::string* error) {
+    events_.clear();
+    std::istringstream in(text);
+    std::string line;
+    int lineNo = 0;
+    auto fail = [&](const std::string& what) {
+        if (error) *error = fileName + ": line " + std::to_string(lineNo) + ": " + what;
+        events_.clear();
+        return false;
+    };
+    while (std::getline(in, line)) {
+        ++lineNo;
+        if (auto hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+        std::istringstream ls(line);
+        Event e;
+        e.line = lineNo;
+        if (!(ls >> e.frame)) {
+            std::string rest;
+            if (std::istringstream(line) >> rest) return fail("a line starts with a frame number");
+            continue;
+        }
+        if (e.frame < 1) return fail("frames count from 1");
+        if (!(ls >> e.verb)) return fail("an action is missing");
+        if (e.verb == "tap" || e.verb == "down" || e.verb == "move" || e.verb == "up" || e.verb == "click") {
+            std::string first;
+            if (!(ls >> first)) return fail("a position or an object name is missing");
+            std::istringstream num(first);
+            float x;
+            if (num >> x && num.eof()) {
+                float y;
+                if (!(ls >> y)) return fail("the y position is missing");
+                e.pos = {x, y};
+                ls >> e.finger;
+            } else {
+                if (e.verb != "tap" && e.verb != "click") return fail("only tap and click take an object name");
+                e.target = first;
+            }
+        } else if (e.verb == "key") {
+            if (!(ls >> e.target) || !KeyNames().count(e.target)) return fail("unknown key");
+        } else if (e.verb != "quit") {
+            return fail("unknown action \"" + e.verb + "\"");
+        }
+        events_.push_back(e);
+    }
+    return true;
+}
+
+bool InputScript::ScreenCenter(const SceneObject& obj, Vector2& out) {
+    RectTransform* rt = obj.transform();
+    Camera* cam = Camera::main;
+    if (!rt || !cam) return false;
+    auto c = rt->GetWorldCorners();
+    Vector2 world = (c[0] + c[2]) * 0.5f;
+    Vector2 screen = cam->WorldToScreenPoint(world);
+    out = {screen.x, float(Application::screenHeight()) - screen.y};
+    return true;
+}
+
+SceneObject* InputScript::FindActive(const std::string& nameOrPath) {
+    if (nameOrPath.find('/') != std::string::npos) {
+        SceneObject* o = Scene::Get().Find(nameOrPath);
+        return o && o->activeInHierarchy() ? o : nullptr;
+    }
+    for (auto& r : Scene::Get().roots())
+        if (SceneObject* f = FindByName(*r, nameOrPath)) return f;
+    return nullptr;
+}
+
+void InputScript::Tap(Vector2 topLeft, int finger) {
+    Vector2 p = ToInput(topLeft);
+    Input::FeedTouch(finger, TouchPhase::Began, p);
+    Pending().push_back({p, finger, false});
+}
+
+bool InputScript::TapObject(const std::string& nameOrPath, int finger) {
+    SceneObject* obj = FindActive(nameOrPath);
+    Vector2 pos;
+    if (!obj || !ScreenCenter(*obj, pos)) return false;
+    Tap(pos, finger);
+    return true;
+}
+
+void InputScript::FeedPending() {
+    for (auto& p : Pending()) {
+        if (p.mouse)
+            Input::FeedMouseButton(0, false, p.pos);
+        else
+            Input::FeedTouch(p.finger, TouchPhase::Ended, p.pos);
+    }
+    Pending().clear();
+}
+
+void InputScript::Feed(int frame) {
+    FeedPending();
+    for (const Event& e : events_) {
+        if (e.frame != frame) continue;
+        Vector2 pos = e.pos;
+        if (!e.target.empty() && e.verb != "key") {
+            SceneObject* obj = FindActive(e.target);
+            if (!obj || !ScreenCenter(*obj, pos)) {
+                Log::Warning("script line " + std::to_string(e.line) + ": no active object " + e.target);
+                continue;
+            }
+        }
+        Vector2 p = ToInput(pos);
+        if (e.verb == "tap") {
+            Tap(pos, e.finger);
+        } else if (e.verb == "down") {
+            Input::FeedTouch(e.finger, TouchPhase::Began, p);
+        } else if (e.verb == "move") {
+            Input::FeedTouch(e.finger, TouchPhase::Moved, p);
+        } else if (e.verb == "up") {
+            Input::FeedTouch(e.finger, TouchPhase::Ended, p);
+        } else if (e.verb == "click") {
+            Input::FeedMouseMove(p);
+            Input::FeedMouseButton(0, true, p);
+            Pending().push_back({p, 0, true});
+        } else if (e.verb == "key") {
+            Key k = KeyNames().at(e.target);
+            Input::FeedKey(k, true);
+            Input::FeedKey(k, false);
+        } else if (e.verb == "quit") {
+            Input::FeedQuit();
+        }
+    }
+}
+
+}  // namespace engine

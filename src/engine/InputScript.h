@@ -1,0 +1,48 @@
+#pragma once
+// Scripted input for tests, demos and screenshots. One event a line:
+//   <frame> tap <x> <y> [finger]     touch down at the frame, up on the next (pixels, from top-left)
+//   <frame> tap <ObjectName|A/B/C>   the centre of an active object, found by name or path
+//   <frame> down|move|up <x> <y> [finger]
+//   <frame> click <x> <y> | click <ObjectName>   the mouse (press and release)
+//   <frame> key <Space|Escape|Back|Enter|...>
+//   <frame> quit
+// "#" starts a comment. Frames count from 1.
+#include <string>
+#include <vector>
+
+#include "engine/Math.h"
+
+namespace engine {
+
+class SceneObject;
+
+class InputScript {
+public:
+    struct Event {
+        int frame;
+        std::string verb;
+        std::string target;   // object name or path, or empty when x/y are given
+        Vector2 pos;          // pixels from the top-left
+        int finger = 0;
+        int line = 0;
+    };
+    // False with `error` (file, line) on a line that does not read.
+    bool Load(const std::string& text, const std::string& fileName, std::string* error);
+    // Feeds the events of `frame` (call before input is read).
+    void Feed(int frame);
+    const std::vector<Event>& events() const { return events_; }
+
+    // Screen pixels (top-left origin) of an object's centre; false when it has no rectangle.
+    static bool ScreenCenter(const SceneObject& obj, Vector2& topLeftPixels);
+    // The first active object with that name (or path) in the scene.
+    static SceneObject* FindActive(const std::string& nameOrPath);
+    // Taps now: down this frame, up on the next fed frame.
+    static bool TapObject(const std::string& nameOrPath, int finger = 0);
+    static void Tap(Vector2 topLeftPixels, int finger = 0);
+    static void FeedPending();   // the "up" halves of earlier taps
+
+private:
+    std::vector<Event> events_;
+};
+
+}  // namespace engine
