@@ -36,6 +36,7 @@ public:
     bool PumpEvents();
     // Drawable size in pixels.
     Vector2 size() const;
+    SDL_Window* sdlWindow() const { return window_; }
 
 private:
     Window() = default;
