@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include "data/Cipher.h"
+#include "data/JsonDataTool.h"
+#include "data/UserDataManager.h"
+#include "DataFixture.h"
+#include "engine/Log.h"
+
+namespace {
+constexpr const char* kName = "corvanite.mavoki";
+
+class SaveStorageTest : public DataFixture {
+protected:
+    std::string SavePath() const { return DataDir() + "/json/" + kName; }
+    void Restart() {
+        SingletonRegistry::ResetAll();
+        engine::Prefs::Open(DataDir());
+    }
+    // A stored text that decrypts but is no record.
+    static std::string NotARecord() { return *Cipher::Encrypt(std::string_view("this is not json")); }
+    // Saves a record with this much gold and forgets it.
+    void SaveGold(int gold) {
+        UserDataManager::Instance().UpdateGold(gold - UserDataManager::Instance().TotalGold());
+        Restart();
+    }
+};
+}  // namespace
+
+TEST_F(SaveStorageTest, ACrashBeforeTheRenameKeepsTheOldRecord) {
+    SaveGold(300);
+    // What a crash mid-write leaves: a torn temporary file beside the intact save.
+    Put(SavePath() + ".tmp", "\xEF\xBB\xBFtorn");
+    EXPECT_EQ(UserDataManager::Instance().TotalGold(), 300);
+    UserDataManager::Instance().UpdateGold(1);
+    Restart();
+    EXPECT_EQ(UserDataManager::Instance().TotalGold(), 301);
+}
+
+TEST_F(SaveStorageTest, AFailedWriteKeepsTheOldFileAndStillWritesThePreferenceCopy) {
+    SaveGold(300);
+    auto before = engine::ReadFile(SavePath());
+    // The temporary file cannot be made: a folder is in its way.
+    std::filesystem::create_directories(SavePath() + ".tmp");
+    engine::LogCapture log;
+    UserDataManager::Instance().UpdateGold(5);
+    EXPECT_TRUE(log.HasPrefix(engine::LogType::Error, "the save file could not be written: "));
+    EXPECT_EQ(engine::ReadFile(SavePath()), before);
+    EXPECT_EQ(UserDataManager::Instance().TotalGold(), 305);   // the game goes on in memory
+    auto pref = Cipher::Decrypt(engine::Prefs::GetString(kName));
+    ASSERT_TRUE(pref);
+    EXPECT_NE(pref->find("\"totalGold\": 305,"), std::string::npos);
+}
+
+TEST_F(SaveStorageTest, DamagedFileFallsBackToASoundPreferenceCopy) {
+    SaveGold(300);
+    Put(SavePath(), "\xEF\xBB\xBF" + NotARecord());
+    engine::LogCapture log;
+    EXPECT_EQ(UserDataManager::Instance().TotalGold(), 300);
+    EXPECT_TRUE(log.HasPrefix(engine::LogType::Error, "the save file is damaged, kept aside as " + SavePath() + ".damaged"))
+        << log.Dump();
+    EXPECT_EQ(engine::ReadFile(SavePath() + ".damaged"), "\xEF\xBB\xBF" + NotARecord());
+    // The sound record is back in the file.
+    Restart();
+    engine::LogCapture quiet;
+    EXPECT_EQ(UserDataManager::Instance().TotalGold(), 300);
+    EXPECT_EQ(quiet.Count(engine::LogType::Error), 0) << quiet.Dump();
+}
+
+TEST_F(SaveStorageTest, BothCopiesDamagedKeepsBothAsideAndStartsANewRecord) {
+    SaveGold(300);
+    Put(SavePath(), "garbage that is not Base64");
+    engine::Prefs::SetString(kName, NotARecord());
+    engine::LogCapture log;
+    EXPECT_EQ(UserDataManager::Instance().TotalGold(), 0);
+    EXPECT_TRUE(log.HasPrefix(engine::LogType::Error, "the save file is damaged, kept aside as ")) << log.Dump();
+    EXPECT_TRUE(log.HasPrefix(engine::LogType::Error,
+                              "the preference copy of the save is damaged, kept aside under corvanite.mavoki.damaged"));
+    EXPECT_TRUE(log.Has(engine::LogType::Error, "no sound copy of the save is left, a new record is started corvanite.mavoki"));
+    EXPECT_EQ(engine::ReadFile(SavePath() + ".damaged"), "garbage that is not Base64");
+    EXPECT_EQ(engine::Prefs::GetString("corvanite.mavoki.damaged"), NotARecord());
+    // The new record is stored; a second damage keeps the first one aside too.
+    Restart();
+    Put(SavePath(), "again");
+    engine::Prefs::SetString(kName, "");
+    UserDataManager::Instance().TotalGold();
+    EXPECT_TRUE(std::filesystem::exists(SavePath() + ".damaged-2"));
+    EXPECT_EQ(engine::ReadFile(SavePath() + ".damaged"), "garbage that is not Base64");
+}
+
+TEST_F(SaveStorageTest, UnreadableFileUsesThePreferenceCopy) {
+    SaveGold(300);
+    std::filesystem::remove(SavePath());
+    std::filesystem::create_directories(SavePath());   // there, but not a file one can read
+    engine::LogCapture log;
+    EXPECT_EQ(UserDataManager::Instance().TotalGold(), 300) << log.Dump();
+}
+
+TEST_F(SaveStorageTest, AMissingFileIsRestoredFromASoundPreferenceCopy) {
+    SaveGold(300);
+    std::filesystem::remove(SavePath());
+    engine::LogCapture log;
+    EXPECT_EQ(UserDataManager::Instance().TotalGold(), 300);
+    EXPECT_TRUE(log.Has(engine::LogType::Log, "the save file is missing, restored from the preference copy corvanite.mavoki"));
+    EXPECT_TRUE(std::filesystem::exists(SavePath()));
+}
+
+TEST_F(SaveStorageTest, FirstStartWritesANewRecordQuietly) {
+    engine::LogCapture log;
+    EXPECT_EQ(UserDataManager::Instance().LastSongID(), 1045);
+    EXPECT_EQ(log.Count(engine::LogType::Error), 0) << log.Dump();
+    EXPECT_TRUE(std::filesystem::exists(SavePath()));
+    EXPECT_FALSE(engine::Prefs::GetString(kName).empty());
+}
