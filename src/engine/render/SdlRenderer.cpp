@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "engine/Log.h"
 #include "engine/Texture.h"
@@ -15,8 +16,10 @@
 namespace engine {
 namespace {
 
-// Both SDL's software blitters and GL drivers are fastest with this layout.
-constexpr Uint32 kUploadFormat = SDL_PIXELFORMAT_ARGB8888;
+// Textures go up as they are kept (RGBA bytes) where the renderer takes that layout natively,
+// else converted to the layout every SDL renderer takes.
+constexpr Uint32 kPixelFormat = SDL_PIXELFORMAT_RGBA32;
+constexpr Uint32 kFallbackFormat = SDL_PIXELFORMAT_ARGB8888;
 constexpr size_t kMaxMeasures = 2048;
 
 uint8_t To8(float v) { return uint8_t(Clamp01(v) * 255.f + 0.5f); }
@@ -78,6 +81,13 @@ std::string TextKey(const std::string& text, int px, bool bold, float wrap, int 
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer, SDL_Surface* surface, bool frameTarget)
     : renderer_(renderer), surface_(surface), useTarget_(frameTarget && SDL_RenderTargetSupported(renderer)) {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    SDL_RendererInfo info;
+    uploadFormat_ = kFallbackFormat;
+    if (SDL_GetRendererInfo(renderer_, &info) == 0) {
+        bool native = (info.flags & SDL_RENDERER_SOFTWARE) != 0;   // the software one takes any layout
+        for (Uint32 i = 0; i < info.num_texture_formats; ++i) native |= info.texture_formats[i] == kPixelFormat;
+        if (native) uploadFormat_ = kPixelFormat;
+    }
     Fonts::Acquire();
     fontGeneration_ = Fonts::generation();
 }
@@ -123,7 +133,7 @@ void SdlRenderer::Render(const DrawList& list) {
 
     if (useTarget_ && (!target_ || targetW_ != w || targetH_ != h)) {
         if (target_) SDL_DestroyTexture(target_);
-        target_ = SDL_CreateTexture(r, kUploadFormat, SDL_TEXTUREACCESS_TARGET, w, h);
+        target_ = SDL_CreateTexture(r, uploadFormat_, SDL_TEXTUREACCESS_TARGET, w, h);
         targetW_ = w;
         targetH_ = h;
         if (!target_) {
@@ -236,7 +246,7 @@ SDL_Texture* SdlRenderer::TextureFor(const Texture& tex) {
     e.width = w;
     e.height = h;
     if (!e.texture) {
-        e.texture = SDL_CreateTexture(renderer_, kUploadFormat, SDL_TEXTUREACCESS_STATIC, w, h);
+        e.texture = SDL_CreateTexture(renderer_, uploadFormat_, SDL_TEXTUREACCESS_STATIC, w, h);
         if (!e.texture) {
             Log::Error("cannot upload texture " + (tex.name().empty() ? std::to_string(tex.id()) : tex.name()) + " (" +
                        std::to_string(w) + "x" + std::to_string(h) + "): " + SDL_GetError());
@@ -245,9 +255,13 @@ SDL_Texture* SdlRenderer::TextureFor(const Texture& tex) {
         SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(e.texture, SDL_ScaleModeLinear);
     }
-    scratch_.resize(tex.pixels().size());
-    SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGBA32, tex.pixels().data(), w * 4, kUploadFormat, scratch_.data(), w * 4);
-    SDL_UpdateTexture(e.texture, nullptr, scratch_.data(), w * 4);
+    if (uploadFormat_ == kPixelFormat) {
+        SDL_UpdateTexture(e.texture, nullptr, tex.pixels().data(), w * 4);
+    } else {
+        scratch_.resize(tex.pixels().size());
+        SDL_ConvertPixels(w, h, kPixelFormat, tex.pixels().data(), w * 4, uploadFormat_, scratch_.data(), w * 4);
+        SDL_UpdateTexture(e.texture, nullptr, scratch_.data(), w * 4);
+    }
     ++uploads_;
     return e.texture;
 }
@@ -357,6 +371,16 @@ const SdlRenderer::TextBlock* SdlRenderer::BlockFor(const std::string& text, int
 }
 
 void SdlRenderer::TrimText() {
+    auto drop = [this](std::unordered_map<std::string, TextBlock>::iterator it) {
+        if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+        textBytes_ -= it->second.bytes;
+        return texts_.erase(it);
+    };
+    // Labels that changed (a score, a timer) leave their old pictures behind: drop the idle ones.
+    if (frame_ % 64 == 0) {
+        for (auto it = texts_.begin(); it != texts_.end();)
+            it = it->second.lastFrame + kTextIdleFrames < frame_ ? drop(it) : std::next(it);
+    }
     if (texts_.size() <= kMaxTextBlocks && textBytes_ <= kMaxTextBytes) return;
     std::vector<std::unordered_map<std::string, TextBlock>::iterator> order;
     order.reserve(texts_.size());
@@ -365,9 +389,7 @@ void SdlRenderer::TrimText() {
     std::sort(order.begin(), order.end(), [](auto a, auto b) { return a->second.lastFrame < b->second.lastFrame; });
     for (auto it : order) {
         if (texts_.size() <= kMaxTextBlocks && textBytes_ <= kMaxTextBytes) break;
-        if (it->second.texture) SDL_DestroyTexture(it->second.texture);
-        textBytes_ -= it->second.bytes;
-        texts_.erase(it);
+        drop(it);
     }
 }
 

@@ -39,9 +39,11 @@ public:
     size_t cachedTextCount() const { return texts_.size(); }
     uint64_t textureUploads() const { return uploads_; }
 
-    // Rendered text is kept up to these bounds (least recently drawn goes first).
+    // Rendered text is kept up to these bounds (least recently drawn goes first), and no longer
+    // than this many rendered frames without being drawn.
     static constexpr size_t kMaxTextBlocks = 512;
-    static constexpr size_t kMaxTextBytes = size_t(48) << 20;
+    static constexpr size_t kMaxTextBytes = size_t(32) << 20;
+    static constexpr uint64_t kTextIdleFrames = 300;
 
 private:
     struct TexEntry {
@@ -76,6 +78,7 @@ private:
     uint64_t frame_ = 0;
     uint64_t uploads_ = 0;
     uint32_t fontGeneration_ = 0;
+    uint32_t uploadFormat_ = 0;      // SDL pixel format of the copies
     std::unordered_map<uint64_t, TexEntry> textures_;
     std::unordered_map<std::string, TextBlock> texts_;
     size_t textBytes_ = 0;

@@ -104,6 +104,7 @@ TEST(SdlRenderer, DrawsQuadsBlendingClipAndChineseText) {
     // The screenshot holds exactly this frame.
     auto dir = TempDir("render");
     std::string png = (dir / "frame.png").string();
+    r->Present();
     ASSERT_TRUE(r->SaveScreenshot(png));
     auto back = Texture::LoadFile(png);
     ASSERT_NE(back, nullptr);
@@ -261,4 +262,18 @@ TEST(SdlRenderer, MissingFontDrawsNoText) {
     AddText(list, "中文", 0, 0, 120, 60, TextAnchor::MiddleCenter);
     r->Render(list);
     EXPECT_GT(InkBox(Read(*r), kBg).count, 50);
+}
+
+// A score label changing every frame keeps only recent pictures.
+TEST(SdlRenderer, ChangingLabelsDoNotPileUp) {
+    auto r = Software(200, 60);
+    const int frames = int(SdlRenderer::kTextIdleFrames) * 2;
+    for (int i = 0; i < frames; ++i) {
+        DrawList list = NewList(200, 60);
+        AddText(list, std::to_string(i * 37), 0, 0, 200, 60, TextAnchor::MiddleCenter);
+        AddText(list, "得分", 0, 0, 200, 60, TextAnchor::UpperLeft);
+        r->Render(list);
+    }
+    EXPECT_LE(r->cachedTextCount(), SdlRenderer::kTextIdleFrames + 64 + 2);
+    EXPECT_GE(r->cachedTextCount(), 2u);
 }
