@@ -286,6 +286,7 @@ void GameHost::Shutdown() {
     AppConstant::Reset();
     Engine::Reset();
     Input::Reset();
+    InputScript::ClearPending();
     EventSystem::Reset();
     Time::Reset();
     Resources::ClearCache();

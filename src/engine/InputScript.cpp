@@ -7,6 +7,7 @@
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/Scene.h"
+#include "engine/Time.h"
 #include "engine/ui/Camera.h"
 
 namespace engine {
@@ -15,7 +16,10 @@ struct PendingUp {
     Vector2 pos;   // lower-left origin
     int finger;
     bool mouse;
+    int downFrame;   // the frame that reads the press; the release follows on the next one
 };
+bool g_feeding = false;   // inside the frame's feed, before input is read
+int FrameReadingNextFeed() { return g_feeding ? Time::frameCount : Time::frameCount + 1; }
 std::vector<PendingUp>& Pending() {
     static std::vector<PendingUp> p;
     return p;
@@ -112,7 +116,7 @@ SceneObject* InputScript::FindActive(const std::string& nameOrPath) {
 void InputScript::Tap(Vector2 topLeft, int finger) {
     Vector2 p = ToInput(topLeft);
     Input::FeedTouch(finger, TouchPhase::Began, p);
-    Pending().push_back({p, finger, false});
+    Pending().push_back({p, finger, false, FrameReadingNextFeed()});
 }
 
 bool InputScript::TapObject(const std::string& nameOrPath, int finger) {
@@ -124,17 +128,29 @@ bool InputScript::TapObject(const std::string& nameOrPath, int finger) {
 }
 
 void InputScript::FeedPending() {
-    for (auto& p : Pending()) {
+    bool wasFeeding = g_feeding;
+    g_feeding = true;
+    auto& pending = Pending();
+    for (size_t i = 0; i < pending.size();) {
+        PendingUp p = pending[i];
+        if (p.downFrame >= Time::frameCount) {
+            ++i;
+            continue;
+        }
         if (p.mouse)
             Input::FeedMouseButton(0, false, p.pos);
         else
             Input::FeedTouch(p.finger, TouchPhase::Ended, p.pos);
+        pending.erase(pending.begin() + std::ptrdiff_t(i));
     }
-    Pending().clear();
+    g_feeding = wasFeeding;
 }
+
+void InputScript::ClearPending() { Pending().clear(); }
 
 void InputScript::Feed(int frame) {
     FeedPending();
+    g_feeding = true;
     for (const Event& e : events_) {
         if (e.frame != frame) continue;
         Vector2 pos = e.pos;
@@ -157,7 +173,7 @@ void InputScript::Feed(int frame) {
         } else if (e.verb == "click") {
             Input::FeedMouseMove(p);
             Input::FeedMouseButton(0, true, p);
-            Pending().push_back({p, 0, true});
+            Pending().push_back({p, 0, true, Time::frameCount});
         } else if (e.verb == "key") {
             Key k = KeyNames().at(e.target);
             Input::FeedKey(k, true);
@@ -166,6 +182,7 @@ void InputScript::Feed(int frame) {
             Input::FeedQuit();
         }
     }
+    g_feeding = false;
 }
 
 }  // namespace engine

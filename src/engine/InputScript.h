@@ -40,6 +40,7 @@ public:
     static bool TapObject(const std::string& nameOrPath, int finger = 0);
     static void Tap(Vector2 topLeftPixels, int finger = 0);
     static void FeedPending();   // the "up" halves of earlier taps
+    static void ClearPending();
 
 private:
     std::vector<Event> events_;
