@@ -1,0 +1,151 @@
+// The shipped content: the tables and charts in content/ meet what the game needs of them, and
+// the built files of this build tree read back to the same rows.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "data/ContentBuilder.h"
+#include "data/SongConfigScriptObject.h"
+#include "DataFixture.h"
+#include "engine/Log.h"
+
+namespace {
+const std::string kTables = std::string(VELMORA_SOURCE_DIR) + "/content/tables";
+const std::string kCharts = std::string(VELMORA_SOURCE_DIR) + "/content/charts";
+const std::string kBuiltAssets = std::string(VELMORA_BUILD_DIR) + "/assets";
+
+template <class T>
+TableOf<T> Source(const char* sheet) {
+    std::vector<std::string> errors;
+    auto t = content::ReadTableSource<T>(kTables + "/" + sheet + ".csv", &errors);
+    EXPECT_TRUE(t) << ::testing::PrintToString(errors);
+    return t.value_or(TableOf<T>{});
+}
+}  // namespace
+
+TEST(Content, SongTableCoversEveryKindOfSong) {
+    auto songs = Source<SongConfigure>("song");
+    std::vector<std::string> errors;
+    EXPECT_TRUE(content::CheckSongs(songs, &errors)) << ::testing::PrintToString(errors);
+    EXPECT_GE(songs.size(), 12u);
+    EXPECT_TRUE(songs.Contains(1045));
+    std::set<int> locks, local;
+    std::set<std::string> signs, levels;
+    for (const auto& [id, s] : songs) {
+        locks.insert(s.lockType);
+        local.insert(s.inLocal == 1);
+        signs.insert(s.songSign);
+        levels.insert(s.level);
+    }
+    EXPECT_EQ(locks, (std::set<int>{0, 1, 2, 3}));
+    EXPECT_EQ(local, (std::set<int>{0, 1}));   // some ship, the others come from the song server
+    for (const char* sign : {"recommend", "new", "hot"}) EXPECT_TRUE(signs.count(sign)) << sign;
+    for (const char* level : {"easy", "normal", "hard"}) EXPECT_TRUE(levels.count(level)) << level;
+    EXPECT_EQ(songs.Find(1045)->lockType, 0);   // a new player's first song is free
+}
+
+TEST(Content, SceneAndColourTablesAreComplete) {
+    auto scenes = Source<SceneConfigure>("scene");
+    auto colors = Source<BlockColor>("blockcolor");
+    std::vector<std::string> errors;
+    EXPECT_TRUE(content::CheckScenes(scenes, &errors)) << ::testing::PrintToString(errors);
+    EXPECT_TRUE(content::CheckBlockColors(colors, &errors)) << ::testing::PrintToString(errors);
+    EXPECT_GE(scenes.size(), 6u);
+    EXPECT_TRUE(scenes.Contains(6));   // the scene that colours tiles at random
+    std::set<int> locks;
+    for (const auto& [id, s] : scenes) locks.insert(s.lockType);
+    EXPECT_EQ(locks, (std::set<int>{0, 1, 2, 3}));
+    EXPECT_GE(colors.size(), 6u);
+}
+
+TEST(Content, EverySongHasAPlayableChart) {
+    auto songs = Source<SongConfigure>("song");
+    std::vector<int32_t> ids;
+    for (const auto& [id, s] : songs) ids.push_back(id);
+    std::vector<std::string> errors;
+    auto text = content::BuildChartSet(kCharts, ids, &errors);
+    ASSERT_TRUE(text) << ::testing::PrintToString(errors);
+    auto set = SongConfigScriptObject::FromText(*text, nullptr);
+    ASSERT_TRUE(set);
+    set->InitSongConfigDic();
+    for (int32_t id : ids) {
+        auto* chart = set->GetSongConfigArr(id);
+        ASSERT_NE(chart, nullptr) << id;
+        EXPECT_GE(chart->size(), 30u) << id;
+        EXPECT_EQ(chart->back().type, 11) << id << ": a run ends on the last-built tile, a tap";
+    }
+}
+
+TEST(Content, ChartCheckNamesWhatBreaksTheGame) {
+    struct Case {
+        const char* what;
+        std::vector<SongConfig> chart;
+        const char* expect;
+    };
+    const Case cases[] = {
+        {"empty", {}, "at least one record"},
+        {"no beat period", {{1, 1, 11, 1, 0, 0}}, "bpm"},
+        {"time goes down", {{1, 2, 11, 1, 0, 0.5f}, {2, 1, 11, 2, 0, 0.5f}}, "must not go down"},
+        {"bad lane", {{1, 1, 11, 3, 0, 0.5f}}, "posx"},
+        {"end without start", {{1, 1, 32, 1, 0, 0.5f}}, "without a start"},
+        {"open start", {{1, 1, 31, 1, 0, 0.5f}}, "without an end"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> errors;
+        EXPECT_FALSE(content::CheckChart("c", c.chart, &errors)) << c.what;
+        ASSERT_FALSE(errors.empty()) << c.what;
+        EXPECT_NE(errors[0].find(c.expect), std::string::npos) << c.what << ": " << errors[0];
+    }
+    std::vector<std::string> errors;
+    EXPECT_TRUE(content::CheckChart("nested", {{1, 1, 31, 1, 0, 0.5f}, {2, 1, 33, 2, 0, 0.5f}, {3, 2, 34, 2, 0, 0.5f},
+                                               {4, 2, 32, 1, 0, 0.5f}},
+                                    &errors));
+}
+
+TEST(Content, TableChecksRejectBrokenRows) {
+    TableOf<BlockColor> colors;
+    colors.InsertOrAssign(1, BlockColor{{}, 1, "#FFFFFF"});
+    colors.InsertOrAssign(3, BlockColor{{}, 3, "red"});
+    std::vector<std::string> errors;
+    EXPECT_FALSE(content::CheckBlockColors(colors, &errors));
+    EXPECT_EQ(errors.size(), 2u);   // the gap and the colour text
+
+    TableOf<SceneConfigure> scenes;
+    scenes.InsertOrAssign(2, SceneConfigure{{}, 2, 1, 0, "i", "s", "n", "p", 2, "#000000"});
+    errors.clear();
+    EXPECT_FALSE(content::CheckScenes(scenes, &errors));   // no price, no scene 1
+    EXPECT_EQ(errors.size(), 2u) << ::testing::PrintToString(errors);
+}
+
+// The files this build tree made from the content, read the way the game reads them.
+TEST_F(DataFixture, BuiltTablesAndChartSetReadBack) {
+    auto song = engine::ReadFile(kBuiltAssets + "/StreamingAssets/Configs/song.bytes");
+    if (!song) GTEST_SKIP() << "the content of this build tree is not built";
+    std::string error;
+    SettingsValues values = Settings::Get();
+    ASSERT_TRUE(Settings::Load(std::string(VELMORA_SOURCE_DIR) + "/assets/settings.json", "", "", &error)) << error;
+    auto songs = ReadTableFile<SongConfigure>(
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(song->data()), song->size()), &error);
+    ASSERT_TRUE(songs) << error;
+    auto source = Source<SongConfigure>("song");
+    ASSERT_EQ(songs->size(), source.size());
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        EXPECT_EQ(songs->at(i).first, source.at(i).first);
+        EXPECT_EQ(songs->at(i).second.songName, source.at(i).second.songName);
+        EXPECT_EQ(songs->at(i).second.speed, source.at(i).second.speed);
+    }
+    for (const char* sheet : {"scene", "blockcolor"}) {
+        auto bytes = engine::ReadFile(kBuiltAssets + "/StreamingAssets/Configs/" + sheet + ".bytes");
+        ASSERT_TRUE(bytes) << sheet;
+        auto plain = Cipher::Decrypt(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()));
+        EXPECT_TRUE(plain) << sheet;
+    }
+    Settings::Set(values);
+
+    engine::AppConfig config = engine::Application::Config();
+    config.assetsDir = kBuiltAssets;
+    engine::Application::Configure(config);
+    engine::LogCapture log;
+    ASSERT_NE(SongConfigScriptObject::Instance().GetSongConfigArr(1045), nullptr);
+    EXPECT_EQ(log.Count(engine::LogType::Error), 0) << log.Dump();
+}
