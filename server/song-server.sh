@@ -67,7 +67,11 @@ start)
     sed -e "s|@RUN@|$run|g" -e "s|@SONGS@|$songs|g" -e "s|@CERTS@|$certs|g" \
         -e "s|@PORT@|$port|g" -e "s|@USER@|$user_line|g" "$here/nginx.conf.in" >"$run/nginx.conf"
     rm -f "$run/nginx.pid"
-    nginx -q -p "$run/" -c "$run/nginx.conf" -e "$run/error.log" || die "nginx did not start (see $run/error.log)"
+    # nginx's daemon keeps the descriptors it starts with: hand it none of the caller's.
+    if ! nginx -q -p "$run/" -c "$run/nginx.conf" -e "$run/error.log" </dev/null >"$run/start.log" 2>&1; then
+        cat "$run/start.log" >&2
+        die "nginx did not start (see $run/error.log)"
+    fi
     i=0
     while ! running_pid >/dev/null; do
         i=$((i + 1))
