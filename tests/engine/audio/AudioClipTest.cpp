@@ -1,0 +1,118 @@
+#include "engine/audio/AudioClip.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "engine/Application.h"
+#include "engine/web/TestServers.h"
+
+using engine::AudioClip;
+using testweb::FixturePath;
+using testweb::ReadFixture;
+
+namespace {
+
+// Upward zero crossings of one channel over `frames` frames.
+int Crossings(const AudioClip& clip, int channel, int first, int frames) {
+    std::vector<float> data(size_t(frames) * size_t(clip.channels()));
+    EXPECT_TRUE(clip.GetData(data.data(), data.size(), first));
+    int n = 0;
+    for (int i = 1; i < frames; ++i) {
+        float a = data[size_t(i - 1) * clip.channels() + channel], b = data[size_t(i) * clip.channels() + channel];
+        if (a < 0 && b >= 0) ++n;
+    }
+    return n;
+}
+
+TEST(AudioClipTest, Mp3DecodesGaplessAtItsOwnRateAndLayout) {
+    std::string error;
+    auto stereo = AudioClip::DecodeMp3(ReadFixture("tone_stereo_44k.mp3"), "song", &error);
+    ASSERT_TRUE(stereo) << error;
+    EXPECT_EQ(stereo->frequency(), 44100);
+    EXPECT_EQ(stereo->channels(), 2);
+    // Exactly the two seconds that were encoded: the encoder's delay and padding are gone.
+    EXPECT_EQ(stereo->samples(), 88200);
+    EXPECT_FLOAT_EQ(stereo->length(), 2.0f);
+    EXPECT_EQ(stereo->memoryBytes(), 88200u * 2 * 2);
+    // 440 Hz on the left, 880 Hz on the right, over the middle second.
+    EXPECT_NEAR(Crossings(*stereo, 0, 22050, 44100), 440, 2);
+    EXPECT_NEAR(Crossings(*stereo, 1, 22050, 44100), 880, 2);
+
+    auto mono = AudioClip::Decode(ReadFixture("tone_mono_48k.mp3"), "mono", &error);
+    ASSERT_TRUE(mono) << error;
+    EXPECT_EQ(mono->frequency(), 48000);
+    EXPECT_EQ(mono->channels(), 1);
+    EXPECT_EQ(mono->samples(), 24000);
+    EXPECT_NEAR(Crossings(*mono, 0, 0, 24000), 500, 2);
+}
+
+TEST(AudioClipTest, WavDecodesThroughTheSameEntry) {
+    std::string error;
+    auto click = AudioClip::Decode(ReadFixture("click.wav"), "Click_002", &error);
+    ASSERT_TRUE(click) << error;
+    EXPECT_EQ(click->frequency(), 48000);
+    EXPECT_EQ(click->channels(), 1);
+    EXPECT_EQ(click->samples(), 2400);
+}
+
+TEST(AudioClipTest, BytesWithoutSoundGiveNoClipAndAReason) {
+    std::string mp3 = ReadFixture("tone_stereo_44k.mp3");
+    std::string wav = ReadFixture("click.wav");
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"empty", ""},
+        {"zeros", std::string(8192, '\0')},
+        {"text", std::string(3000, 'x') + "<html>404</html>"},
+        {"a WAV header and nothing else", wav.substr(0, 20)},
+        {"an MP3 cut inside its first frame", mp3.substr(0, 40)},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string error;
+        EXPECT_FALSE(AudioClip::Decode(c.bytes, "x", &error));
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST(AudioClipTest, ACancelledDecodeStops) {
+    std::atomic<bool> cancel{true};
+    std::string error;
+    EXPECT_FALSE(AudioClip::DecodeMp3(ReadFixture("tone_stereo_44k.mp3"), "x", &error, &cancel));
+    EXPECT_EQ(error, "cancelled");
+}
+
+TEST(AudioClipTest, ResourcesLoadByPathOnceAndPreferWav) {
+    testweb::TempDir dir;
+    std::filesystem::create_directories(dir.path() + "/Resources/Audio");
+    std::filesystem::copy_file(FixturePath("click.wav"), dir.path() + "/Resources/Audio/Click_002.wav");
+    std::filesystem::copy_file(FixturePath("tone_mono_48k.mp3"), dir.path() + "/Resources/Audio/coin.mp3");
+    std::filesystem::copy_file(FixturePath("tone_mono_48k.mp3"), dir.path() + "/Resources/Audio/Click_002.mp3");
+    engine::AppConfig config;
+    config.assetsDir = dir.path();
+    config.persistentDir = dir.path();
+    engine::Application::Configure(config);
+    AudioClip::ClearResourceCache();
+
+    auto click = AudioClip::LoadResource("Audio/Click_002");
+    ASSERT_TRUE(click);
+    EXPECT_EQ(click->name(), "Click_002");
+    EXPECT_EQ(click->samples(), 2400) << "the WAV, not the MP3 of the same name";
+    EXPECT_EQ(AudioClip::LoadResource("Audio/Click_002"), click);
+    auto coin = AudioClip::LoadResource("Audio/coin");
+    ASSERT_TRUE(coin);
+    EXPECT_EQ(coin->samples(), 24000);
+    EXPECT_FALSE(AudioClip::LoadResource("Audio/missing"));
+    EXPECT_FALSE(AudioClip::LoadResource("../Resources/Audio/coin"));
+    // A destroyed clip is loaded afresh.
+    click->Destroy();
+    auto again = AudioClip::LoadResource("Audio/Click_002");
+    ASSERT_TRUE(again && again->loaded());
+    EXPECT_NE(again, click);
+    AudioClip::ClearResourceCache();
+}
+
+}  // namespace
