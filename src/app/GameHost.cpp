@@ -32,6 +32,8 @@
 #include "engine/render/Backends.h"
 #define VELMORA_HAS_BACKENDS 1
 #endif
+#include "engine/audio/Audio.h"
+#include "engine/web/Web.h"
 #if __has_include("platform/tween/Tween.h")
 #include "platform/tween/Tween.h"
 #define VELMORA_HAS_TWEEN 1
@@ -187,6 +189,11 @@ bool GameHost::Start(const HostOptions& options, std::string* error) {
         Input::simulateTouchWithMouse = false;
     }
 #endif
+    if (!Settings::Get().songServerCA.empty() && !Web::SetExtraCA(Settings::Get().songServerCA))
+        Log::Warning("the song server's CA file cannot be used: " + Settings::Get().songServerCA);
+    Audio::Init(options_.headless);
+    Engine::AddHook(Engine::Stage::AfterInput, [](float) { Web::Pump(); });
+    Engine::AddHook(Engine::Stage::EndOfFrame, [](float) { Audio::AdvanceHeadless(Time::unscaledDeltaTime); });
 #ifdef VELMORA_HAS_TWEEN
     Engine::AddHook(Engine::Stage::AfterUpdate, [](float) { tween::Update(Time::deltaTime, Time::unscaledDeltaTime); });
 #endif
@@ -275,6 +282,8 @@ void GameHost::Shutdown() {
     if (!started_) return;
     started_ = false;
     Scene::Get().Clear();
+    Web::Shutdown();
+    Audio::Shutdown();
     MonoUpdateManager::ClearAll();
     SingletonRegistry::ResetAll();
     MessageManager::ClearAllMessage();

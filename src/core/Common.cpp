@@ -9,10 +9,7 @@
 #include "engine/ui/Camera.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
-#if __has_include("engine/audio/AudioSource.h")
 #include "engine/audio/AudioSource.h"
-#define VELMORA_HAS_AUDIO_SOURCE 1
-#endif
 
 using namespace engine;
 
@@ -26,13 +23,8 @@ struct Roots {
 Roots g_roots;
 
 AudioSource* SourceOn(const Handle<SceneObject>& h) {
-#ifdef VELMORA_HAS_AUDIO_SOURCE
     SceneObject* o = h.Get();
     return o ? o->GetComponent<AudioSource>() : nullptr;
-#else
-    (void)h;
-    return nullptr;
-#endif
 }
 RectTransform* TransOf(SceneObject* o) { return o ? o->transform() : nullptr; }
 }  // namespace

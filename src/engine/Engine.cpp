@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <map>
+#include <memory>
+#include <vector>
 
 #include "engine/Input.h"
 #include "engine/Scene.h"
@@ -12,8 +14,13 @@
 
 namespace engine {
 namespace {
+struct HookEntry {
+    int id;
+    Engine::Stage stage;
+    std::shared_ptr<Engine::Hook> hook;   // shared, so a running hook survives its removal
+};
 struct EngineState {
-    std::map<int, std::pair<Engine::Stage, Engine::Hook>> hooks;
+    std::vector<HookEntry> hooks;
     int nextHook = 1;
     Renderer* renderer = nullptr;
     DrawList list;
@@ -25,19 +32,25 @@ EngineState& S() {
     return s;
 }
 void RunHooks(Engine::Stage stage, float dt) {
-    // Copy: a hook may add or remove hooks.
-    auto hooks = S().hooks;
-    for (auto& [id, h] : hooks)
-        if (h.first == stage) h.second(dt);
+    // By index: a hook may add or remove hooks (added ones run from the next pass).
+    auto& hooks = S().hooks;
+    size_t count = hooks.size();
+    for (size_t i = 0; i < count && i < hooks.size(); ++i) {
+        if (hooks[i].stage != stage) continue;
+        std::shared_ptr<Engine::Hook> h = hooks[i].hook;
+        (*h)(dt);
+    }
 }
 }  // namespace
 
 int Engine::AddHook(Stage stage, Hook hook) {
     int id = S().nextHook++;
-    S().hooks.emplace(id, std::make_pair(stage, std::move(hook)));
+    S().hooks.push_back({id, stage, std::make_shared<Hook>(std::move(hook))});
     return id;
 }
-void Engine::RemoveHook(int id) { S().hooks.erase(id); }
+void Engine::RemoveHook(int id) {
+    std::erase_if(S().hooks, [id](const HookEntry& e) { return e.id == id; });
+}
 
 void Engine::SetRenderer(Renderer* renderer) { S().renderer = renderer; }
 Renderer* Engine::renderer() { return S().renderer; }

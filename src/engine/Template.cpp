@@ -7,6 +7,7 @@
 #include "engine/Resources.h"
 #include "engine/SceneObject.h"
 #include "engine/SpriteAtlas.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/Physics2D.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Camera.h"
@@ -388,6 +389,14 @@ void RegisterEngineComponents() {
         c->referenceResolution = n.Vec2("referenceResolution", c->referenceResolution);
         c->matchWidthOrHeight = n.Float("match", 0);
         return c;
+    };
+    r["AudioSource"] = [](SceneObject& o, const TemplateNode& n) -> Component* {
+        auto* a = o.AddComponent<AudioSource>();
+        a->SetLoop(n.Bool("loop", false));
+        a->SetVolume(n.Float("volume", 1));
+        a->SetPitch(n.Float("pitch", 1));
+        a->SetMute(n.Bool("mute", false));
+        return a;
     };
     r["Camera"] = [](SceneObject& o, const TemplateNode& n) -> Component* {
         auto* c = o.AddComponent<Camera>();

@@ -53,6 +53,10 @@ TEST(Startup, FindsEveryRootAndStartsTheRegistryFirst) {
     EXPECT_EQ(Common::EffectTrans()->gameObject()->Path(), "Game/UIRoot/SecondLayer/Effects");
     EXPECT_EQ(Common::BlockTrans()->gameObject()->Path(), "Game/UIRoot/FirstLayer/Tiles");
     EXPECT_NE(Common::UICamera(), nullptr);
+    EXPECT_NE(Common::BGAudioSource(), nullptr);
+    EXPECT_NE(Common::ClipAudioSource(), nullptr);
+    EXPECT_NE(Common::AudioClipSource(), nullptr);
+    EXPECT_NE(Common::AuditionClipSource(), nullptr);
     for (const char* p : {"Game/Audio/BGMAudio", "Game/Audio/ClipAudio", "Game/Audio/SoundAudio", "Game/Audio/Audio"})
         EXPECT_NE(Scene::Get().Find(p), nullptr) << p;
     EXPECT_TRUE(Application::runInBackground);

@@ -39,8 +39,10 @@ std::vector<Canvas*>& ActiveList() {
 }  // namespace
 
 const std::vector<Canvas*>& Canvas::Active() {
+    // Insertion sort: stable, in place, no allocation, and the list is tiny.
     auto& list = ActiveList();
-    std::stable_sort(list.begin(), list.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    for (size_t i = 1; i < list.size(); ++i)
+        for (size_t j = i; j > 0 && list[j - 1]->sortingOrder > list[j]->sortingOrder; --j) std::swap(list[j - 1], list[j]);
     return list;
 }
 
