@@ -39,10 +39,9 @@ struct Pool {
     int live = 0;
 };
 
-Pool& P() {
-    static Pool pool;
-    return pool;
-}
+// Constant-initialised, so tweens made during static start-up find it ready.
+constinit Pool g_pool;
+inline Pool& P() { return g_pool; }
 
 }  // namespace
 
