@@ -84,12 +84,56 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, SDL_Surface* surface, bool fram
     SDL_RendererInfo info;
     uploadFormat_ = kFallbackFormat;
     if (SDL_GetRendererInfo(renderer_, &info) == 0) {
-        bool native = (info.flags & SDL_RENDERER_SOFTWARE) != 0;   // the software one takes any layout
+        software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+        bool native = software_;   // the software one takes any layout
         for (Uint32 i = 0; i < info.num_texture_formats; ++i) native |= info.texture_formats[i] == kPixelFormat;
         if (native) uploadFormat_ = kPixelFormat;
     }
     Fonts::Acquire();
     fontGeneration_ = Fonts::generation();
+}
+
+bool SdlRenderer::DrawUprightQuad(SDL_Texture* tex, const Texture* source, const DrawVertex* v, const uint32_t* idx) {
+    uint32_t b = idx[0];
+    if (idx[1] != b + 1 || idx[2] != b + 2 || idx[3] != b || idx[4] != b + 2 || idx[5] != b + 3) return false;
+    const DrawVertex& ll = v[b];
+    const DrawVertex& ul = v[b + 1];
+    const DrawVertex& ur = v[b + 2];
+    const DrawVertex& lr = v[b + 3];
+    auto same = [](float a, float c) { return std::fabs(a - c) < 0.01f; };
+    if (!same(ll.x, ul.x) || !same(ul.y, ur.y) || !same(ur.x, lr.x) || !same(lr.y, ll.y)) return false;
+    for (const DrawVertex* o : {&ul, &ur, &lr})
+        if (o->r != ll.r || o->g != ll.g || o->b != ll.b || o->a != ll.a) return false;
+    SDL_FRect dst{std::min(ll.x, ur.x), std::min(ll.y, ur.y), std::fabs(ur.x - ll.x), std::fabs(ur.y - ll.y)};
+    if (dst.w <= 0 || dst.h <= 0) return true;   // nothing to draw
+    if (!tex) {
+        SDL_SetRenderDrawColor(renderer_, To8(ll.r), To8(ll.g), To8(ll.b), To8(ll.a));
+        SDL_RenderFillRectF(renderer_, &dst);
+        return true;
+    }
+    // The texels under the screen's top-left and bottom-right corners tell the source and flips.
+    float u0 = ul.u, u1 = ur.u, v0 = ul.v, v1 = ll.v;
+    int flip = SDL_FLIP_NONE;
+    if (ll.x > ur.x) std::swap(u0, u1);
+    if (ul.y > ll.y) std::swap(v0, v1);
+    if (u0 > u1) {
+        std::swap(u0, u1);
+        flip |= SDL_FLIP_HORIZONTAL;
+    }
+    if (v0 > v1) {
+        std::swap(v0, v1);
+        flip |= SDL_FLIP_VERTICAL;
+    }
+    float tw = float(source->width()), th = float(source->height());
+    SDL_Rect src{int(std::lround(u0 * tw)), int(std::lround(v0 * th)), int(std::lround((u1 - u0) * tw)),
+                 int(std::lround((v1 - v0) * th))};
+    if (src.w <= 0 || src.h <= 0) return false;
+    SDL_SetTextureColorMod(tex, To8(ll.r), To8(ll.g), To8(ll.b));
+    SDL_SetTextureAlphaMod(tex, To8(ll.a));
+    SDL_RenderCopyExF(renderer_, tex, &src, &dst, 0, nullptr, SDL_RendererFlip(flip));
+    SDL_SetTextureColorMod(tex, 255, 255, 255);
+    SDL_SetTextureAlphaMod(tex, 255);
+    return true;
 }
 
 SdlRenderer::~SdlRenderer() {
@@ -188,9 +232,31 @@ void SdlRenderer::Render(const DrawList& list) {
             if (!tex) continue;
         }
         const DrawVertex* v = list.vertices.data();
-        SDL_RenderGeometryRaw(r, tex, &v->x, int(sizeof(DrawVertex)), colors, int(sizeof(SDL_Color)),
-                              tex ? &v->u : nullptr, int(sizeof(DrawVertex)), int(nv),
-                              list.indices.data() + cmd.firstIndex, int(cmd.indexCount), 4);
+        const uint32_t* idx = list.indices.data() + cmd.firstIndex;
+        if (!software_) {
+            SDL_RenderGeometryRaw(r, tex, &v->x, int(sizeof(DrawVertex)), colors, int(sizeof(SDL_Color)),
+                                  tex ? &v->u : nullptr, int(sizeof(DrawVertex)), int(nv), idx, int(cmd.indexCount), 4);
+            continue;
+        }
+        // Software: upright quads as rectangle copies, the rest as triangle runs.
+        uint32_t runStart = 0;
+        auto flush = [&](uint32_t end) {
+            if (end > runStart)
+                SDL_RenderGeometryRaw(r, tex, &v->x, int(sizeof(DrawVertex)), colors, int(sizeof(SDL_Color)),
+                                      tex ? &v->u : nullptr, int(sizeof(DrawVertex)), int(nv), idx + runStart,
+                                      int(end - runStart), 4);
+        };
+        uint32_t i = 0;
+        while (i < cmd.indexCount) {
+            if (i + 6 <= cmd.indexCount && DrawUprightQuad(tex, cmd.texture, v, idx + i)) {
+                flush(i);
+                i += 6;
+                runStart = i;
+            } else {
+                i += 3;
+            }
+        }
+        flush(cmd.indexCount);
     }
     SDL_RenderSetClipRect(r, nullptr);
     SDL_RenderSetScale(r, 1, 1);

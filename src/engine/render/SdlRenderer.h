@@ -62,6 +62,9 @@ private:
     };
 
     SDL_Texture* TextureFor(const Texture& tex);
+    // Software only: an upright quad as a rectangle copy (exact edges, and far faster than
+    // triangles there). False when the quad is turned or shaded, so it goes as triangles.
+    bool DrawUprightQuad(SDL_Texture* tex, const Texture* source, const DrawVertex* v, const uint32_t* idx);
     void DrawText(const TextRun& run);
     const TextBlock* BlockFor(const std::string& text, int pixelSize, bool bold, float wrapWidth, int hAlign,
                               float lineSpacing);
@@ -72,6 +75,7 @@ private:
     SDL_Renderer* renderer_;
     SDL_Surface* surface_;
     bool useTarget_;
+    bool software_ = false;
     SDL_Texture* target_ = nullptr;
     int targetW_ = 0, targetH_ = 0;
     bool rendered_ = false;
