@@ -79,6 +79,9 @@ bool ApplyFile(const std::string& file, bool required, SettingsValues& out, std:
     } catch (const json::parse_error& e) {
         if (error) *error = file + ": not valid JSON at byte " + std::to_string(e.byte) + ": " + e.what();
         return false;
+    } catch (const json::exception& e) {
+        if (error) *error = file + ": not valid JSON: " + e.what();
+        return false;
     }
     if (!doc.is_object()) {
         if (error) *error = file + ": must hold one JSON object";

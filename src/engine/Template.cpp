@@ -428,6 +428,9 @@ std::unique_ptr<SceneObject> Template::Parse(const std::string& text, const std:
     } catch (const json::parse_error& e) {
         if (error) *error = fileName + ": not valid JSON at " + LineColumn(text, e.byte ? e.byte - 1 : 0);
         return nullptr;
+    } catch (const json::exception& e) {   // a number too large, for one
+        if (error) *error = fileName + ": not valid JSON: " + e.what();
+        return nullptr;
     }
     Build build;
     auto root = std::make_unique<SceneObject>();

@@ -175,6 +175,7 @@ TEST(Templates, BadInputNamesTheFileAndThePlace) {
     const std::pair<const char*, const char*> cases[] = {
         {"{\"name\": \"X\",\n \"children\": [}", "t.json: not valid JSON at line 2"},
         {"[1, 2]", "t.json: root: a template must be a JSON object"},
+        {"[666666666e666666666666666666]", "t.json: not valid JSON"},   // found by the fuzzer
         {R"({"name": "X", "components": [{"type": "Sprocket"}]})", "t.json: root.components[0]: unknown component type \"Sprocket\""},
         {R"({"name": "X", "children": [{"name": "Y", "components": [{"type": "Text", "fontSize": "big"}]}]})",
          "t.json: root.children[0].components[0]: \"fontSize\" must be a number"},

@@ -1,0 +1,95 @@
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+#include "app/GameHost.h"
+#include "core/Settings.h"
+#include "support/TestHost.h"
+
+namespace {
+std::string Defaults() { return TestHost::BuildDir() + "/assets/settings.json"; }
+
+struct TempFile {
+    explicit TempFile(const std::string& text) {
+        path = (std::filesystem::temp_directory_path() / ("velmora-settings-" + std::to_string(::getpid()) + "-" +
+                                                          std::to_string(counter++) + ".json"))
+                   .string();
+        std::ofstream(path) << text;
+    }
+    ~TempFile() { std::filesystem::remove(path); }
+    std::string path;
+    static inline int counter = 0;
+};
+}  // namespace
+
+TEST(Settings, LayersOverrideKeyByKey) {
+    TempFile user(R"({"songServer": "https://songs.example:9443", "futureKey": 3})");
+    TempFile flag(R"({"reviewUrl": "https://example.org/review"})");
+    std::string error;
+    ASSERT_TRUE(Settings::Load(Defaults(), user.path, flag.path, &error)) << error;
+    EXPECT_EQ(Settings::Get().songServer, "https://songs.example:9443");
+    EXPECT_EQ(Settings::Get().reviewUrl, "https://example.org/review");
+    EXPECT_EQ(Settings::Get().cipherKey.size(), 8u);   // from the defaults
+    EXPECT_EQ(Settings::ExtraNumber("futureKey", 0), 3);
+    // A missing user file is fine; a missing --settings file is not.
+    EXPECT_TRUE(Settings::Load(Defaults(), "/nonexistent/settings.json", "", &error));
+    EXPECT_FALSE(Settings::Load(Defaults(), "", "/nonexistent/flag.json", &error));
+}
+
+TEST(Settings, AWrongShapeNamesFileAndKeyButNeverTheValue) {
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"cipherKey": "tooLongSecret"})", "\"cipherKey\" must be 8 ASCII characters"},
+        {R"({"songServer": "http://plain.example"})", "\"songServer\" must be an https origin"},
+        {R"({"songServer": "https://a.example/path"})", "\"songServer\" must be an https origin without a path"},
+        {R"({"adMediaKey": "short"})", "\"adMediaKey\" must be 64 letters and digits"},
+        {R"({"loginClientToken": 5})", "\"loginClientToken\" must be a text"},
+        {R"({"version": )", "not valid JSON"},
+        {R"([1e99999])", "not valid JSON"},
+    };
+    std::string before = Settings::Get().cipherKey;
+    for (auto& [text, expected] : cases) {
+        TempFile f(text);
+        std::string error;
+        EXPECT_FALSE(Settings::Load(Defaults(), "", f.path, &error)) << text;
+        EXPECT_NE(error.find(f.path), std::string::npos) << error;
+        EXPECT_NE(error.find(expected), std::string::npos) << error;
+        EXPECT_EQ(error.find("tooLongSecret"), std::string::npos) << error;
+    }
+    EXPECT_EQ(Settings::Get().cipherKey, before);   // a failed load changes nothing
+}
+
+TEST(CommandLine, ReadsTheOptionsAndRefusesBadOnes) {
+    const char* good[] = {"velmora", "--headless", "--frames", "900", "--screenshot", "o.png", "--size", "720x1280",
+                          "--data-dir", "/tmp/d", "--script", "s.txt", "--log", "l.txt", "--settings", "x.json"};
+    HostOptions o;
+    std::string error;
+    ASSERT_TRUE(GameHost::ParseCommandLine(int(std::size(good)), const_cast<char**>(good), o, &error)) << error;
+    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(o.frames, 900);
+    EXPECT_EQ(o.width, 720);
+    EXPECT_EQ(o.height, 1280);
+    EXPECT_EQ(o.screenshot, "o.png");
+    const std::vector<std::vector<const char*>> bad = {
+        {"velmora", "--frames", "ten"}, {"velmora", "--frames"}, {"velmora", "--size", "100"},
+        {"velmora", "--size", "0x0"},   {"velmora", "--bogus"},
+    };
+    for (auto args : bad) {
+        HostOptions b;
+        EXPECT_FALSE(GameHost::ParseCommandLine(int(args.size()), const_cast<char**>(args.data()), b, &error));
+        EXPECT_FALSE(error.empty()) << args[1];
+    }
+}
+
+TEST(CommandLine, ABadSettingsFileStopsStartUpWithAClearMessage) {
+    TempFile f(R"({"cipherIV": "x"})");
+    HostOptions o;
+    o.headless = true;
+    o.assetsDir = TestHost::BuildDir() + "/assets";
+    o.dataDir = (std::filesystem::temp_directory_path() / "velmora-settings-start").string();
+    o.settingsFile = f.path;
+    GameHost host;
+    std::string error;
+    EXPECT_FALSE(host.Start(o, &error));
+    EXPECT_NE(error.find("\"cipherIV\" must be 8 ASCII characters"), std::string::npos) << error;
+    std::filesystem::remove_all(o.dataDir);
+}
