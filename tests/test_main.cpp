@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
 #include "engine/Log.h"
+#include "engine/audio/Audio.h"
+#include "engine/web/Web.h"
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     // Tests read the log through captures; keep the console for failures only.
     engine::Log::SetConsoleEnabled(false);
-    return RUN_ALL_TESTS();
+    int status = RUN_ALL_TESTS();
+    // The request and sound threads stop before the process tears down its statics.
+    engine::Web::Shutdown();
+    engine::Audio::Shutdown();
+    return status;
 }
