@@ -28,6 +28,8 @@
 #include "engine/Template.h"
 #include "engine/Time.h"
 #include "engine/ui/EventSystem.h"
+#include "ui/PanelType.h"
+#include "ui/UIPanelManager.h"
 #if __has_include("engine/render/Backends.h")
 #include "engine/render/Backends.h"
 #define VELMORA_HAS_BACKENDS 1
@@ -87,7 +89,10 @@ GameHost::~GameHost() { Shutdown(); }
 
 std::string GameHost::Usage() {
     return "usage: velmora [--headless] [--frames N] [--screenshot FILE.png] [--data-dir DIR]\n"
-           "               [--settings FILE] [--script FILE] [--log FILE] [--size WxH] [--debug-overlay]\n";
+           "               [--settings FILE] [--script FILE] [--log FILE] [--size WxH] [--debug-overlay]\n"
+           "               [--open SCREEN]... [--tip TEXT]...\n"
+           "  --open SCREEN  open a screen by its PanelType name (TipPanel, WaitingPanel, ...) after start-up\n"
+           "  --tip TEXT     then show TEXT on the tip screen\n";
 }
 
 bool GameHost::ParseCommandLine(int argc, char** argv, HostOptions& o, std::string* error) {
@@ -125,6 +130,15 @@ bool GameHost::ParseCommandLine(int argc, char** argv, HostOptions& o, std::stri
             if (!value(o.scriptFile)) return fail("--script needs a file");
         } else if (a == "--log") {
             if (!value(o.logFile)) return fail("--log needs a file");
+        } else if (a == "--open") {
+            if (!value(v)) return fail("--open needs a screen name such as TipPanel");
+            PanelType type;
+            if (!TryParseEnum(v, type) || type == PanelType::None || EnumName(type) != v)
+                return fail("--open: no screen is named \"" + v + "\"");
+            o.open.push_back(v);
+        } else if (a == "--tip") {
+            if (!value(v)) return fail("--tip needs a text");
+            o.tips.push_back(v);
         } else if (a == "--size") {
             if (!value(v) || !ParseSize(v, o.width, o.height)) return fail("--size needs WIDTHxHEIGHT in pixels, e.g. 1080x1920");
         } else {
@@ -220,6 +234,18 @@ bool GameHost::Start(const HostOptions& options, std::string* error) {
 
 void GameHost::StepOnce(float dt) { Engine::Step(dt); }
 
+void GameHost::OpenRequestedScreens() {
+    for (auto& name : options_.open) {
+        PanelType type;
+        if (TryParseEnum(name, type)) UIPanelManager::Instance().OpenPanel(type);
+    }
+    // As every sender of a tip does: the tip screen first, so that its listener exists.
+    for (auto& text : options_.tips) {
+        UIPanelManager::Instance().OpenPanel(PanelType::TipPanel);
+        MessageManager::BroadMessage("OnHandleTipMessage", text);
+    }
+}
+
 void GameHost::Step(int frames) {
     for (int i = 0; i < frames; ++i) StepOnce(kHeadlessStep);
 }
@@ -251,7 +277,7 @@ int GameHost::Run() {
     if (options_.headless) {
         while (options_.frames < 0 || frame < options_.frames) {
             StepOnce(kHeadlessStep);
-            ++frame;
+            if (++frame == 1) OpenRequestedScreens();
             if (Input::quitRequested()) break;
         }
         return finish();
@@ -266,7 +292,7 @@ int GameHost::Run() {
         last = frameStart;
         dt = std::clamp(dt, 0.0005f, 0.1f);
         StepOnce(dt);
-        ++frame;
+        if (++frame == 1) OpenRequestedScreens();
         if (Input::quitRequested()) break;
         Engine::Render(true);
         int fps = Application::targetFrameRate > 0 ? Application::targetFrameRate : 90;

@@ -19,6 +19,8 @@ struct HostOptions {
     bool loadStartupScene = true;
     bool debugOverlay = false;
     std::string assetsDir;      // "" = next to the program
+    std::vector<std::string> open;   // screens (PanelType member names) opened after start-up
+    std::vector<std::string> tips;   // tips shown after those, as the game's senders show them
 };
 
 class GameHost {
@@ -45,6 +47,7 @@ public:
 
 private:
     void StepOnce(float dt);
+    void OpenRequestedScreens();
     HostOptions options_;
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -1,0 +1,21 @@
+// Every screen class of the game, once, named exactly like the class: panels after their
+// PanelType member, logics as their records' LogicType says. A new screen adds its two lines.
+#include "screens/ScreenRegistry.h"
+
+#include "screens/download/DownLoadLogic.h"
+#include "screens/download/DownLoadPanel.h"
+#include "screens/tip/TipLogic.h"
+#include "screens/tip/TipPanel.h"
+#include "screens/waiting/WaitingLogic.h"
+#include "screens/waiting/WaitingPanel.h"
+#include "ui/ScreenClasses.h"
+
+namespace {
+constexpr ScreenClass kScreenClasses[] = {
+    SCREEN_CLASS(TipPanel),      SCREEN_CLASS(TipLogic),
+    SCREEN_CLASS(WaitingPanel),  SCREEN_CLASS(WaitingLogic),
+    SCREEN_CLASS(DownLoadPanel), SCREEN_CLASS(DownLoadLogic),
+};
+}  // namespace
+
+void RegisterScreenClasses() { ScreenClasses::Use(kScreenClasses); }

@@ -1,0 +1,56 @@
+#include "screens/tip/TipPanel.h"
+
+#include "core/MessageManager.h"
+#include "engine/SceneObject.h"
+#include "ui/UIPanelManager.h"
+
+using namespace engine;
+
+namespace {
+constexpr const char* kTipMessage = "OnHandleTipMessage";
+}
+
+TipPanel::~TipPanel() {
+    tween::Kill(tipTweener);
+    StopListening();
+}
+
+void TipPanel::OnAwaken() {
+    tipText = Item<Text>("Tip");
+    tipRectTrans = Item<RectTransform>("TipMask");
+    MessageManager::AddListener(kTipMessage, this, &TipPanel::OnHandleTipMessage);
+    listening_ = true;
+}
+
+void TipPanel::OnOpenPanel() {
+    BasePanel::OnOpenPanel();
+    // An opened tip screen shows nothing until a tip arrives.
+    if (RectTransform* box = tipRectTrans.Get()) box->gameObject()->SetActive(false);
+}
+
+void TipPanel::OnHandleTipMessage(std::string text) {
+    RectTransform* box = tipRectTrans.Get();
+    if (box) box->gameObject()->SetActive(true);
+    if (Text* label = tipText.Get()) label->text = std::move(text);
+    tween::Kill(tipTweener);
+    tipTweener = {};
+    if (!box) return;
+    tipTweener = tween::AnchorPosY(box, RiseHeight, RiseTime).From(0.f).OnComplete([this] {
+        tipTweener = {};
+        UIPanelManager::Instance().ClosePanel(PanelType::TipPanel);
+    });
+}
+
+void TipPanel::Dispose() {
+    tween::Kill(tipTweener);
+    tipTweener = {};
+    StopListening();
+    BasePanel::Dispose();
+}
+
+void TipPanel::StopListening() {
+    if (!listening_) return;
+    listening_ = false;
+    if (MessageManager::HasListeners(kTipMessage))
+        MessageManager::RemoveListener(kTipMessage, this, &TipPanel::OnHandleTipMessage);
+}

@@ -1,0 +1,47 @@
+#include "ui/BaseLogic.h"
+
+#include "engine/Log.h"
+#include "ui/EventCallBack.h"
+#include "ui/ScreenClasses.h"
+
+BaseLogic::~BaseLogic() = default;
+
+void BaseLogic::Construct() {
+    RegisterLogicModle();
+    OnAwaken();
+}
+
+void BaseLogic::RegisterLogicModle() {
+    SetLogicBtnType();
+    EventCallBack::Instance().RegisterEventCallBack(btnType, EventCallBack::OnHandleClick(this, &BaseLogic::OnHandleCallBack));
+}
+
+void BaseLogic::InitPanel(const PanelConfig& record) {
+    panelLayer = record.panelLayer;
+    std::string name = EnumName(record.panelType);
+    const ScreenClass* cls = ScreenClasses::Find(name);
+    if (!cls || !cls->newPanel) {
+        engine::Log::Error("the panelType is null or the panelType is subClass of BasePanel" + name);
+        return;
+    }
+    uiPanel = cls->newPanel();
+    uiPanel->InitPanel(record);
+    RegisterPanel();
+    OpenPanel();
+}
+
+void BaseLogic::ForeceRefresh() {
+    if (uiPanel) uiPanel->ForceRefresh();
+}
+void BaseLogic::OpenPanel() {
+    if (uiPanel) uiPanel->OnOpenPanel();
+}
+void BaseLogic::ClosePanel() {
+    if (uiPanel) uiPanel->ClosePanel();
+}
+
+void BaseLogic::Dispose() {
+    EventCallBack::Instance().RemoveEventCallBack(btnType);
+    if (uiPanel) uiPanel->Dispose();
+    uiPanel.reset();
+}

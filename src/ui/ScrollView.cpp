@@ -1,0 +1,132 @@
+#include "ui/ScrollView.h"
+
+#include "engine/RectTransform.h"
+#include "engine/SceneObject.h"
+#include "engine/ui/ScrollRect.h"
+
+using namespace engine;
+
+namespace {
+bool Vertical(ScrollType t) { return t == ScrollType::BottomToTop || t == ScrollType::TopToBottom; }
+}  // namespace
+
+ScrollView::ScrollView(RectTransform* trans, float padding, int initCount, int total, ScrollType type,
+                       MoveCallBack callBack)
+    : scrollTrans(trans), itemPadding(padding), scrollType(type) {
+    ScrollRect* rect = trans ? trans->gameObject()->GetComponent<ScrollRect>() : nullptr;
+    scrollRect = rect;
+    RectTransform* content = rect ? rect->content : nullptr;
+    contentTrans = content;
+    initHeight = float(initCount + 1) * itemPadding;
+    paddingValue = itemPadding * 0.1f;
+    totalCount = total - initCount;
+    if (content) {
+        Vector2 size = content->sizeDelta();
+        if (Vertical(scrollType)) {
+            content->SetSizeDelta({size.x, initHeight});
+        } else {
+            initHeight = float(initCount) * itemPadding;
+            content->SetSizeDelta({initHeight, size.y});
+        }
+    }
+    if (rect) {
+        self_ = std::make_shared<ScrollView*>(this);
+        std::weak_ptr<ScrollView*> weak = self_;
+        rect->onValueChanged.push_back([weak](Vector2 p) {
+            if (auto s = weak.lock()) (*s)->OnHandleValueChange(p);
+        });
+    }
+    moveCallBack = std::move(callBack);
+    if (moveCallBack && content) moveCallBack(content, 0);
+}
+
+ScrollView::~ScrollView() {
+    if (self_) *self_ = nullptr;
+    self_.reset();   // the listener left on the scroll rectangle does nothing from now on
+}
+
+void ScrollView::OnHandleValueChange(Vector2) { UpdateListView(); }
+
+float ScrollView::Extent(const RectTransform* content) const {
+    Vector2 s = content->sizeDelta();
+    return Vertical(scrollType) ? s.y : s.x;
+}
+
+void ScrollView::SetExtent(RectTransform* content, float extent) const {
+    Vector2 s = content->sizeDelta();
+    content->SetSizeDelta(Vertical(scrollType) ? Vector2{s.x, extent} : Vector2{extent, s.y});
+}
+
+Vector2 ScrollView::Direction() const {
+    switch (scrollType) {
+        case ScrollType::BottomToTop: return {0, -1};
+        case ScrollType::TopToBottom: return {0, 1};
+        case ScrollType::LeftToRight: return {1, 0};
+        case ScrollType::RightToLeft: return {-1, 0};
+    }
+    return {0, -1};
+}
+
+void ScrollView::UpdateListView() {
+    RectTransform* window = scrollTrans.Get();
+    RectTransform* content = contentTrans.Get();
+    if (!window || !content || content->gameObject()->childCount() == 0) return;
+    rectCorners = window->GetLocalCorners();
+    RectTransform* first = content->gameObject()->GetChild(0)->transform();
+    childCorners = first->GetWorldCorners();
+    for (auto& c : childCorners) c = window->InverseTransformPoint(c);
+
+    // Corners: 0 bottom-left, 1 top-left, 2 top-right, 3 bottom-right.
+    const float m = paddingValue;
+    const float winBottom = rectCorners[0].y, winTop = rectCorners[1].y;
+    const float winLeft = rectCorners[0].x, winRight = rectCorners[2].x;
+    const float itemBottom = childCorners[0].y, itemTop = childCorners[1].y;
+    const float itemLeft = childCorners[0].x, itemRight = childCorners[2].x;
+    bool forward = false, backward = false;
+    switch (scrollType) {
+        case ScrollType::BottomToTop:
+            forward = itemBottom > winTop + m;
+            backward = itemTop + m < winTop;
+            break;
+        case ScrollType::TopToBottom:
+            forward = winBottom > itemTop + m;
+            backward = itemBottom > winBottom + m;
+            break;
+        case ScrollType::LeftToRight:
+            forward = winLeft > itemRight + m;
+            backward = itemLeft > winLeft + m;
+            break;
+        case ScrollType::RightToLeft:
+            forward = itemLeft > winRight + m;
+            backward = itemRight + m < winRight;
+            break;
+    }
+    if (forward)
+        ForwardStep(content);
+    else if (backward)
+        BackwardStep(content);
+}
+
+void ScrollView::ForwardStep(RectTransform* content) {
+    if (startIndex >= totalCount) return;
+    ++startIndex;
+    SceneObject* list = content->gameObject();
+    SceneObject* first = list->GetChild(0);
+    Vector2 lastPos = list->GetChild(list->childCount() - 1)->transform()->anchoredPosition();
+    first->SetAsLastSibling();
+    first->transform()->SetAnchoredPosition(lastPos + Direction() * itemPadding);
+    SetExtent(content, Extent(content) + itemPadding);
+    if (moveCallBack) moveCallBack(content, startIndex);
+}
+
+void ScrollView::BackwardStep(RectTransform* content) {
+    if (Extent(content) - itemPadding < initHeight) return;
+    --startIndex;
+    SceneObject* list = content->gameObject();
+    SceneObject* last = list->GetChild(list->childCount() - 1);
+    Vector2 firstPos = list->GetChild(0)->transform()->anchoredPosition();
+    last->SetAsFirstSibling();
+    last->transform()->SetAnchoredPosition(firstPos - Direction() * itemPadding);
+    SetExtent(content, Extent(content) - itemPadding);
+    if (moveCallBack) moveCallBack(content, startIndex);
+}
