@@ -2,7 +2,10 @@
 
 #include <ctime>
 
+#include "core/Common.h"
 #include "core/GameRandom.h"
+#include "engine/FileUtil.h"
+#include "engine/audio/AudioClip.h"
 #include "engine/Application.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
@@ -161,4 +164,42 @@ std::string GameTools::CaptureScreen(Rect rect) {
         if (!out.SavePNG(file)) Log::Error("the screen could not be saved: " + file);
     });
     return file;
+}
+
+tween::Tween GameTools::PlayOpenTweener(RectTransform* rect, const CallBack& callBack, tween::Ease ease) {
+    return tween::Scale(rect, 1.f, Common::OpenPanelTime).From(0.f).Ease(ease).OnComplete([callBack] { callBack(); });
+}
+
+tween::Tween GameTools::PlayCloseTweener(RectTransform* rect, const CallBack& callBack) {
+    return tween::Scale(rect, 0.f, Common::ClosePanelTime).From(1.f).OnComplete([callBack] { callBack(); });
+}
+
+tween::Tween GameTools::RegisterTimer(float time, float start, float end, const CallBack& completeCallBack,
+                                      const FloatCallBack& updateCallBack) {
+    return tween::Value(start, end, time, [updateCallBack](float v) { updateCallBack(v); })
+        .OnComplete([completeCallBack] { completeCallBack(); });
+}
+
+bool GameTools::SaveAudioClip(const AudioClip& clip) {
+    size_t count = size_t(clip.samples()) * size_t(std::max(clip.channels(), 0));
+    std::vector<float> samples(count);
+    if (count && !clip.GetData(samples.data(), count, 0)) {
+        Log::Error("the clip has no samples: " + clip.name());
+        return false;
+    }
+    std::string bytes;
+    bytes.resize(count * 2);
+    for (size_t i = 0; i < count; ++i) {
+        auto v = int16_t(std::clamp(samples[i], -1.f, 1.f) * 32767.f);   // truncated toward zero
+        bytes[i * 2] = char(uint16_t(v) & 0xff);
+        bytes[i * 2 + 1] = char(uint16_t(v) >> 8);
+    }
+    // The install folder is read-only on a phone, so the dump goes to the writable one.
+    std::string file = Application::persistentDataPath() + "/1.bytes";
+    std::string error;
+    if (!AtomicWriteFile(file, bytes, &error, false)) {
+        Log::Error("the clip could not be saved: " + error);
+        return false;
+    }
+    return true;
 }

@@ -9,9 +9,15 @@
 #include "engine/Math.h"
 #include "engine/Texture.h"
 
+#include <functional>
+
+#include "core/Delegate.h"
+#include "platform/tween/Tween.h"
+
 namespace engine {
 class SceneObject;
 class RectTransform;
+class AudioClip;
 }  // namespace engine
 
 class GameTools {
@@ -48,6 +54,18 @@ public:
     static void SetChildLayer(engine::RectTransform* trans, int layer);
     static void ClearAllChild(engine::SceneObject* obj);
     static void ClearAllChild(engine::RectTransform* trans);
+
+    // Scale tweens for screens that want them: open 0 → 1 over Common::OpenPanelTime, close
+    // 1 → 0 over Common::ClosePanelTime; the callback runs when the tween ends.
+    static tween::Tween PlayOpenTweener(engine::RectTransform* rect, const CallBack& callBack,
+                                        tween::Ease ease = tween::Ease::OutQuad);
+    static tween::Tween PlayCloseTweener(engine::RectTransform* rect, const CallBack& callBack);
+    // A number from `start` to `end` over `time` seconds (default easing).
+    static tween::Tween RegisterTimer(float time, float start, float end, const CallBack& completeCallBack,
+                                      const FloatCallBack& updateCallBack);
+    // The clip's samples as signed 16-bit little-endian integers in the writable data folder's
+    // "1.bytes". False (logged) when it cannot be written.
+    static bool SaveAudioClip(const engine::AudioClip& clip);
 
     static std::shared_ptr<engine::Texture> TextureFromSprite(const engine::Sprite& sprite);
     // At the end of this frame, the screen inside `rect` (pixels, origin lower-left) as a PNG

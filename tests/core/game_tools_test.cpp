@@ -2,6 +2,9 @@
 #include <map>
 
 #include "core/GameRandom.h"
+#include "engine/Application.h"
+#include "engine/FileUtil.h"
+#include "engine/audio/AudioClip.h"
 #include "core/GameTools.h"
 #include "core/VibrateTools.h"
 #include "engine/Scene.h"
@@ -113,4 +116,42 @@ TEST(VibrateTools, FollowsTheSettingAndTheDevice) {
     platform::PlayerActivity::SetVibratorAvailable(true);
     VibrateTools::vibrateSetting = nullptr;
     SingletonRegistry::ResetAll();
+}
+
+TEST(GameTools, OpenAndCloseTweensAndTheNumberTimer) {
+    TestHost t({false});
+    SceneObject* o = SceneObject::Create("Panel");
+    int opened = 0, closed = 0, done = 0;
+    float last = -1;
+    GameTools::PlayOpenTweener(o->transform(), CallBack([&] { ++opened; }));
+    EXPECT_EQ(o->transform()->localScale().x, 0);   // starts from nothing at once
+    t.Step(28);                                    // 0.311 s > 0.3 s
+    EXPECT_EQ(opened, 1);
+    EXPECT_FLOAT_EQ(o->transform()->localScale().x, 1);
+    GameTools::PlayCloseTweener(o->transform(), CallBack([&] { ++closed; }));
+    t.Step(19);
+    EXPECT_EQ(closed, 1);
+    EXPECT_FLOAT_EQ(o->transform()->localScale().x, 0);
+    GameTools::RegisterTimer(0.5f, 10, 20, CallBack([&] { ++done; }), FloatCallBack([&](float v) { last = v; }));
+    t.Step(46);
+    EXPECT_EQ(done, 1);
+    EXPECT_FLOAT_EQ(last, 20);
+}
+
+TEST(GameTools, SaveAudioClipWritesSixteenBitSamples) {
+    TestHost t({false});
+    auto pcm = std::make_shared<AudioPcm>();
+    pcm->frequency = 48000;
+    pcm->channels = 1;
+    pcm->samples = {0, 16384, -32768, 32767};
+    AudioClip clip("c", pcm);
+    ASSERT_TRUE(GameTools::SaveAudioClip(clip));
+    auto bytes = engine::ReadFile(Application::persistentDataPath() + "/1.bytes");
+    ASSERT_TRUE(bytes);
+    ASSERT_EQ(bytes->size(), 8u);
+    auto at = [&](size_t i) { return int16_t(uint8_t((*bytes)[i * 2]) | (uint8_t((*bytes)[i * 2 + 1]) << 8)); };
+    EXPECT_EQ(at(0), 0);
+    EXPECT_EQ(at(1), 16383);   // 0.5 × 32767, truncated
+    EXPECT_EQ(at(2), -32767);
+    EXPECT_EQ(at(3), 32766);   // just under 1 × 32767
 }
