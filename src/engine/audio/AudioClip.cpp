@@ -4,9 +4,12 @@
 #include <mpg123.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "engine/FileUtil.h"
 #include "engine/Resources.h"
@@ -52,6 +55,46 @@ struct Mpg123Handle {
     }
 };
 
+// A song's samples are tens of megabytes; handing them back to the system takes milliseconds.
+// Big buffers are therefore freed by a background thread, wherever their last reference goes.
+class PcmReaper {
+public:
+    static void Release(AudioPcm* pcm) {
+        if (pcm->samples.size() * sizeof(int16_t) < (1u << 20)) {
+            delete pcm;
+            return;
+        }
+        static PcmReaper* reaper = new PcmReaper;   // never destroyed; its thread ends with the process
+        reaper->Push(pcm);
+    }
+
+private:
+    PcmReaper() : thread_([this] { Run(); }) { thread_.detach(); }
+    void Push(AudioPcm* pcm) {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            queue_.push_back(pcm);
+        }
+        cv_.notify_one();
+    }
+    void Run() {
+        for (;;) {
+            std::unique_lock<std::mutex> lock(m_);
+            cv_.wait(lock, [&] { return !queue_.empty(); });
+            AudioPcm* pcm = queue_.front();
+            queue_.pop_front();
+            lock.unlock();
+            delete pcm;
+        }
+    }
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::deque<AudioPcm*> queue_;
+    std::thread thread_;
+};
+
+std::shared_ptr<AudioPcm> NewPcm() { return std::shared_ptr<AudioPcm>(new AudioPcm, &PcmReaper::Release); }
+
 std::string BaseName(const std::string& path) {
     size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -89,7 +132,7 @@ void AudioClip::Destroy() {
 std::shared_ptr<AudioClip> AudioClip::Create(std::string name, int frequency, int channels,
                                              std::vector<int16_t> samples) {
     if (frequency <= 0 || (channels != 1 && channels != 2)) return nullptr;
-    auto pcm = std::make_shared<AudioPcm>();
+    auto pcm = NewPcm();
     pcm->frequency = frequency;
     pcm->channels = channels;
     pcm->samples = std::move(samples);
@@ -143,7 +186,7 @@ std::shared_ptr<AudioClip> AudioClip::DecodeMp3(std::string_view bytes, std::str
         return nullptr;
     }
 
-    auto pcm = std::make_shared<AudioPcm>();
+    auto pcm = NewPcm();
     pcm->frequency = int(rate);
     pcm->channels = channels;
     off_t expected = mpg123_length(mh.h);

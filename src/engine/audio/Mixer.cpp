@@ -60,9 +60,11 @@ double Step(const AudioPcm& p, float pitch) {
 
 }  // namespace
 
+// Never destroyed: the device callback and sources in static objects may outlive any order of
+// destruction at exit.
 Mixer& Mixer::Get() {
-    static Mixer m;
-    return m;
+    static Mixer* m = new Mixer;
+    return *m;
 }
 
 void Mixer::Register(AudioChannel* channel) {

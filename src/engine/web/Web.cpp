@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/FileUtil.h"
 #include "engine/Log.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/web/AssetBundle.h"
@@ -30,6 +31,7 @@ struct WebTransfer {
     bool local = false;
     WebRequest::Kind kind = WebRequest::Kind::Bytes;
     long timeoutMs = 0;
+    std::string saveTo;
     std::atomic<bool> cancel{false};
     std::atomic<uint64_t> received{0};
     std::atomic<uint64_t> total{0};   // 0 while unknown
@@ -91,9 +93,10 @@ struct Core {
     bool pumping = false;
 };
 
+// Never destroyed: the web threads may still run while the process exits without Shutdown.
 Core& C() {
-    static Core c;
-    return c;
+    static Core* c = new Core;
+    return *c;
 }
 
 void PostResult(Core& c, WebResult r) {
@@ -182,6 +185,17 @@ void WorkerMain() {
             t.received = job.body.size();
         }
         r.responseCode = job.responseCode;
+        if (!t.saveTo.empty()) {
+            std::string why;
+            size_t slash = t.saveTo.find_last_of('/');
+            if (slash != std::string::npos && slash > 0) MakeDirectories(t.saveTo.substr(0, slash));
+            if (!AtomicWriteFile(t.saveTo, job.body, &why)) {
+                r.failed = true;
+                r.error = "cannot write " + t.saveTo + ": " + why;
+                PostResult(c, std::move(r));
+                continue;
+            }
+        }
         Convert(r, t.kind, std::move(job.body), t.cancel);
         if (t.cancel) continue;   // dropped here, so the main thread never frees it
         PostResult(c, std::move(r));
@@ -253,12 +267,13 @@ void FinishTransfer(Core& c, NetTransfer& nt, CURLcode code) {
         r.failed = true;
         r.error = "HTTP " + std::to_string(status);
     }
-    if (r.failed || nt.t->kind == Kind::Bytes || nt.t->kind == Kind::Text) {
+    bool plain = (nt.t->kind == Kind::Bytes || nt.t->kind == Kind::Text) && nt.t->saveTo.empty();
+    if (r.failed || plain) {
         if (!r.failed) r.body = std::move(nt.body);
         PostResult(c, std::move(r));
         return;
     }
-    // Decoding takes long: the worker does it, so other transfers keep moving.
+    // Decoding and saving take long: the worker does them, so other transfers keep moving.
     WebJob job;
     job.transfer = nt.t;
     job.haveBody = true;
@@ -365,6 +380,7 @@ struct WebAccess {
         Core& c = C();
         auto t = std::make_shared<WebTransfer>();
         t->kind = q.kind_;
+        t->saveTo = q.saveTo;
         t->timeoutMs = q.timeout > 0 ? std::max(1L, long(double(q.timeout) * 1000.0)) : 0;
         q.transfer_ = t;
         c.live[t.get()] = &q;

@@ -36,6 +36,11 @@ public:
 
     // Seconds the whole transfer may take (0: no limit); set before Send.
     float timeout = 0;
+    // When set, a successful body is also stored in this file before the request counts as done:
+    // written on the worker thread to a temporary file beside it, synced, then renamed into place
+    // (parent folders are made). A broken download never leaves a file there; a file that cannot
+    // be written fails the request with "cannot write <path>: <reason>". Set before Send.
+    std::string saveTo;
     // Called once from Web::Pump when the request succeeds or fails (not after Abort). The
     // callback may destroy the request.
     std::function<void(WebRequest&)> onDone;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "engine/Log.h"
 #include "engine/audio/AudioClip.h"
@@ -21,9 +22,10 @@ namespace {
 struct Fetch {
     std::unique_ptr<WebRequest> req;
     int doneCalls = 0;
-    Fetch(const std::string& url, Kind kind = Kind::Bytes, float timeout = 0) {
+    Fetch(const std::string& url, Kind kind = Kind::Bytes, float timeout = 0, std::string saveTo = "") {
         req = WebRequest::Get(url, kind);
         req->timeout = timeout;
+        req->saveTo = std::move(saveTo);
         req->onDone = [this](WebRequest&) { ++doneCalls; };
         req->Send();
     }
@@ -232,6 +234,28 @@ TEST_F(WebSongServerTest, WithoutTheLocalCATheCertificateIsRejected) {
     EXPECT_TRUE(f.req->bytes().empty());
 }
 
+TEST_F(WebSongServerTest, ASavedDownloadIsInPlaceWhenTheRequestEnds) {
+    TempDir dir;
+    std::string device = dir.path() + "/Song/1045.mp3";
+    Fetch save(server->songUrl(1045), Kind::Bytes, 0, device);
+    ASSERT_TRUE(save.Run());
+    ASSERT_FALSE(save.req->failed()) << save.req->error();
+    std::ifstream in(device, std::ios::binary);
+    std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(stored, ReadFixture("tone_stereo_44k.mp3"));
+    EXPECT_EQ(save.req->bytes(), stored);
+    EXPECT_FALSE(std::filesystem::exists(device + ".tmp"));
+
+    // A file that cannot be written fails the request: here a folder stands in its place.
+    std::filesystem::create_directories(dir.path() + "/Song/1046.mp3");
+    Fetch blocked(server->songUrl(1045), Kind::Bytes, 0, dir.path() + "/Song/1046.mp3");
+    ASSERT_TRUE(blocked.Run());
+    EXPECT_TRUE(blocked.req->failed());
+    EXPECT_EQ(blocked.req->error().rfind("cannot write " + dir.path() + "/Song/1046.mp3: ", 0), 0u)
+        << blocked.req->error();
+    EXPECT_EQ(blocked.doneCalls, 1);
+}
+
 // ---- faults nginx cannot make ----
 
 class WebFaultTest : public ::testing::Test {
@@ -251,11 +275,13 @@ TEST_F(WebFaultTest, BrokenTransfersFailWithTheNetworksReason) {
         {"http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/pianosong/1.mp3", 0, "onnect"},
         {faults.url("/status/503"), 0, "HTTP 503"},
     };
+    TempDir dir;
     for (auto& c : cases) {
         SCOPED_TRACE(c.url);
-        Fetch f(c.url, Kind::AudioClip, c.timeout);
+        Fetch f(c.url, Kind::AudioClip, c.timeout, dir.path() + "/Song/1.mp3");
         ASSERT_TRUE(f.Run());
         EXPECT_TRUE(f.req->failed());
+        EXPECT_FALSE(std::filesystem::exists(dir.path() + "/Song/1.mp3")) << "a broken download is never stored";
         EXPECT_NE(f.req->error().find(c.errorPart), std::string::npos) << f.req->error();
         EXPECT_FALSE(f.req->audioClip());
         EXPECT_EQ(f.doneCalls, 1);
