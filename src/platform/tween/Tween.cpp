@@ -85,16 +85,18 @@ engine::Object* Resolve(const Slot& s, bool& gone) {
     return obj;
 }
 
+// The casts follow the kind the tween was made with.
+engine::RectTransform* Rect(engine::Object* obj) { return static_cast<engine::RectTransform*>(obj); }
+
 void Read(const Slot& s, engine::Object* obj, float out[3]) {
-    auto* rt = static_cast<engine::RectTransform*>(obj);
     engine::Vector3 v;
     switch (s.kind) {
     case Kind::Value: return;
-    case Kind::Scale: v = rt->localScale(); break;
-    case Kind::Move: v = rt->position(); break;
-    case Kind::LocalMove: v = rt->localPosition(); break;
-    case Kind::AnchorPos: v = rt->anchoredPosition(); break;
-    case Kind::Rotate: v.x = rt->localRotation(); break;
+    case Kind::Scale: v = Rect(obj)->localScale(); break;
+    case Kind::Move: v = Rect(obj)->position(); break;
+    case Kind::LocalMove: v = Rect(obj)->localPosition(); break;
+    case Kind::AnchorPos: v = Rect(obj)->anchoredPosition(); break;
+    case Kind::Rotate: v.x = Rect(obj)->localRotation(); break;
     case Kind::FadeGraphic: v.x = static_cast<engine::Graphic*>(obj)->color.a; break;
     case Kind::FadeGroup: v.x = static_cast<engine::CanvasGroup*>(obj)->alpha; break;
     case Kind::Fill: v.x = static_cast<engine::Image*>(obj)->fillAmount; break;
@@ -104,7 +106,6 @@ void Read(const Slot& s, engine::Object* obj, float out[3]) {
 
 // Writes the masked components of `val` (others keep the target's current value).
 void Write(const Slot& s, engine::Object* obj, const float val[3]) {
-    auto* rt = static_cast<engine::RectTransform*>(obj);
     auto merge = [&](engine::Vector3 cur) {
         if (s.mask & kX) cur.x = val[0];
         if (s.mask & kY) cur.y = val[1];
@@ -113,11 +114,11 @@ void Write(const Slot& s, engine::Object* obj, const float val[3]) {
     };
     switch (s.kind) {
     case Kind::Value: return;
-    case Kind::Scale: rt->SetLocalScale(merge(rt->localScale())); break;
-    case Kind::Move: rt->SetPosition(merge(rt->position())); break;
-    case Kind::LocalMove: rt->SetLocalPosition(merge(rt->localPosition())); break;
-    case Kind::AnchorPos: rt->SetAnchoredPosition(merge(rt->anchoredPosition()).xy()); break;
-    case Kind::Rotate: rt->SetLocalRotation(val[0]); break;
+    case Kind::Scale: Rect(obj)->SetLocalScale(merge(Rect(obj)->localScale())); break;
+    case Kind::Move: Rect(obj)->SetPosition(merge(Rect(obj)->position())); break;
+    case Kind::LocalMove: Rect(obj)->SetLocalPosition(merge(Rect(obj)->localPosition())); break;
+    case Kind::AnchorPos: Rect(obj)->SetAnchoredPosition(merge(Rect(obj)->anchoredPosition()).xy()); break;
+    case Kind::Rotate: Rect(obj)->SetLocalRotation(val[0]); break;
     case Kind::FadeGraphic: static_cast<engine::Graphic*>(obj)->color.a = val[0]; break;
     case Kind::FadeGroup: static_cast<engine::CanvasGroup*>(obj)->alpha = val[0]; break;
     case Kind::Fill: static_cast<engine::Image*>(obj)->fillAmount = val[0]; break;

@@ -1,7 +1,7 @@
 #pragma once
 // Tweens: a property of a UI object (scale, position, z rotation, alpha, fill) or a plain number
 // animated over time. Stands in for the tweening library a phone engine would bring; ours, because
-// Debian's has no loops, yoyo or delays. No configuration.
+// the packaged one has no loops, yoyo or delays. No configuration.
 //
 //   tween::Scale(rt, 1.2f, 1).Loops(-1, tween::Loop::Yoyo);          // endless pulse
 //   tween::AnchorPosY(box, 300, 1).From(0.f).OnComplete([] { ... });   // starts at 0 at once
