@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 #include <mpg123.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -55,6 +57,15 @@ struct Mpg123Handle {
     }
 };
 
+void ReleasePages(void* data, size_t bytes) {
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
+    uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(page - 1);
+    constexpr uintptr_t kStep = 1u << 20;
+    for (uintptr_t p = begin; p < end; p += kStep)
+        madvise(reinterpret_cast<void*>(p), std::min(kStep, end - p), MADV_DONTNEED);
+}
+
 // A song's samples are tens of megabytes; handing them back to the system takes milliseconds.
 // Big buffers are therefore freed by a background thread, wherever their last reference goes.
 class PcmReaper {
@@ -84,6 +95,9 @@ private:
             AudioPcm* pcm = queue_.front();
             queue_.pop_front();
             lock.unlock();
+            // Give the pages back a megabyte at a time first: one munmap of 30 MB holds the
+            // process's memory map lock for milliseconds, stalling the main thread's page faults.
+            ReleasePages(pcm->samples.data(), pcm->samples.size() * sizeof(int16_t));
             delete pcm;
         }
     }
