@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -381,7 +382,8 @@ struct WebAccess {
         auto t = std::make_shared<WebTransfer>();
         t->kind = q.kind_;
         t->saveTo = q.saveTo;
-        t->timeoutMs = q.timeout > 0 ? std::max(1L, long(double(q.timeout) * 1000.0)) : 0;
+        if (q.timeout > 0 && std::isfinite(q.timeout))
+            t->timeoutMs = long(std::clamp(double(q.timeout) * 1000.0, 1.0, 1e9));
         q.transfer_ = t;
         c.live[t.get()] = &q;
         const std::string& url = q.url_;
@@ -463,9 +465,9 @@ void WebRequest::Send() {
 }
 
 void WebRequest::Abort() {
+    doneCalled_ = true;   // an aborted request calls nothing, even if its result came this frame
     if (done_) return;
     WebAccess::Detach(*this);
-    doneCalled_ = true;   // an aborted request calls nothing
     body_.clear();
     Finish(true, "aborted");
 }
