@@ -10,6 +10,7 @@
 //
 // A table is a signed 16-bit row count, then per row the row key (the PrimeKey field's value,
 // in its encoding) and the record. Bytes after the last row are ignored.
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -143,7 +144,8 @@ public:
         static_assert(byte_detail::kKeyType<K>, "a table key must be a 32-bit integer, a string or a byte");
         TableOf<T> table;
         int16_t rows = reader.PopShort();
-        if (rows > 0) table.reserve(std::size_t(rows));
+        // Never reserve more rows than the remaining bytes could hold.
+        if (rows > 0) table.reserve(std::min<std::size_t>(std::size_t(rows), reader.Remaining() / 2 + 1));
         for (int i = 0; i < rows; ++i) {
             K key = byte_detail::Codec<K>::Read(reader);
             table.InsertOrAssign(key, DeserializationBytes<T>(reader));
@@ -168,14 +170,11 @@ public:
     template <class T>
     static std::optional<Bytes> WriteTable(const TableOf<T>& table, std::string* error = nullptr) {
         using K = PrimeKeyType<T>;
-        constexpr std::size_t keyIndex = PrimeKeyIndex<T>();
         try {
             Bytes out;
             BytesConverter::AppendCount(out, table.size(), "table");
             for (const auto& [key, record] : table) {
-                // The row key is the record's own key field, so the two can never disagree.
-                byte_detail::Codec<K>::Write(out, record.*(std::get<keyIndex>(T::Fields()).member));
-                (void)key;
+                byte_detail::Codec<K>::Write(out, key);
                 AppendObject(out, record);
             }
             return out;

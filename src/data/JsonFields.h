@@ -42,6 +42,61 @@ ordered_json ToJson(const T& record) {
     return obj;
 }
 
+// The same text as ToJson(record).dump(2), written straight from the fields: the game writes
+// the save after every change, and building the JSON tree first costs several times more.
+template <class T>
+void WritePretty(std::string& out, const T& record, int indent);
+
+template <class M>
+void WritePrettyValue(std::string& out, const M& v, int indent) {
+    if constexpr (std::is_same_v<M, int32_t>) {
+        out += std::to_string(v);
+    } else if constexpr (HasFields<M>) {
+        WritePretty(out, v, indent);
+    } else {
+        if (v.empty()) {
+            out += "[]";
+            return;
+        }
+        out += "[\n";
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            out.append(std::size_t(indent + 2), ' ');
+            WritePrettyValue(out, v[i], indent + 2);
+            out += i + 1 < v.size() ? ",\n" : "\n";
+        }
+        out.append(std::size_t(indent), ' ');
+        out += ']';
+    }
+}
+
+template <class T>
+void WritePretty(std::string& out, const T& record, int indent) {
+    constexpr std::size_t count = FieldCount<T>();
+    if constexpr (count == 0) {
+        out += "{}";
+    } else {
+        out += "{\n";
+        ForEachFieldIndexed<T>([&](const auto& f, std::size_t i) {
+            out.append(std::size_t(indent + 2), ' ');
+            out += '"';
+            out += f.name;   // field names are plain identifiers: nothing to escape
+            out += "\": ";
+            WritePrettyValue(out, record.*(f.member), indent + 2);
+            out += i + 1 < count ? ",\n" : "\n";
+        });
+        out.append(std::size_t(indent), ' ');
+        out += '}';
+    }
+}
+
+template <class T>
+std::string ToPrettyText(const T& record) {
+    std::string out;
+    out.reserve(1024);
+    WritePretty(out, record, 0);
+    return out;
+}
+
 template <class T>
 bool FromJson(const ordered_json& j, T& record, std::string* error, const std::string& where);
 

@@ -44,7 +44,7 @@ SongData* UserData::GetSongData(int32_t id) {
     return const_cast<SongData*>(static_cast<const UserData*>(this)->GetSongData(id));
 }
 
-std::string ToJsonText(const UserData& record) { return json_fields::ToJson(record).dump(2); }
+std::string ToJsonText(const UserData& record) { return json_fields::ToPrettyText(record); }
 
 bool FromJsonText(std::string_view text, UserData& record, std::string* error) {
     return json_fields::FromJsonText(text, record, error);

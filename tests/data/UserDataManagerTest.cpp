@@ -3,6 +3,7 @@
 #include "core/MessageManager.h"
 #include "data/Cipher.h"
 #include "data/JsonDataTool.h"
+#include "data/JsonFields.h"
 #include "data/UserDataManager.h"
 #include "DataFixture.h"
 #include "engine/Log.h"
@@ -68,6 +69,15 @@ TEST_F(UserDataTest, NewRecordHasTheDefaultsInFieldOrderInBothCopies) {
     parsed.totalGold = 99;
     ASSERT_TRUE(FromJsonText(kNewRecord, parsed, nullptr));
     EXPECT_EQ(ToJsonText(parsed), kNewRecord);
+}
+
+TEST_F(UserDataTest, WrittenTextIsTheJsonLibrarysPrettyForm) {
+    UserData d;
+    d.AddSong(1045, 3, 1200);
+    d.AddSong(1001, 0, 0);
+    d.AddScene(2);
+    d.UpdateGold(-7);
+    EXPECT_EQ(ToJsonText(d), json_fields::ToJson(d).dump(2));
 }
 
 TEST_F(UserDataTest, ChangesAreWrittenAndSurviveARestart) {
