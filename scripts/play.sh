@@ -4,11 +4,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
+# Songs that are not shipped download from this server on first play, as on a phone.
 server_started=0
-if [[ -x server/start.sh ]]; then
-  if server/start.sh build/songserver >/dev/null; then server_started=1; fi
+if sh server/dev-server.sh start build >/dev/null 2>&1; then
+  server_started=1
+else
+  echo "play: the song server did not start; songs that are not shipped will not download" >&2
 fi
 status=0
 ./build/velmora "$@" || status=$?
-if [[ $server_started == 1 ]]; then server/stop.sh build/songserver >/dev/null || true; fi
+if [[ $server_started == 1 ]]; then sh server/dev-server.sh stop build >/dev/null 2>&1 || true; fi
 exit $status

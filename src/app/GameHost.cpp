@@ -203,8 +203,14 @@ bool GameHost::Start(const HostOptions& options, std::string* error) {
         Input::simulateTouchWithMouse = false;
     }
 #endif
-    if (!Settings::Get().songServerCA.empty() && !Web::SetExtraCA(Settings::Get().songServerCA))
-        Log::Warning("the song server's CA file cannot be used: " + Settings::Get().songServerCA);
+    // The development CA exists once the song server was started; without it only the
+    // system's certificates count.
+    if (const std::string& ca = Settings::Get().songServerCA; !ca.empty()) {
+        if (FileExists(ca))
+            Web::SetExtraCA(ca);
+        else
+            Log::Info("no extra CA for the song server: " + ca);
+    }
     Audio::Init(options_.headless);
     Engine::AddHook(Engine::Stage::AfterInput, [](float) { Web::Pump(); });
     Engine::AddHook(Engine::Stage::EndOfFrame, [](float) { Audio::AdvanceHeadless(Time::unscaledDeltaTime); });
