@@ -1,7 +1,10 @@
 #include "screens/tip/TipPanel.h"
 
+#include <algorithm>
+
 #include "core/MessageManager.h"
 #include "engine/SceneObject.h"
+#include "ui/TextFit.h"
 #include "ui/UIPanelManager.h"
 
 using namespace engine;
@@ -31,7 +34,15 @@ void TipPanel::OnOpenPanel() {
 void TipPanel::OnHandleTipMessage(std::string text) {
     RectTransform* box = tipRectTrans.Get();
     if (box) box->gameObject()->SetActive(true);
-    if (Text* label = tipText.Get()) label->text = std::move(text);
+    if (Text* label = tipText.Get()) {
+        label->text = std::move(text);
+        // A long text (an error from a download) grows the box downwards instead of overflowing.
+        if (box) {
+            float inner = label->transform()->rect().width;
+            float height = std::max(MinBoxHeight, PreferredTextHeight(*label, inner) + 2 * BoxPadding);
+            box->SetSizeDelta({box->sizeDelta().x, height});
+        }
+    }
     tween::Kill(tipTweener);
     tipTweener = {};
     if (!box) return;

@@ -18,6 +18,8 @@ public:
 
     static constexpr float RiseHeight = 300;   // canvas units
     static constexpr float RiseTime = 1;       // seconds
+    static constexpr float MinBoxHeight = 136; // one line; more lines grow the box
+    static constexpr float BoxPadding = 34;    // above and below the text
 
     void OnAwaken() override;
     void Init() override { BasePanel::Init(); }
