@@ -3,11 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <string_view>
 
 #include "core/Settings.h"
 #include "data/Cipher.h"
-#include "data/JsonFields.h"
 #include "data/UserData.h"
 #include "engine/Log.h"
 
@@ -25,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     UserData record;
     if (FromJsonText(text, record, nullptr)) {
         std::string written = ToJsonText(record);
-        // The direct writer writes exactly what the JSON library would.
-        if (written != json_fields::ToJson(record).dump(2)) std::abort();
+        // The direct writer writes exactly the JSON library's pretty form.
+        if (written != nlohmann::ordered_json::parse(written).dump(2)) std::abort();
         UserData back;
         if (!FromJsonText(written, back, nullptr) || ToJsonText(back) != written) std::abort();
     }

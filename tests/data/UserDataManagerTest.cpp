@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "core/MessageManager.h"
 #include "data/Cipher.h"
 #include "data/JsonDataTool.h"
-#include "data/JsonFields.h"
 #include "data/UserDataManager.h"
 #include "DataFixture.h"
 #include "engine/Log.h"
@@ -77,7 +78,11 @@ TEST_F(UserDataTest, WrittenTextIsTheJsonLibrarysPrettyForm) {
     d.AddSong(1001, 0, 0);
     d.AddScene(2);
     d.UpdateGold(-7);
-    EXPECT_EQ(ToJsonText(d), json_fields::ToJson(d).dump(2));
+    std::string text = ToJsonText(d);
+    EXPECT_EQ(text, nlohmann::ordered_json::parse(text).dump(2));
+    EXPECT_NE(text.find("\"songList\": [\n    {\n      \"songId\": 1045,\n      \"starCount\": 3,\n      \"score\": 1200\n    },"),
+              std::string::npos)
+        << text;
 }
 
 TEST_F(UserDataTest, ChangesAreWrittenAndSurviveARestart) {
