@@ -9,6 +9,14 @@
 
 using namespace engine;
 
+BasePanel::~BasePanel() { RemoveMessageListeners(); }
+
+void BasePanel::RemoveMessageListeners() {
+    auto removals = std::move(listenerRemovals_);
+    listenerRemovals_.clear();
+    for (auto& remove : removals) remove();
+}
+
 void BasePanel::InitPanel(const PanelConfig& record) {
     panelType = record.panelType;
     panelLayer = record.panelLayer;
@@ -62,6 +70,7 @@ void BasePanel::ClosePanel() {
 }
 
 void BasePanel::Dispose() {
+    RemoveMessageListeners();
     if (SceneObject* obj = panelObj.Get()) {
         obj->SetActive(false);
         engine::Destroy(obj, 0.2f);

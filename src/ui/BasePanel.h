@@ -3,9 +3,13 @@
 // and its widgets, found by name through the template's PanelContainer. Concrete panels fetch
 // their widgets in OnAwaken and call the base first in OnOpenPanel and last in ClosePanel.
 // Widgets are kept as handles: a screen object destroyed elsewhere leaves them null, never
-// dangling. Main thread only.
+// dangling. Message listeners added through AddMessageListener go with the panel (on Dispose, or
+// when it is deleted), so no message reaches a screen that is gone. Main thread only.
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "core/MessageManager.h"
 #include "engine/Object.h"
 #include "engine/RectTransform.h"
 #include "engine/SceneObject.h"
@@ -15,7 +19,7 @@
 class BasePanel {
 public:
     BasePanel() = default;
-    virtual ~BasePanel() = default;
+    virtual ~BasePanel();
     BasePanel(const BasePanel&) = delete;
     BasePanel& operator=(const BasePanel&) = delete;
 
@@ -37,7 +41,8 @@ public:
     // Destroy: UIPanelManager.DestroyPanel (the panel is gone when this returns; touch nothing
     // after it). Hide: inactive and parked at Common::HidePos.
     virtual void ClosePanel();
-    // Deactivates the screen object, destroys it 0.2 s later and forgets it.
+    // Removes the panel's message listeners, deactivates the screen object, destroys it 0.2 s
+    // later and forgets it.
     virtual void Dispose();
 
     // Copies the record, makes the screen object from its template, packs its container, then
@@ -46,6 +51,16 @@ public:
     void SendBtnClickMessage(PanelBtnType type);
 
 protected:
+    // MessageManager::AddListener, remembered so that the panel removes it when it goes.
+    template <class T, class... A>
+    void AddMessageListener(const std::string& name, T* self, void (T::*method)(A...)) {
+        MessageManager::AddListener(name, self, method);
+        listenerRemovals_.push_back([name, callBack = MessageManager::CallBack<A...>(self, method)] {
+            if (MessageManager::HasListeners(name)) MessageManager::RemoveListener(name, callBack);
+        });
+    }
+    void RemoveMessageListeners();
+
     // panelContainer->Get<T>(name), or null (logged) when the screen has no container.
     template <class T>
     T* Item(const std::string& name) const {
@@ -60,4 +75,5 @@ protected:
 private:
     void SetPanelLayer(const std::string& panelPath);
     void NoContainer(const std::string& name) const;
+    std::vector<std::function<void()>> listenerRemovals_;
 };

@@ -80,7 +80,7 @@ TEST(TipScreen, ASecondTipRestartsTheRiseAndTheScreenClosesASecondAfterIt) {
     EXPECT_EQ(t.log().Count(LogType::Error), 0) << t.log().Dump();
 }
 
-TEST(TipScreen, ADestroyedTipScreenTakesItsListenerWithIt) {
+TEST(TipScreen, ADestroyedScreenTakesItsListenerWithIt) {
     TestHost t;
     t.Step();
     auto& cfg = PanelConfigScriptObject::Instance();
@@ -101,6 +101,17 @@ TEST(TipScreen, ADestroyedTipScreenTakesItsListenerWithIt) {
     ShowTip("网络连接异常!");
     EXPECT_EQ(PanelOf<TipPanel>(PanelType::TipPanel)->tipText->text, "网络连接异常!");
     EXPECT_EQ(t.log().Count(LogType::Error), 0) << t.log().Dump();
+
+    // The same holds for the download screen, closed at once.
+    for (auto& c : cfg.panelArr)
+        if (c.panelType == PanelType::DownLoadPanel) c.panelCloseType = PanelCloseType::Destroy;
+    cfg.OnEnable();
+    UIPanelManager::Instance().OpenPanel(PanelType::DownLoadPanel);
+    MessageManager::BroadMessage("OnHandleDownLoad", 0.5f);
+    UIPanelManager::Instance().ClosePanel(PanelType::DownLoadPanel);
+    t.Step();
+    MessageManager::BroadMessage("OnHandleDownLoad", 0.75f);
+    EXPECT_TRUE(t.log().Has(LogType::Error, "the message name is not existOnHandleDownLoad"));
 }
 
 TEST(WaitingScreen, SpinsOnlyWhileOpen) {

@@ -1,6 +1,5 @@
 #include "screens/download/DownLoadPanel.h"
 
-#include "core/MessageManager.h"
 #include "core/StringFormat.h"
 
 using namespace engine;
@@ -9,13 +8,10 @@ namespace {
 constexpr const char* kDownLoadMessage = "OnHandleDownLoad";
 }
 
-DownLoadPanel::~DownLoadPanel() { StopListening(); }
-
 void DownLoadPanel::OnAwaken() {
     progressImage = Item<Image>("ProgressBar");
     progressText = Item<Text>("ProgressText");
-    MessageManager::AddListener(kDownLoadMessage, this, &DownLoadPanel::OnHandleDownLoad);
-    listening_ = true;
+    AddMessageListener(kDownLoadMessage, this, &DownLoadPanel::OnHandleDownLoad);
 }
 
 void DownLoadPanel::OnOpenPanel() {
@@ -26,16 +22,4 @@ void DownLoadPanel::OnOpenPanel() {
 void DownLoadPanel::OnHandleDownLoad(float progress) {
     if (Image* bar = progressImage.Get()) bar->fillAmount = progress;
     if (Text* label = progressText.Get()) label->text = Format("Loading...{0}", Format("{0:P0}", progress));
-}
-
-void DownLoadPanel::Dispose() {
-    StopListening();
-    BasePanel::Dispose();
-}
-
-void DownLoadPanel::StopListening() {
-    if (!listening_) return;
-    listening_ = false;
-    if (MessageManager::HasListeners(kDownLoadMessage))
-        MessageManager::RemoveListener(kDownLoadMessage, this, &DownLoadPanel::OnHandleDownLoad);
 }

@@ -8,8 +8,6 @@
 
 class DownLoadPanel : public BasePanel {
 public:
-    ~DownLoadPanel() override;
-
     engine::Handle<engine::Image> progressImage;   // "ProgressBar", a filled image
     engine::Handle<engine::Text> progressText;     // "ProgressText"
 
@@ -17,9 +15,4 @@ public:
     // Empties the bar; the text keeps the last download's figure until the first report.
     void OnOpenPanel() override;
     void OnHandleDownLoad(float progress);
-    void Dispose() override;
-
-private:
-    void StopListening();
-    bool listening_ = false;
 };

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/MessageManager.h"
 #include "engine/SceneObject.h"
 #include "ui/TextFit.h"
 #include "ui/UIPanelManager.h"
@@ -13,16 +12,12 @@ namespace {
 constexpr const char* kTipMessage = "OnHandleTipMessage";
 }
 
-TipPanel::~TipPanel() {
-    tween::Kill(tipTweener);
-    StopListening();
-}
+TipPanel::~TipPanel() { tween::Kill(tipTweener); }
 
 void TipPanel::OnAwaken() {
     tipText = Item<Text>("Tip");
     tipRectTrans = Item<RectTransform>("TipMask");
-    MessageManager::AddListener(kTipMessage, this, &TipPanel::OnHandleTipMessage);
-    listening_ = true;
+    AddMessageListener(kTipMessage, this, &TipPanel::OnHandleTipMessage);
 }
 
 void TipPanel::OnOpenPanel() {
@@ -55,13 +50,5 @@ void TipPanel::OnHandleTipMessage(std::string text) {
 void TipPanel::Dispose() {
     tween::Kill(tipTweener);
     tipTweener = {};
-    StopListening();
     BasePanel::Dispose();
-}
-
-void TipPanel::StopListening() {
-    if (!listening_) return;
-    listening_ = false;
-    if (MessageManager::HasListeners(kTipMessage))
-        MessageManager::RemoveListener(kTipMessage, this, &TipPanel::OnHandleTipMessage);
 }

@@ -27,10 +27,5 @@ public:
     void OnHandleTipMessage(std::string text);
     void RefreshPanel() override { BasePanel::RefreshPanel(); }
     void ClosePanel() override { BasePanel::ClosePanel(); }
-    // Also stops listening: no tip may reach a disposed screen.
     void Dispose() override;
-
-private:
-    void StopListening();
-    bool listening_ = false;
 };
