@@ -44,10 +44,15 @@ std::string Apply(const std::string& fmt, const std::vector<std::string>& plain,
                 char kind = char(std::toupper(static_cast<unsigned char>(style[0])));
                 int digits = style.size() > 1 ? std::atoi(style.c_str() + 1) : 2;
                 char buf[64];
+                // Halves round away from zero, as the game's number formats do (0.125 → "13%").
+                auto rounded = [digits](double v) {
+                    double scale = std::pow(10.0, digits);
+                    return std::round(v * scale) / scale;
+                };
                 if (kind == 'P')
-                    std::snprintf(buf, sizeof buf, "%.*f%%", digits, numbers[index] * 100);
+                    std::snprintf(buf, sizeof buf, "%.*f%%", digits, rounded(numbers[index] * 100));
                 else if (kind == 'F')
-                    std::snprintf(buf, sizeof buf, "%.*f", digits, numbers[index]);
+                    std::snprintf(buf, sizeof buf, "%.*f", digits, rounded(numbers[index]));
                 else if (kind == 'D')
                     std::snprintf(buf, sizeof buf, "%0*lld", digits, (long long)std::llround(numbers[index]));
                 else
