@@ -2,6 +2,9 @@
 
 #include "core/MonoUpdateManager.h"
 #include "core/Settings.h"
+#include "services/AssetBundleManager.h"
+#include "services/ConfigData.h"
+#include "services/ConfigManager.h"
 #include "engine/Application.h"
 #include "engine/FileUtil.h"
 #include "engine/Input.h"
@@ -102,6 +105,9 @@ void Common::InitParam() {
 void Common::OnStarten() {
     // The core services, in their start-up order. Each later service joins this list.
     MonoUpdateManager::Instance()->Startup();
+    ConfigManager::Instance().StartUp();
+    AssetBundleManager::Instance().StartUp();
+    ConfigData::Instance().StartUp();
 }
 
 void Common::OnApplicationPausen(bool) {}

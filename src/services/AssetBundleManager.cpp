@@ -1,0 +1,276 @@
+#include "services/AssetBundleManager.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/AppConstant.h"
+#include "core/Common.h"
+#include "core/MessageManager.h"
+#include "core/MonoUpdateManager.h"
+#include "core/Settings.h"
+#include "core/StringFormat.h"
+#include "engine/Application.h"
+#include "engine/FileUtil.h"
+#include "engine/Log.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/web/AssetBundle.h"
+#include "services/ConfigData.h"
+#include "ui/PanelType.h"
+#include "ui/UIPanelManager.h"
+
+using engine::Log;
+
+namespace {
+void ShowTip(const std::string& text) {
+    UIPanelManager::Instance().OpenPanel(PanelType::TipPanel);
+    MessageManager::BroadMessage("OnHandleTipMessage", text);
+}
+}  // namespace
+
+// One DownLoadSong call as it goes through shipped file, device copy and song server.
+struct AssetBundleManager::SongTry {
+    int songId = 0;
+    AudioClipCallBack callBack;
+    FloatCallBack progress;
+    StringCallBack fail;
+    bool refetched = false;   // a damaged device copy was already thrown away once
+    int reloads = 0;          // cached clips found freed and asked for again
+};
+
+void AssetBundleManager::Init() {
+    update_ = CallBack([] {
+        if (AssetBundleManager::Exists()) AssetBundleManager::Instance().OnUpdaten();
+    });
+    MonoUpdateManager::RegisterUpdate(update_);
+}
+
+void AssetBundleManager::Dispose() {
+    for (auto& [url, op] : assetDic) op->Release();
+    for (auto& op : httpList) op->Release();
+    assetDic.clear();
+    httpList.clear();
+}
+
+std::shared_ptr<AssetBundleLoadOperation> AssetBundleManager::Start(const std::string& url, Kind type,
+                                                                    ObjectCallBack callBack, FloatCallBack progress,
+                                                                    StringCallBack fail, const std::string& saveTo) {
+    auto op = std::make_shared<AssetBundleLoadOperation>(url, type, std::move(callBack), std::move(progress),
+                                                         std::move(fail), saveTo);
+    if (op->inert()) return nullptr;   // logged; nothing was requested
+    httpList.push_back(op);
+    return op;
+}
+
+void AssetBundleManager::DownLoadAsset(const std::string& url, Kind type, ObjectCallBack callBack,
+                                       FloatCallBack progress, StringCallBack fail) {
+    auto it = assetDic.find(url);
+    if (it != assetDic.end()) {
+        auto op = it->second;
+        if (op->downObject) {
+            if (callBack) callBack(op->downObject);
+        } else if (callBack) {
+            op->doneCallBack.push_back(std::move(callBack));
+        }
+        return;
+    }
+    if (auto op = Start(url, type, std::move(callBack), std::move(progress), std::move(fail))) assetDic[url] = op;
+}
+
+void AssetBundleManager::HttpSend(const std::string& url, Kind type, ObjectCallBack callBack, FloatCallBack progress,
+                                  StringCallBack fail) {
+    Start(url, type, std::move(callBack), std::move(progress), std::move(fail));
+}
+
+void AssetBundleManager::Forget(const std::shared_ptr<AssetBundleLoadOperation>& op) {
+    httpList.erase(std::remove(httpList.begin(), httpList.end(), op), httpList.end());
+    auto it = assetDic.find(op->assetName);
+    if (it != assetDic.end() && it->second == op) assetDic.erase(it);
+}
+
+void AssetBundleManager::OnUpdaten() {
+    // Callbacks may start requests (visited next frame) or abort everything: walk a snapshot and
+    // skip what has left the running list meanwhile.
+    auto snapshot = httpList;
+    for (auto i = snapshot.size(); i-- > 0;) {
+        auto op = snapshot[i];
+        if (std::find(httpList.begin(), httpList.end(), op) == httpList.end() || op->delivered) continue;
+        if (op->Failed()) {
+            std::string error = op->www->error();
+            op->delivered = true;
+            op->Release();
+            Forget(op);   // a failed address starts afresh next time
+            if (op->failCallBack) op->failCallBack(error);
+            continue;
+        }
+        if (op->progressCallBack && op->www) op->progressCallBack(op->www->progress());
+        if (op->Succeeded()) {
+            DownObjectPtr result = op->TakeResult();
+            op->delivered = true;
+            op->Release();
+            httpList.erase(std::remove(httpList.begin(), httpList.end(), op), httpList.end());
+            auto callbacks = std::move(op->doneCallBack);
+            op->doneCallBack.clear();
+            for (auto& cb : callbacks) cb(result);
+        }
+    }
+}
+
+void AssetBundleManager::DisposeDownRequest() {
+    for (auto i = httpList.size(); i-- > 0;) {
+        auto op = httpList[i];
+        op->Release();
+        op->delivered = true;
+        auto it = assetDic.find(op->assetName);
+        if (it != assetDic.end() && it->second == op) assetDic.erase(it);
+    }
+    httpList.clear();
+}
+
+// ---- songs ----
+
+std::string AssetBundleManager::DeviceSongPath(int songId) { return Format(Common::ApplicationPersistentPath(), songId); }
+
+std::string AssetBundleManager::ServerSongUrl(int songId) {
+    const std::string& origin = Settings::Get().songServer;
+    if (origin.empty()) return "";
+    return origin + Format("/pianosong/{0}.mp3", songId);
+}
+
+void AssetBundleManager::DownLoadSong(int songId, AudioClipCallBack callBack, FloatCallBack progress,
+                                      StringCallBack fail) {
+    auto t = std::make_shared<SongTry>();
+    t->songId = songId;
+    t->callBack = std::move(callBack);
+    t->progress = std::move(progress);
+    t->fail = std::move(fail);
+    SongStep(t);
+}
+
+void AssetBundleManager::SongFailed(const std::shared_ptr<SongTry>& t, const std::string& text, bool tip) {
+    if (t->fail) t->fail(text);
+    if (tip) ShowTip(text);
+}
+
+void AssetBundleManager::SongStep(const std::shared_ptr<SongTry>& t) {
+    const std::string device = DeviceSongPath(t->songId);
+    const bool shipped = ConfigData::Instance().InLocal(t->songId);
+    std::string url;
+    if (shipped) {
+        url = Format(Common::ReadOnlySongPath(), t->songId);
+    } else if (!engine::FileExists(device)) {
+        std::string server = ServerSongUrl(t->songId);
+        if (server.empty()) return SongFailed(t, "no song server is set", true);
+        // Stored by the web worker through a temporary file, so a broken download never
+        // looks like a song.
+        Start(server, Kind::Bytes, ObjectCallBack([this, t](DownObjectPtr) { SongStep(t); }), t->progress,
+              StringCallBack([this, t](std::string error) { SongFailed(t, error, true); }), device);
+        return;
+    } else {
+        url = "file://" + device;
+    }
+    DownLoadAsset(url, Kind::AudioClip, ObjectCallBack([this, t, url, shipped, device](DownObjectPtr obj) {
+                      auto clip = obj ? obj->audioClip : nullptr;
+                      if (clip && clip->loaded()) {
+                          if (t->callBack) t->callBack(clip);
+                          return;
+                      }
+                      // No clip: the address leaves the cache either way.
+                      auto it = assetDic.find(url);
+                      if (it != assetDic.end() && it->second->downObject == obj) assetDic.erase(it);
+                      if (clip && t->reloads++ < 2) return SongStep(t);   // a freed clip: decode the file again
+                      std::string why = obj && !obj->contentError.empty() ? obj->contentError : "no sound in the file";
+                      if (shipped) return SongFailed(t, Format("the song {0} does not play: ", t->songId) + why, false);
+                      std::remove(device.c_str());
+                      if (t->refetched) return SongFailed(t, Format("the song {0} does not play: ", t->songId) + why, false);
+                      Log::Warning(Format("the song file {0} is damaged and is fetched again: ", t->songId) + why);
+                      t->refetched = true;
+                      SongStep(t);
+                  }),
+                  t->progress, t->fail);
+}
+
+// ---- remote files ----
+
+std::string AssetBundleManager::RemoteFilePath(const std::string& url) {
+    std::string path = url.substr(0, url.find_first_of("?#"));
+    auto slash = path.find_last_of("/\\");
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..") return "";
+    return engine::Application::persistentDataPath() + "/TempFile/" + name;
+}
+
+void AssetBundleManager::DownLoadRemoteFile(const std::string& url, CallBack doneCallBack, FloatCallBack progress,
+                                            StringCallBack fail) {
+    std::string target = RemoteFilePath(url);
+    if (target.empty()) {
+        Log::Error("the url has no file name" + url);
+        if (fail) fail("the address names no file: " + url);
+        return;
+    }
+    engine::MakeDirectories(engine::Application::persistentDataPath() + "/TempFile/");
+    // The old file is replaced only once the new one is complete (saveTo renames into place).
+    Start(url, Kind::Bytes, ObjectCallBack([doneCallBack](DownObjectPtr) {
+              if (doneCallBack) doneCallBack();
+          }),
+          std::move(progress), std::move(fail), target);
+}
+
+// ---- bundles ----
+
+std::string AssetBundleManager::PlatformFolder() {
+    switch (engine::Application::platform()) {
+    case engine::RuntimePlatform::Android: return "Android";
+    default: return "";
+    }
+}
+
+void AssetBundleManager::Initialize() {
+    std::string folder = PlatformFolder();
+    std::string manifestPath;
+    if (!folder.empty()) {
+        std::string rel = Format("AssetBundles/{0}/{0}", folder);
+        std::string persistent = engine::Application::persistentDataPath() + "/" + rel;
+        manifestPath = engine::FileExists(persistent) ? persistent : AppConstant::ReadOnlyDataPath() + rel;
+    }
+    std::string error;
+    auto bundle = manifestPath.empty() ? nullptr : engine::AssetBundle::LoadFromFile(manifestPath, &error);
+    auto manifest = bundle ? bundle->LoadManifest(&error) : nullptr;
+    if (!manifest) {
+        Log::Error("initlize failed the mainfest is none");
+        return;
+    }
+    assetBundleManifest = manifest;
+    dependencieDic.clear();
+    for (const auto& name : manifest->GetAllAssetBundles()) dependencieDic[name] = manifest->GetAllDependencies(name);
+    bundle->Unload();
+}
+
+std::shared_ptr<engine::AssetBundle> AssetBundleManager::LoadBundleFile(const std::string& name) {
+    if (auto it = assetBundleDic.find(name); it != assetBundleDic.end()) return it->second;
+    std::string rel = "AssetBundles/Android/" + name;
+    std::string persistent = engine::Application::persistentDataPath() + "/" + rel;
+    std::string path = engine::FileExists(persistent) ? persistent : AppConstant::ReadOnlyDataPath() + rel;
+    std::string error;
+    auto bundle = engine::AssetBundle::LoadFromFile(path, &error);
+    if (!bundle) {
+        Log::Error("the asset bundle is not exist" + name + ": " + error);
+        return nullptr;
+    }
+    assetBundleDic[name] = bundle;
+    return bundle;
+}
+
+void AssetBundleManager::LoadAssetBundle(const std::string& assetName,
+                                         Delegate<std::shared_ptr<engine::AssetBundle>> callBack) {
+    bool known = assetBundleDic.count(assetName) != 0;
+    auto bundle = LoadBundleFile(assetName);
+    if (!known && bundle && assetBundleManifest && !dependencieDic.empty()) {
+        auto it = dependencieDic.find(assetName);
+        if (it != dependencieDic.end())
+            for (const auto& dep : it->second) LoadBundleFile(dep);
+    }
+    if (callBack) callBack(bundle);
+}
+
+int AssetBundleManager::IncreaseAsset(const std::string& assetName) { return ++assetUseDic[assetName]; }
+int AssetBundleManager::DecreaseAsset(const std::string& assetName) { return --assetUseDic[assetName]; }

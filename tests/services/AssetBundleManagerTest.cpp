@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "core/MessageManager.h"
+#include "core/Settings.h"
+#include "engine/Application.h"
+#include "engine/FileUtil.h"
+#include "engine/audio/AudioClip.h"
+#include "services/AssetBundleManager.h"
+#include "services/ConfigData.h"
+#include "services/ServiceTestSupport.h"
+
+using engine::WebRequest;
+using testweb::FaultServer;
+using testweb::SongServer;
+using testweb::TempDir;
+
+namespace {
+
+constexpr int kServerSong = 1003;   // not shipped: comes from the song server
+constexpr int kOtherServerSong = 1004;
+constexpr int kThirdServerSong = 1006;
+
+class AssetBundleManagerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        server = new SongServer();
+        if (!server->Start(&startError)) return;
+        server->AddSong(kServerSong, testweb::ReadFixture("tone_stereo_44k.mp3"));
+    }
+    static void TearDownTestSuite() {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(startError.empty()) << startError;
+        ASSERT_TRUE(faults.Start());
+        host = std::make_unique<TestHost>(
+            TestHost::Options{true, 1080, 1920, svctest::WriteSongServerSettings(dir, server->baseUrl(), server->caFile())});
+        // The tables arrive within the first frames; song lookups need the song table.
+        ASSERT_TRUE(svctest::StepUntil(*host, [] { return ConfigData::Instance().Loaded(); }));
+        MessageManager::AddListener<std::string>(
+            "OnHandleTipMessage", MessageManager::CallBack<std::string>([this](std::string s) { tips.push_back(s); }));
+    }
+    void TearDown() override {
+        AssetBundleLoadOperation::timeoutSeconds = 90;
+        host.reset();
+    }
+    bool Wait(const std::function<bool()>& done, double seconds = 15) { return svctest::StepUntil(*host, done, seconds); }
+    AssetBundleManager& abm() { return AssetBundleManager::Instance(); }
+    std::string DeviceFile(int id) { return AssetBundleManager::DeviceSongPath(id); }
+    void PointSongServerAt(const std::string& origin) {
+        auto v = Settings::Get();
+        v.songServer = origin;
+        Settings::Set(v);
+    }
+
+    static SongServer* server;
+    static std::string startError;
+    TempDir dir;
+    FaultServer faults;
+    std::unique_ptr<TestHost> host;
+    std::vector<std::string> tips;
+};
+SongServer* AssetBundleManagerTest::server = nullptr;
+std::string AssetBundleManagerTest::startError;
+
+TEST_F(AssetBundleManagerTest, ASecondRequestWhileTheFirstRunsSharesItsResultButNotItsOtherCallbacks) {
+    struct Case {
+        std::string path;
+        bool ok;
+    };
+    for (const Case& c : {Case{"/bytes/200000", true}, Case{"/status/500", false}}) {
+        SCOPED_TRACE(c.path);
+        std::string url = faults.url(c.path);
+        int firstDone = 0, firstFail = 0, secondDone = 0, secondProgress = 0, secondFail = 0;
+        DownObjectPtr first, second;
+        abm().DownLoadAsset(url, WebRequest::Kind::Bytes, ObjectCallBack([&](DownObjectPtr o) { ++firstDone, first = o; }),
+                            {}, StringCallBack([&](std::string) { ++firstFail; }));
+        abm().DownLoadAsset(url, WebRequest::Kind::Bytes, ObjectCallBack([&](DownObjectPtr o) { ++secondDone, second = o; }),
+                            FloatCallBack([&](float) { ++secondProgress; }), StringCallBack([&](std::string) { ++secondFail; }));
+        ASSERT_TRUE(Wait([&] { return firstDone + firstFail > 0; }));
+        host->Step(3);
+        EXPECT_EQ(secondProgress, 0);
+        EXPECT_EQ(secondFail, 0);
+        if (c.ok) {
+            EXPECT_EQ(firstDone, 1);
+            EXPECT_EQ(secondDone, 1);
+            ASSERT_TRUE(first);
+            EXPECT_EQ(first, second);
+            EXPECT_EQ(first->bytes.size(), 200000u);
+        } else {
+            EXPECT_EQ(firstFail, 1);
+            EXPECT_EQ(secondDone, 0);
+            EXPECT_EQ(abm().assetDic.count(url), 0u) << "a failed address is not kept";
+        }
+    }
+    EXPECT_EQ(faults.requests(), 2) << "one request per address";
+}
+
+TEST_F(AssetBundleManagerTest, ALoadedAddressAnswersWithinTheCall) {
+    std::string url = faults.url("/bytes/10");
+    bool first = false;
+    abm().DownLoadAsset(url, WebRequest::Kind::Bytes, ObjectCallBack([&](DownObjectPtr) { first = true; }));
+    ASSERT_TRUE(Wait([&] { return first; }));
+    EXPECT_TRUE(abm().httpList.empty());
+    DownObjectPtr again;
+    abm().DownLoadAsset(url, WebRequest::Kind::Bytes, ObjectCallBack([&](DownObjectPtr o) { again = o; }));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->bytes.size(), 10u);
+    EXPECT_EQ(faults.requests(), 1);
+}
+
+TEST_F(AssetBundleManagerTest, ASongFromTheServerIsFetchedOnceThenServedFromTheDevice) {
+    ASSERT_FALSE(ConfigData::Instance().InLocal(kServerSong));
+    std::string path = "/pianosong/" + std::to_string(kServerSong) + ".mp3";
+    int before = server->RequestCount(path);
+    std::shared_ptr<engine::AudioClip> clip;
+    float lastProgress = -1;
+    abm().DownLoadSong(kServerSong, AudioClipCallBack([&](std::shared_ptr<engine::AudioClip> c) { clip = c; }),
+                       FloatCallBack([&](float p) { lastProgress = p; }));
+    ASSERT_TRUE(Wait([&] { return clip != nullptr; }));
+    EXPECT_TRUE(clip->loaded());
+    EXPECT_GT(clip->length(), 0.5f);
+    EXPECT_TRUE(engine::FileExists(DeviceFile(kServerSong)));
+    EXPECT_EQ(lastProgress, 1.0f);
+    EXPECT_EQ(server->RequestCount(path, before + 1), before + 1);
+
+    // A clip freed by its user leaves an empty clip in the cache: it is read from the device again.
+    clip->Destroy();
+    std::shared_ptr<engine::AudioClip> reread;
+    abm().DownLoadSong(kServerSong, AudioClipCallBack([&](std::shared_ptr<engine::AudioClip> c) { reread = c; }));
+    ASSERT_TRUE(Wait([&] { return reread != nullptr; }));
+    EXPECT_TRUE(reread->loaded());
+    EXPECT_EQ(server->RequestCount(path), before + 1) << "the device copy is used, not the server";
+}
+
+TEST_F(AssetBundleManagerTest, ADamagedDeviceCopyIsReplacedOnceFromTheServer) {
+    struct Case {
+        int id;
+        bool serverHasGoodSong;
+    };
+    server->AddSong(kOtherServerSong, "<html>not a song</html>");
+    for (const Case& c : {Case{kServerSong, true}, Case{kOtherServerSong, false}}) {
+        SCOPED_TRACE(c.id);
+        std::string path = "/pianosong/" + std::to_string(c.id) + ".mp3";
+        int before = server->RequestCount(path);
+        abm().Dispose();
+        ASSERT_TRUE(testweb::WriteFile(DeviceFile(c.id), "damaged bytes"));
+        std::shared_ptr<engine::AudioClip> clip;
+        std::vector<std::string> fails;
+        abm().DownLoadSong(c.id, AudioClipCallBack([&](std::shared_ptr<engine::AudioClip> k) { clip = k; }), {},
+                           StringCallBack([&](std::string e) { fails.push_back(e); }));
+        ASSERT_TRUE(Wait([&] { return clip || !fails.empty(); }));
+        host->Step(5);
+        EXPECT_EQ(server->RequestCount(path, before + 1), before + 1) << "fetched once more, no endless retry";
+        if (c.serverHasGoodSong) {
+            ASSERT_TRUE(clip);
+            EXPECT_TRUE(clip->loaded());
+            EXPECT_TRUE(fails.empty());
+        } else {
+            EXPECT_FALSE(clip);
+            ASSERT_EQ(fails.size(), 1u);
+            EXPECT_NE(fails[0].find(std::to_string(c.id)), std::string::npos) << fails[0];
+            EXPECT_FALSE(engine::FileExists(DeviceFile(c.id))) << "a file that is no song is not kept";
+        }
+    }
+}
+
+TEST_F(AssetBundleManagerTest, FailedSongDownloadsReachTheCallerAndTheTip) {
+    struct Case {
+        std::string name, origin, expect;
+    };
+    AssetBundleLoadOperation::timeoutSeconds = 1;
+    int refused = testweb::FreeLoopbackPort();
+    for (const Case& c : {Case{"missing", server->baseUrl(), "HTTP 404"},
+                          Case{"stall", faults.url("/stall/100000?to="), ""},
+                          Case{"refused", "https://127.0.0.1:" + std::to_string(refused), ""}}) {
+        SCOPED_TRACE(c.name);
+        PointSongServerAt(c.origin);
+        tips.clear();
+        std::vector<std::string> fails;
+        bool done = false;
+        abm().DownLoadSong(kThirdServerSong, AudioClipCallBack([&](std::shared_ptr<engine::AudioClip>) { done = true; }),
+                           {}, StringCallBack([&](std::string e) { fails.push_back(e); }));
+        ASSERT_TRUE(Wait([&] { return !fails.empty(); }));
+        host->Step(2);
+        EXPECT_FALSE(done);
+        ASSERT_EQ(fails.size(), 1u);
+        EXPECT_FALSE(fails[0].empty());
+        if (!c.expect.empty()) EXPECT_EQ(fails[0], c.expect);
+        EXPECT_EQ(tips, fails) << "the player sees the reason";
+        EXPECT_FALSE(engine::FileExists(DeviceFile(kThirdServerSong)));
+    }
+}
+
+TEST_F(AssetBundleManagerTest, DisposeDownRequestCallsNothingAndALaterRequestStartsAfresh) {
+    std::string url = faults.url("/stall/100000");
+    int calls = 0;
+    auto count = ObjectCallBack([&](DownObjectPtr) { ++calls; });
+    auto progress = FloatCallBack([&](float) {});
+    abm().DownLoadAsset(url, WebRequest::Kind::Bytes, count, progress, StringCallBack([&](std::string) { ++calls; }));
+    ASSERT_TRUE(Wait([&] { return faults.requests() == 1; }));
+    host->Step(3);
+    abm().DisposeDownRequest();
+    EXPECT_TRUE(abm().httpList.empty());
+    EXPECT_EQ(abm().assetDic.count(url), 0u);
+    host->Step(10);
+    EXPECT_EQ(calls, 0);
+
+    abm().DownLoadAsset(url, WebRequest::Kind::Bytes, count, {}, StringCallBack([&](std::string) { ++calls; }));
+    ASSERT_TRUE(Wait([&] { return faults.requests() == 2; })) << "a new request, not the aborted one";
+    abm().DisposeDownRequest();
+}
+
+TEST_F(AssetBundleManagerTest, RemoteFilesLandInTempFileByTheirFileNameOnly) {
+    struct Case {
+        std::string url, expect;
+    };
+    std::string temp = engine::Application::persistentDataPath() + "/TempFile/";
+    for (const Case& c : {Case{"https://h/a/b/notes.txt?v=1#x", temp + "notes.txt"},
+                          Case{"https://h/../../etc/passwd", temp + "passwd"}, Case{"https://h/dir/", ""},
+                          Case{"https://h/..", ""}, Case{"", ""}})
+        EXPECT_EQ(AssetBundleManager::RemoteFilePath(c.url), c.expect) << c.url;
+
+    bool done = false;
+    abm().DownLoadRemoteFile(faults.url("/bytes/321"), CallBack([&] { done = true; }));
+    ASSERT_TRUE(Wait([&] { return done; }));
+    auto bytes = engine::ReadFile(temp + "321");
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(bytes->size(), 321u);
+
+    // A download that breaks leaves the earlier file as it was.
+    std::string failed;
+    abm().DownLoadRemoteFile(faults.url("/drop/321"), {}, {}, StringCallBack([&](std::string e) { failed = e; }));
+    ASSERT_TRUE(Wait([&] { return !failed.empty(); }));
+    EXPECT_EQ(engine::ReadFile(temp + "321")->size(), 321u);
+}
+
+TEST_F(AssetBundleManagerTest, UseCountsStartAtZero) {
+    EXPECT_EQ(abm().IncreaseAsset("ui"), 1);
+    EXPECT_EQ(abm().IncreaseAsset("ui"), 2);
+    EXPECT_EQ(abm().DecreaseAsset("ui"), 1);
+    EXPECT_EQ(abm().DecreaseAsset("other"), -1);
+}
+
+}  // namespace
