@@ -13,6 +13,8 @@
 #include "data/UserData.h"
 #include "DataFixture.h"
 
+using TableFileTest = DataFixture;
+
 namespace {
 // Every stored kind, and two kinds that take no bytes.
 struct AllKinds {
@@ -129,7 +131,7 @@ TEST(ByteSerialize, EveryStoredKindRoundTripsAndOtherKindsTakeNoBytes) {
     EXPECT_FALSE(c.sa.has_value());
 }
 
-TEST_F(DataFixture, TileColourTableIsNineteenBytesAfterDecryption) {
+TEST_F(TableFileTest, TileColourTableIsNineteenBytesAfterDecryption) {
     TableOf<BlockColor> table;
     table.InsertOrAssign(1, BlockColor{{}, 1, "#FF8800"});
     auto plain = ByteSerialize::WriteTable<BlockColor>(table);
@@ -190,7 +192,7 @@ TEST(ByteSerialize, StringKeysWork) {
     EXPECT_EQ(back->Find("a")->value, 1);
 }
 
-TEST_F(DataFixture, TableFilesThatDoNotDecryptYieldNothing) {
+TEST_F(TableFileTest, TableFilesThatDoNotDecryptYieldNothing) {
     TableOf<BlockColor> table;
     table.InsertOrAssign(1, BlockColor{{}, 1, "#123456"});
     auto file = Cipher::Encrypt(std::span<const uint8_t>(*ByteSerialize::WriteTable<BlockColor>(table)));

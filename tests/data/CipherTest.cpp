@@ -3,6 +3,8 @@
 #include "data/Cipher.h"
 #include "DataFixture.h"
 
+using CipherWithSettingsTest = DataFixture;
+
 TEST(Cipher, MatchesTheReferenceDesCbcVector) {
     Cipher::Key key{"abcdefgh", "01234567"};
     std::string text = "hello 世界";
@@ -11,7 +13,7 @@ TEST(Cipher, MatchesTheReferenceDesCbcVector) {
     EXPECT_EQ(Cipher::ToBase64(*bytes), "iRI9H9CXSm008YeFH7C0vA==");
 }
 
-TEST_F(DataFixture, TextFormRoundTripsChineseAndEveryPaddingLength) {
+TEST_F(CipherWithSettingsTest, TextFormRoundTripsChineseAndEveryPaddingLength) {
     for (std::string text : {std::string(""), std::string("1234567"), std::string("12345678"),
                              std::string("钢琴块 — 第一首歌 ♪"), std::string(1000, 'z') + "终"}) {
         std::string error;
@@ -25,7 +27,7 @@ TEST_F(DataFixture, TextFormRoundTripsChineseAndEveryPaddingLength) {
     }
 }
 
-TEST_F(DataFixture, BytesFormRoundTrips) {
+TEST_F(CipherWithSettingsTest, BytesFormRoundTrips) {
     Bytes plain;
     for (int i = 0; i < 300; ++i) plain.push_back(uint8_t(i * 7));
     auto enc = Cipher::Encrypt(std::span<const uint8_t>(plain));
@@ -36,7 +38,7 @@ TEST_F(DataFixture, BytesFormRoundTrips) {
     EXPECT_EQ(*dec, plain);
 }
 
-TEST_F(DataFixture, DamagedCiphertextIsRefused) {
+TEST_F(CipherWithSettingsTest, DamagedCiphertextIsRefused) {
     auto enc = Cipher::Encrypt(std::string_view("{\"totalGold\": 10}"));
     ASSERT_TRUE(enc);
     const std::string cases[] = {

@@ -9,6 +9,8 @@
 #include "DataFixture.h"
 #include "engine/Log.h"
 
+using BuiltContentTest = DataFixture;
+
 namespace {
 const std::string kTables = std::string(VELMORA_SOURCE_DIR) + "/content/tables";
 const std::string kCharts = std::string(VELMORA_SOURCE_DIR) + "/content/charts";
@@ -118,7 +120,7 @@ TEST(Content, TableChecksRejectBrokenRows) {
 }
 
 // The files this build tree made from the content, read the way the game reads them.
-TEST_F(DataFixture, BuiltTablesAndChartSetReadBack) {
+TEST_F(BuiltContentTest, BuiltTablesAndChartSetReadBack) {
     auto song = engine::ReadFile(kBuiltAssets + "/StreamingAssets/Configs/song.bytes");
     if (!song) GTEST_SKIP() << "the content of this build tree is not built";
     std::string error;
