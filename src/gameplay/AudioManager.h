@@ -1,0 +1,66 @@
+#pragma once
+// The game's one front for sound: a run's song on the music source, a looping song preview on
+// the preview source, and named effects ("Audio/{0}") on the two effect sources. Song audio comes
+// from AssetBundleManager::DownLoadSong. The preview and music sources each remember their own
+// song, so a preview never replays the wrong clip after a run. The music setting mutes both
+// (their clocks keep running); the sound setting silences effects. Main thread only.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "core/Delegate.h"
+#include "core/Singleton.h"
+#include "engine/Object.h"
+
+namespace engine {
+class AudioClip;
+class AudioSource;
+}  // namespace engine
+
+class AudioManager : public Singleton<AudioManager> {
+public:
+    void Init() override;
+    void Dispose() override {}
+
+    // Fetches song `_id` onto the music source (no playback): `_success(_id)` or `_failCallBack()`.
+    // Progress goes out as "OnHandleDownLoad"; a failure also shows its text on the tip screen.
+    void LoadAudio(int _id, IntCallBack _success = {}, CallBack _failCallBack = {});
+    // Loops a preview of `songId`; `callBack` once it plays. A preview that arrives while a run
+    // is in progress is dropped.
+    void PlayAuditionMusic(int songId, FloatCallBack progressCallBack = {}, CallBack callBack = {});
+    void StopAudionMusic();
+    void Play(float pitch);
+    void Pause();
+    void Stop();
+    void PlayAudio(const std::string& audio);
+    // Applies the save record's music setting to the music and preview sources.
+    void RefreshMusicSetting();
+
+    float PlayingTime() const;
+    void SetPlayingTime(float seconds);
+    bool IsAudioPlaying() const;
+    int ClipLength() const { return clipLength_; }
+    // The text of the last failed song fetch (for diagnostics).
+    const std::string& LastFailText() const { return lastFailText_; }
+
+    // Whether a run is in progress; the run controller sets it when it is created.
+    std::function<bool()> isGameRunning;
+
+    engine::Handle<engine::AudioSource> bgmAudioSource;   // preview source
+    engine::Handle<engine::AudioSource> audioSource;      // music source of a run
+    engine::Handle<engine::AudioSource> clipSource;
+    engine::Handle<engine::AudioSource> soundSource;
+    std::map<std::string, std::shared_ptr<engine::AudioClip>> clipDic;
+    int32_t LastAudioID = -1;        // the music source's song
+    int32_t auditionAudioID = -1;    // the preview source's song
+    std::shared_ptr<engine::AudioClip> lastAudioClip;
+
+private:
+    // Frees `old` unless it is `keep` or the other source still plays it.
+    void FreeClip(const std::shared_ptr<engine::AudioClip>& old, const std::shared_ptr<engine::AudioClip>& keep);
+    void ShowTip(const std::string& text);
+    int clipLength_ = 0;
+    std::string lastFailText_;
+};
