@@ -28,6 +28,8 @@
 #include "engine/Template.h"
 #include "engine/Time.h"
 #include "engine/ui/EventSystem.h"
+#include "gameplay/AudioManager.h"
+#include "services/ConfigData.h"
 #include "ui/PanelType.h"
 #include "ui/UIPanelManager.h"
 #if __has_include("engine/render/Backends.h")
@@ -35,6 +37,8 @@
 #define VELMORA_HAS_BACKENDS 1
 #endif
 #include "engine/audio/Audio.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/web/Web.h"
 #if __has_include("platform/tween/Tween.h")
 #include "platform/tween/Tween.h"
@@ -90,9 +94,11 @@ GameHost::~GameHost() { Shutdown(); }
 std::string GameHost::Usage() {
     return "usage: velmora [--headless] [--frames N] [--screenshot FILE.png] [--data-dir DIR]\n"
            "               [--settings FILE] [--script FILE] [--log FILE] [--size WxH] [--debug-overlay]\n"
-           "               [--open SCREEN]... [--tip TEXT]...\n"
+           "               [--open SCREEN]... [--tip TEXT]... [--fetch-song ID]\n"
            "  --open SCREEN  open a screen by its PanelType name (TipPanel, WaitingPanel, ...) after start-up\n"
-           "  --tip TEXT     then show TEXT on the tip screen\n";
+           "  --tip TEXT     then show TEXT on the tip screen\n"
+           "  --fetch-song ID  fetch song ID as a run does and log its length or the failure;\n"
+           "                 while it is on the way, headless frames keep real time\n";
 }
 
 bool GameHost::ParseCommandLine(int argc, char** argv, HostOptions& o, std::string* error) {
@@ -139,6 +145,15 @@ bool GameHost::ParseCommandLine(int argc, char** argv, HostOptions& o, std::stri
         } else if (a == "--tip") {
             if (!value(v)) return fail("--tip needs a text");
             o.tips.push_back(v);
+        } else if (a == "--fetch-song") {
+            if (!value(v)) return fail("--fetch-song needs a song id");
+            try {
+                size_t used = 0;
+                o.fetchSong = std::stoi(v, &used);
+                if (used != v.size() || o.fetchSong < 0) throw 0;
+            } catch (...) {
+                return fail("--fetch-song needs a song id (a whole number), not \"" + v + "\"");
+            }
         } else if (a == "--size") {
             if (!value(v) || !ParseSize(v, o.width, o.height)) return fail("--size needs WIDTHxHEIGHT in pixels, e.g. 1080x1920");
         } else {
@@ -252,6 +267,33 @@ void GameHost::OpenRequestedScreens() {
     }
 }
 
+void GameHost::StartFetchSong() {
+    if (options_.fetchSong < 0 || fetchStarted_) return;
+    fetchPending_ = true;
+    // Whether the song ships is in the song table, which arrives within the first frames.
+    if (!ConfigData::Instance().Loaded()) return;
+    fetchStarted_ = true;
+    int id = options_.fetchSong;
+    // As a run does: the download screen shows the progress and closes on the answer.
+    UIPanelManager::Instance().OpenPanel(PanelType::DownLoadPanel);
+    AudioManager::Instance().LoadAudio(
+        id,
+        IntCallBack([this](int got) {
+            fetchPending_ = false;
+            fetchState_ = 0;
+            auto* music = Common::BGAudioSource();
+            float seconds = music && music->clip() ? music->clip()->length() : 0;
+            char len[32];
+            std::snprintf(len, sizeof len, "%.2f", double(seconds));
+            Log::Info("fetch-song " + std::to_string(got) + ": clip of " + len + " seconds");
+        }),
+        CallBack([this, id] {
+            fetchPending_ = false;
+            fetchState_ = 1;
+            Log::Error("fetch-song " + std::to_string(id) + " failed: " + AudioManager::Instance().LastFailText());
+        }));
+}
+
 void GameHost::Step(int frames) {
     for (int i = 0; i < frames; ++i) StepOnce(kHeadlessStep);
 }
@@ -280,13 +322,23 @@ int GameHost::Run() {
         }
         return 0;
     };
+    auto fetchResult = [&]() {
+        if (options_.fetchSong < 0) return 0;
+        if (fetchPending_) Log::Error("fetch-song " + std::to_string(options_.fetchSong) + ": no answer after " +
+                                      std::to_string(frame) + " frames");
+        return fetchState_ == 0 ? 0 : 1;
+    };
     if (options_.headless) {
         while (options_.frames < 0 || frame < options_.frames) {
             StepOnce(kHeadlessStep);
             if (++frame == 1) OpenRequestedScreens();
+            StartFetchSong();
             if (Input::quitRequested()) break;
+            // A download takes wall time: frames keep real time while it is on the way.
+            if (fetchPending_) std::this_thread::sleep_for(std::chrono::duration<double>(kHeadlessStep));
         }
-        return finish();
+        int status = finish();
+        return status ? status : fetchResult();
     }
 #ifdef VELMORA_HAS_BACKENDS
     using clock = std::chrono::steady_clock;
@@ -299,6 +351,7 @@ int GameHost::Run() {
         dt = std::clamp(dt, 0.0005f, 0.1f);
         StepOnce(dt);
         if (++frame == 1) OpenRequestedScreens();
+        StartFetchSong();
         if (Input::quitRequested()) break;
         Engine::Render(true);
         int fps = Application::targetFrameRate > 0 ? Application::targetFrameRate : 90;
@@ -307,7 +360,8 @@ int GameHost::Run() {
         if (spent < budget) std::this_thread::sleep_for(budget - spent);
     }
 #endif
-    return finish();
+    int status = finish();
+    return status ? status : fetchResult();
 }
 
 void GameHost::Shutdown() {

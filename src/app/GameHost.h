@@ -21,6 +21,7 @@ struct HostOptions {
     std::string assetsDir;      // "" = next to the program
     std::vector<std::string> open;   // screens (PanelType member names) opened after start-up
     std::vector<std::string> tips;   // tips shown after those, as the game's senders show them
+    int fetchSong = -1;         // song id to fetch through AudioManager after start-up (-1: none)
 };
 
 class GameHost {
@@ -48,6 +49,11 @@ public:
 private:
     void StepOnce(float dt);
     void OpenRequestedScreens();
+    void StartFetchSong();
+    // 0 answered with a clip, 1 failed, -1 still waiting (or no fetch asked for).
+    int fetchState_ = -1;
+    bool fetchPending_ = false;
+    bool fetchStarted_ = false;
     HostOptions options_;
     struct Impl;
     std::unique_ptr<Impl> impl_;

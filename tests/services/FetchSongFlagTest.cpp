@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include "app/GameHost.h"
+#include "services/ServiceTestSupport.h"
+
+using testweb::SongServer;
+using testweb::TempDir;
+
+namespace {
+
+TEST(FetchSongFlag, NeedsAWholeSongId) {
+    for (const char* bad : {"x", "-3", "12a"}) {
+        const char* argv[] = {"velmora", "--fetch-song", bad};
+        HostOptions o;
+        std::string error;
+        EXPECT_FALSE(GameHost::ParseCommandLine(3, const_cast<char**>(argv), o, &error)) << bad;
+        EXPECT_NE(error.find("--fetch-song"), std::string::npos) << error;
+    }
+    const char* argv[] = {"velmora", "--fetch-song", "1003"};
+    HostOptions o;
+    ASSERT_TRUE(GameHost::ParseCommandLine(3, const_cast<char**>(argv), o, nullptr));
+    EXPECT_EQ(o.fetchSong, 1003);
+    EXPECT_NE(GameHost::Usage().find("--fetch-song ID"), std::string::npos);
+}
+
+// The program itself against a song server of its own: one line with the length, or the reason.
+TEST(FetchSongFlag, LogsTheClipLengthOrTheFailure) {
+    SongServer server;
+    std::string error;
+    ASSERT_TRUE(server.Start(&error)) << error;
+    server.AddSong(1003, testweb::ReadFixture("tone_stereo_44k.mp3"));
+    TempDir dir;
+    std::string settings = svctest::WriteSongServerSettings(dir, server.baseUrl(), server.caFile());
+    struct Case {
+        std::string id, line;
+        int status;
+    };
+    for (const Case& c : {Case{"1003", "[Log] fetch-song 1003: clip of 2.00 seconds", 0},
+                          Case{"1006", "[Error] fetch-song 1006 failed: HTTP 404", 1}}) {
+        std::string out;
+        int status = testweb::RunProgram({TestHost::BuildDir() + "/velmora", "--headless", "--fetch-song", c.id, "--frames",
+                                          "900", "--data-dir", dir.path() + "/data", "--settings", settings},
+                                         &out);
+        EXPECT_EQ(status, c.status) << out;
+        EXPECT_NE(out.find(c.line), std::string::npos) << out;
+    }
+}
+
+}  // namespace
