@@ -77,7 +77,13 @@ void AudioManager::PlayAuditionMusic(int songId, FloatCallBack progressCallBack,
             FreeClip(src->clip(), clip);
             lastAudioClip = clip;
             src->Stop();
-            if (isGameRunning && isGameRunning()) return;   // a run owns the sound now
+            if (isGameRunning && isGameRunning()) {
+                // A run owns the sound now. The dropped song's samples are not kept in memory
+                // (the request cache would hold them); a later preview reads the device copy again.
+                AudioSource* music = audioSource.Get();
+                if (clip && !(music && music->clip() == clip)) clip->Destroy();
+                return;
+            }
             auditionAudioID = songId;
             src->SetClip(clip);
             src->SetLoop(true);

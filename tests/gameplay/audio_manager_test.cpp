@@ -134,6 +134,9 @@ TEST_F(AudioManagerTest, APreviewThatArrivesDuringARunIsDropped) {
     EXPECT_FALSE(preview()->isPlaying());
     EXPECT_EQ(am().auditionAudioID, -1);
     EXPECT_TRUE(music()->clip()->loaded()) << "the run's song is untouched";
+    auto cached = AssetBundleManager::Instance().assetDic.find("file://" + AssetBundleManager::DeviceSongPath(kSongB));
+    ASSERT_NE(cached, AssetBundleManager::Instance().assetDic.end());
+    EXPECT_FALSE(cached->second->downObject->audioClip->loaded()) << "the dropped song's samples are freed";
 
     running = false;
     ASSERT_TRUE(Preview(kSongB));
