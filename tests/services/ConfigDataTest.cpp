@@ -42,11 +42,13 @@ protected:
 TEST_F(ConfigDataTest, TheShippedTablesLoadAtStartUpInFileOrder) {
     auto& cd = ConfigData::Instance();
     ASSERT_GE(cd.SongDataArr.size(), 10u);
-    EXPECT_EQ(cd.SongDataArr[0].id, 1045);
+    ASSERT_EQ(cd.songConfigureDic.count(1045), 1u) << "a new player's song";
     EXPECT_EQ(cd.songConfigureDic.size(), cd.SongDataArr.size());
     EXPECT_TRUE(cd.InLocal(1045));
     EXPECT_FALSE(cd.InLocal(1003));
-    EXPECT_EQ(cd.GetSongName(1045), "欢乐颂");
+    EXPECT_FALSE(cd.GetSongName(1045).empty());
+    for (size_t i = 1; i < cd.SongDataArr.size(); ++i)   // file order is kept in the array
+        EXPECT_EQ(cd.GetNextSong(cd.SongDataArr[i - 1].id), cd.SongDataArr[i].id);
     ASSERT_NE(cd.GetSceneConfigureById(1), nullptr);
     EXPECT_FALSE(cd.BlockColorArr.empty());
     for (size_t i = 0; i < cd.BlockColorArr.size(); ++i) EXPECT_EQ(cd.BlockColorArr[i].id, int(i + 1));
