@@ -3,6 +3,9 @@
 #include <map>
 
 #include "core/GameRandom.h"
+#include "core/MessageManager.h"
+#include "ui/PanelType.h"
+#include "ui/UIPanelManager.h"
 #include "data/UserDataManager.h"
 #include "services/ConfigData.h"
 #include "services/ConfigManager.h"
@@ -75,6 +78,18 @@ TEST_F(ConfigDataTest, ATableFileThatDoesNotReadKeepsTheTableThatWasThere) {
     cm.RegisterConfigCallBack<NotAConfigure>([&](const TableOf<NotAConfigure>&) { called = true; });
     EXPECT_FALSE(called);
     EXPECT_TRUE(t.log().Has(engine::LogType::Error, "the class is not base ConfigureNotAConfigure"));
+}
+
+TEST_F(ConfigDataTest, ATableFileThatCannotBeReadShowsWhyOnTheTipScreen) {
+    std::vector<std::string> tips;
+    UIPanelManager::Instance().OpenPanel(PanelType::TipPanel);
+    MessageManager::AddListener<std::string>(
+        "OnHandleTipMessage", MessageManager::CallBack<std::string>([&](std::string s) { tips.push_back(s); }));
+    bool called = false;
+    ConfigManager::Instance().DownLoadBytes("SongConfigure", "no_such_sheet", [&](const std::string&) { called = true; });
+    ASSERT_TRUE(svctest::StepUntil(t, [&] { return !tips.empty(); }));
+    EXPECT_FALSE(called);
+    EXPECT_NE(tips[0].find("no_such_sheet.bytes"), std::string::npos) << tips[0];
 }
 
 TEST_F(ConfigDataTest, ResultsListPutsLockedSongsFirstInReverseOrder) {
