@@ -1,5 +1,7 @@
 #include "app/GameComponents.h"
 
+#include "app/StartUp.h"
+#include "core/Common.h"
 #include "core/CoreComponents.h"
 #include "screens/ScreenRegistry.h"
 #include "ui/UiComponents.h"
@@ -11,4 +13,5 @@ void RegisterGameComponents() {
     RegisterCoreComponents();
     RegisterUiComponents();
     RegisterScreenClasses();
+    Common::startUpServices = &StartUpServices;
 }

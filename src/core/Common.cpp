@@ -2,9 +2,6 @@
 
 #include "core/MonoUpdateManager.h"
 #include "core/Settings.h"
-#include "services/AssetBundleManager.h"
-#include "services/ConfigData.h"
-#include "services/ConfigManager.h"
 #include "engine/Application.h"
 #include "engine/FileUtil.h"
 #include "engine/Input.h"
@@ -102,12 +99,13 @@ void Common::InitParam() {
             bg->transform()->SetSizeDelta({1080 * AspectRatio, 1920 * AspectRatio});
 }
 
+void (*Common::startUpServices)() = nullptr;
+
 void Common::OnStarten() {
-    // The core services, in their start-up order. Each later service joins this list.
+    // The per-frame registry first, so that it exists before the next services register.
     MonoUpdateManager::Instance()->Startup();
-    ConfigManager::Instance().StartUp();
-    AssetBundleManager::Instance().StartUp();
-    ConfigData::Instance().StartUp();
+    // The services of the higher layers, in their order (the app layer fills this in).
+    if (startUpServices) startUpServices();
 }
 
 void Common::OnApplicationPausen(bool) {}

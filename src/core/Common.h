@@ -65,6 +65,9 @@ public:
 
     static void OnAwaken();
     static void OnStarten();
+    // Starts the services above the core after the per-frame registry; set by the app layer,
+    // which alone sees every layer.
+    static void (*startUpServices)();
     static void OnApplicationPausen(bool state);
     static void OnDestroyen();
 

@@ -1,0 +1,3 @@
+#pragma once
+// The start-up order of the services above the core (after the per-frame registry).
+void StartUpServices();
