@@ -39,7 +39,10 @@ INSTANTIATE_TEST_SUITE_P(Screens, StartupAspect,
                          ::testing::Values(AspectCase{1080, 1920, 1, 1, 1080, 1920},       // exactly 9:16
                                            AspectCase{1080, 2400, 0, 1.25f, 1350, 2400},   // taller
                                            AspectCase{1536, 2048, 1, 1.3333f, 1440, 2560}  // wider
-                                           ));
+                                           ),
+                         [](const ::testing::TestParamInfo<AspectCase>& info) {
+                             return std::to_string(info.param.w) + "x" + std::to_string(info.param.h);
+                         });
 
 TEST(Startup, FindsEveryRootAndStartsTheRegistryFirst) {
     TestHost t;
