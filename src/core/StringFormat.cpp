@@ -25,15 +25,15 @@ std::string Apply(const std::string& fmt, const std::vector<std::string>& plain,
             out += c;
             continue;
         }
-        std::string spec = fmt.substr(i + 1, close - i - 1);
+        std::string field = fmt.substr(i + 1, close - i - 1);
         std::string style;
-        if (auto colon = spec.find(':'); colon != std::string::npos) {
-            style = spec.substr(colon + 1);
-            spec.resize(colon);
+        if (auto colon = field.find(':'); colon != std::string::npos) {
+            style = field.substr(colon + 1);
+            field.resize(colon);
         }
         size_t index = 0;
         try {
-            index = std::stoul(spec);
+            index = std::stoul(field);
         } catch (...) {
             out += fmt.substr(i, close - i + 1);
             i = close;
