@@ -27,6 +27,7 @@
 #include "engine/Scene.h"
 #include "engine/Template.h"
 #include "engine/Time.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "gameplay/AudioManager.h"
 #include "services/ConfigData.h"
@@ -243,13 +244,17 @@ bool GameHost::Start(const HostOptions& options, std::string* error) {
         if (!tree) return fail(tmplError);
         Scene::Get().AddRoot(std::move(tree));
     }
-    if (options_.debugOverlay)
-        if (SceneObject* third = Scene::Get().Find("Game/UIRoot/ThirdLayer")) {
-            SceneObject* o = SceneObject::Create("FPS", third);
-            o->transform()->SetAnchors({0, 0}, {1, 1});
-            o->transform()->SetSizeDelta({0, 0});
-            o->AddComponent<FPS>();
-        }
+    if (options_.debugOverlay) {
+        // A canvas of its own above the three layers, so no screen covers it.
+        SceneObject* overlay = SceneObject::Create("DebugOverlay");
+        auto* canvas = overlay->AddComponent<Canvas>();
+        canvas->sortingOrder = 100;
+        canvas->matchWidthOrHeight = 1;
+        SceneObject* o = SceneObject::Create("FPS", overlay);
+        o->transform()->SetAnchors({0, 0}, {1, 1});
+        o->transform()->SetSizeDelta({0, 0});
+        o->AddComponent<FPS>();
+    }
     return true;
 }
 
