@@ -33,12 +33,19 @@ SceneObject* BuildScreen(SceneObject* parent, int objects) {
     }
     return screen;
 }
+
+// A running game with a full screen of widgets on the top layer, settled for a few frames.
+struct ScreenBench {
+    ScreenBench() {
+        BuildScreen(Scene::Get().Find("Game/UIRoot/ThirdLayer"), 300);
+        host.Step(3);
+    }
+    BenchHost host;
+};
 }  // namespace
 
 static void BM_HeadlessFrame300(benchmark::State& state) {
-    BenchHost host;
-    BuildScreen(Scene::Get().Find("Game/UIRoot/ThirdLayer"), 300);
-    host.Step(3);
+    ScreenBench bench;
     DrawList list;
     for (auto _ : state) {
         Engine::Step(1.0f / 90);
@@ -56,17 +63,13 @@ BENCHMARK(BM_HeadlessFrame300)->Unit(benchmark::kMicrosecond);
 
 // The two halves apart: the update pass alone and the draw-list pass alone.
 static void BM_UpdateOnly300(benchmark::State& state) {
-    BenchHost host;
-    BuildScreen(Scene::Get().Find("Game/UIRoot/ThirdLayer"), 300);
-    host.Step(3);
+    ScreenBench bench;
     for (auto _ : state) Engine::Step(1.0f / 90);
 }
 BENCHMARK(BM_UpdateOnly300)->Unit(benchmark::kMicrosecond);
 
 static void BM_DrawListOnly300(benchmark::State& state) {
-    BenchHost host;
-    BuildScreen(Scene::Get().Find("Game/UIRoot/ThirdLayer"), 300);
-    host.Step(3);
+    ScreenBench bench;
     DrawList list;
     for (auto _ : state) {
         UIRenderer::BuildDrawList(list);

@@ -33,18 +33,12 @@
 #include "services/ConfigData.h"
 #include "ui/PanelType.h"
 #include "ui/UIPanelManager.h"
-#if __has_include("engine/render/Backends.h")
 #include "engine/render/Backends.h"
-#define VELMORA_HAS_BACKENDS 1
-#endif
 #include "engine/audio/Audio.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/web/Web.h"
-#if __has_include("platform/tween/Tween.h")
 #include "platform/tween/Tween.h"
-#define VELMORA_HAS_TWEEN 1
-#endif
 
 using namespace engine;
 
@@ -80,10 +74,8 @@ bool ParseSize(const std::string& s, int& w, int& h) {
 }  // namespace
 
 struct GameHost::Impl {
-#ifdef VELMORA_HAS_BACKENDS
     std::unique_ptr<Window> window;
     std::unique_ptr<Renderer> offscreen;
-#endif
     InputScript script;
     bool hasScript = false;
     bool sdlVideo = false;
@@ -204,7 +196,6 @@ bool GameHost::Start(const HostOptions& options, std::string* error) {
             InputScript::FeedPending();
     });
 
-#ifdef VELMORA_HAS_BACKENDS
     if (options_.headless) {
         impl_->offscreen = CreateSoftwareRenderer(cfg.screenWidth, cfg.screenHeight);
         Engine::SetRenderer(impl_->offscreen.get());
@@ -218,7 +209,6 @@ bool GameHost::Start(const HostOptions& options, std::string* error) {
         Engine::SetRenderer(&impl_->window->renderer());
         Input::simulateTouchWithMouse = false;
     }
-#endif
     // The development CA exists once the song server was started; without it only the
     // system's certificates count.
     if (const std::string& ca = Settings::Get().songServerCA; !ca.empty()) {
@@ -230,9 +220,7 @@ bool GameHost::Start(const HostOptions& options, std::string* error) {
     Audio::Init(options_.headless);
     Engine::AddHook(Engine::Stage::AfterInput, [](float) { Web::Pump(); });
     Engine::AddHook(Engine::Stage::EndOfFrame, [](float) { Audio::AdvanceHeadless(Time::unscaledDeltaTime); });
-#ifdef VELMORA_HAS_TWEEN
     Engine::AddHook(Engine::Stage::AfterUpdate, [](float) { tween::Update(Time::deltaTime, Time::unscaledDeltaTime); });
-#endif
 
     RegisterGameComponents();
     started_ = true;
@@ -345,7 +333,6 @@ int GameHost::Run() {
         int status = finish();
         return status ? status : fetchResult();
     }
-#ifdef VELMORA_HAS_BACKENDS
     using clock = std::chrono::steady_clock;
     auto last = clock::now();
     while (options_.frames < 0 || frame < options_.frames) {
@@ -364,7 +351,6 @@ int GameHost::Run() {
         auto spent = clock::now() - frameStart;
         if (spent < budget) std::this_thread::sleep_for(budget - spent);
     }
-#endif
     int status = finish();
     return status ? status : fetchResult();
 }
@@ -378,9 +364,7 @@ void GameHost::Shutdown() {
     MonoUpdateManager::ClearAll();
     SingletonRegistry::ResetAll();
     MessageManager::ClearAllMessage();
-#ifdef VELMORA_HAS_TWEEN
     tween::Clear();
-#endif
     Game::InitState = false;
     Common::Reset();
     AppConstant::Reset();
@@ -391,10 +375,8 @@ void GameHost::Shutdown() {
     Time::Reset();
     Resources::ClearCache();
     Prefs::Close();
-#ifdef VELMORA_HAS_BACKENDS
     impl_->offscreen.reset();
     impl_->window.reset();
-#endif
     if (impl_->sdlVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     impl_->sdlVideo = false;
     Log::SetFile("");

@@ -8,7 +8,6 @@
 #include "engine/Scene.h"
 #include "engine/ui/Camera.h"
 #include "engine/ui/Canvas.h"
-#include "engine/ui/Image.h"
 #include "engine/audio/AudioSource.h"
 
 using namespace engine;

@@ -90,8 +90,7 @@ void FPS::ToggleLog() {
 void FPS::RefreshLog() {
     Text* t = logText_.Get();
     if (!t) return;
-    // The newest lines that fit; errors first catch the eye by their colour in the console,
-    // here by a marker.
+    // The newest lines that fit, errors and warnings marked.
     std::string out;
     size_t from = logList.size() > 30 ? logList.size() - 30 : 0;
     for (size_t i = from; i < logList.size(); ++i) {

@@ -144,14 +144,11 @@ std::string GameTools::CaptureScreen(Rect rect) {
     *id = Engine::AddHook(Engine::Stage::EndOfFrame, [rect, file, id](float) {
         Engine::RemoveHook(*id);
         Engine::Render(false);
-        std::string whole = file + ".full.png";
-        if (!Engine::SaveScreenshot(whole)) {
+        auto shot = Engine::ReadFrame();
+        if (!shot) {
             Log::Error("the screen could not be captured: " + file);
             return;
         }
-        auto shot = Texture::LoadFile(whole);
-        std::remove(whole.c_str());
-        if (!shot) return;
         int w = int(rect.width), h = int(rect.height);
         int top = shot->height() - int(rect.y) - h;
         Texture out(std::max(w, 1), std::max(h, 1));

@@ -1,7 +1,6 @@
 #include "engine/Engine.h"
 
 #include <chrono>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -88,6 +87,8 @@ bool Engine::SaveScreenshot(const std::string& path) {
     if (!S().renderer) return false;
     return S().renderer->SaveScreenshot(path);
 }
+
+std::shared_ptr<Texture> Engine::ReadFrame() { return S().renderer ? S().renderer->ReadFrame() : nullptr; }
 
 int Engine::frameCount() { return Time::frameCount; }
 

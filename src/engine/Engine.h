@@ -12,6 +12,7 @@
 namespace engine {
 
 class Renderer;
+class Texture;
 
 class Engine {
 public:
@@ -31,6 +32,7 @@ public:
     static void Render(bool present = true);
     static const DrawList& LastDrawList();
     static bool SaveScreenshot(const std::string& path);
+    static std::shared_ptr<Texture> ReadFrame();   // the last rendered frame, or null
     static int frameCount();
     static double realTime();   // seconds since the process started (wall clock)
 

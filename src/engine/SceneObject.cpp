@@ -114,11 +114,11 @@ bool SceneObject::IsChildOf(const SceneObject* ancestor) const {
 SceneObject* SceneObject::AddChild(std::unique_ptr<SceneObject> child) {
     if (!child) return nullptr;
     SceneObject* raw = child.get();
-    bool before = false;   // detached trees are never active
     raw->parent_ = this;
     raw->sceneRoot_ = false;
     children_.push_back(std::move(child));
-    if (raw->activeInHierarchy() != before) raw->PropagateActive(true);
+    // A detached tree was never active: it wakes now if its new place is.
+    if (raw->activeInHierarchy()) raw->PropagateActive(true);
     return raw;
 }
 

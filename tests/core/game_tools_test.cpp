@@ -155,3 +155,16 @@ TEST(GameTools, SaveAudioClipWritesSixteenBitSamples) {
     EXPECT_EQ(at(2), -32767);
     EXPECT_EQ(at(3), 32766);   // just under 1 × 32767
 }
+
+TEST(GameTools, CaptureScreenWritesTheRectangleAtTheEndOfTheFrame) {
+    TestHost t;
+    t.Step();
+    std::string file = GameTools::CaptureScreen({0, 0, 200, 100});
+    EXPECT_FALSE(FileExists(file));   // not before the frame ends
+    t.Step();
+    auto shot = Texture::LoadFile(file);
+    ASSERT_NE(shot, nullptr) << t.log().Dump();
+    EXPECT_EQ(shot->width(), 200);
+    EXPECT_EQ(shot->height(), 100);
+    EXPECT_EQ(shot->GetPixel(10, 10).a, 1);
+}

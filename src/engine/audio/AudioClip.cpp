@@ -252,17 +252,17 @@ std::shared_ptr<AudioClip> AudioClip::DecodeWav(std::string_view bytes, std::str
         SetError(error, "cannot read the WAV data");
         return nullptr;
     }
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec wavFormat{};
     Uint8* data = nullptr;
     Uint32 len = 0;
-    if (!SDL_LoadWAV_RW(rw, 1, &spec, &data, &len)) {
+    if (!SDL_LoadWAV_RW(rw, 1, &wavFormat, &data, &len)) {
         SetError(error, std::string("not a readable WAV file: ") + SDL_GetError());
         return nullptr;
     }
-    int channels = spec.channels >= 2 ? 2 : 1;
+    int channels = wavFormat.channels >= 2 ? 2 : 1;
     SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, Uint8(channels),
-                          spec.freq) < 0 || spec.freq <= 0) {
+    if (SDL_BuildAudioCVT(&cvt, wavFormat.format, wavFormat.channels, wavFormat.freq, AUDIO_S16SYS, Uint8(channels),
+                          wavFormat.freq) < 0 || wavFormat.freq <= 0) {
         SDL_FreeWAV(data);
         SetError(error, std::string("unsupported WAV format: ") + SDL_GetError());
         return nullptr;
@@ -279,7 +279,7 @@ std::shared_ptr<AudioClip> AudioClip::DecodeWav(std::string_view bytes, std::str
     size_t outBytes = cvt.needed ? size_t(cvt.len_cvt) : size_t(len);
     std::vector<int16_t> samples(outBytes / sizeof(int16_t));
     std::memcpy(samples.data(), work.data(), samples.size() * sizeof(int16_t));
-    auto clip = Create(std::move(name), spec.freq, channels, std::move(samples));
+    auto clip = Create(std::move(name), wavFormat.freq, channels, std::move(samples));
     if (!clip || clip->samples() == 0) {
         SetError(error, "no samples in the WAV file");
         return nullptr;

@@ -84,6 +84,8 @@ public:
     virtual void Present() = 0;
     // The last rendered frame as a PNG file.
     virtual bool SaveScreenshot(const std::string& path) = 0;
+    // The last rendered frame's pixels (opaque RGBA, rows from the top); null when none.
+    virtual std::shared_ptr<Texture> ReadFrame() = 0;
     // Size of a text run laid out at this font size, in pixels (width of the widest line).
     virtual Vector2 MeasureText(const std::string& text, float fontSize, bool bold, float wrapWidth) = 0;
 };

@@ -282,6 +282,16 @@ bool SdlRenderer::SaveScreenshot(const std::string& path) {
         Log::Error("cannot save screenshot " + path + ": no frame has been rendered");
         return false;
     }
+    auto frame = ReadFrame();
+    if (!frame) {
+        Log::Error("cannot save screenshot " + path + ": " + SDL_GetError());
+        return false;
+    }
+    return frame->SavePNG(path);
+}
+
+std::shared_ptr<Texture> SdlRenderer::ReadFrame() {
+    if (!rendered_) return nullptr;
     SDL_Renderer* r = renderer_;
     SDL_Texture* previous = SDL_GetRenderTarget(r);
     if (target_) SDL_SetRenderTarget(r, target_);
@@ -290,12 +300,9 @@ bool SdlRenderer::SaveScreenshot(const std::string& path) {
     std::vector<uint8_t> px(size_t(std::max(w, 0)) * size_t(std::max(h, 0)) * 4);
     int rc = px.empty() ? -1 : SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_RGBA32, px.data(), w * 4);
     SDL_SetRenderTarget(r, previous);
-    if (rc != 0) {
-        Log::Error("cannot save screenshot " + path + ": " + SDL_GetError());
-        return false;
-    }
+    if (rc != 0) return nullptr;
     for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;   // the screen is opaque
-    return Texture::FromRGBA(w, h, std::move(px))->SavePNG(path);
+    return Texture::FromRGBA(w, h, std::move(px));
 }
 
 SDL_Texture* SdlRenderer::TextureFor(const Texture& tex) {

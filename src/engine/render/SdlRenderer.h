@@ -29,6 +29,7 @@ public:
     void Render(const DrawList& list) override;
     void Present() override;
     bool SaveScreenshot(const std::string& path) override;
+    std::shared_ptr<Texture> ReadFrame() override;
     Vector2 MeasureText(const std::string& text, float fontSize, bool bold, float wrapWidth) override;
 
     // The device lost its textures (SDL_RENDER_DEVICE_RESET): forget every copy.
