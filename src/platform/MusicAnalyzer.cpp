@@ -1,0 +1,225 @@
+#include "platform/MusicAnalyzer.h"
+
+#include <aubio/aubio.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+
+#include "engine/audio/AudioClip.h"
+
+namespace platform {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+struct Candidate {
+    double time;
+    int method;
+};
+
+// One aubio detector over the whole signal, `stepFrames` at a time.
+std::vector<double> DetectOnsets(const MonoSignal& signal, const AnalyzerSettings& s, const std::string& method,
+                                 size_t stepFrames) {
+    std::vector<double> times;
+    const uint_t hop = uint_t(s.hopSize);
+    aubio_onset_t* onset = new_aubio_onset(method.c_str(), uint_t(s.bufferSize), hop, uint_t(signal.rate));
+    if (!onset) return times;
+    aubio_onset_set_threshold(onset, smpl_t(s.threshold));
+    aubio_onset_set_silence(onset, smpl_t(s.silenceDb));
+    aubio_onset_set_minioi_s(onset, smpl_t(s.minGap));
+    fvec_t* in = new_fvec(hop);
+    fvec_t* out = new_fvec(1);
+    const size_t total = signal.samples.size();
+    for (size_t begin = 0; begin < total; begin += stepFrames) {
+        size_t end = std::min(total, begin + stepFrames);
+        for (size_t pos = begin; pos < end; pos += hop) {
+            for (uint_t i = 0; i < hop; ++i) in->data[i] = pos + i < total ? signal.samples[pos + i] : 0.f;
+            aubio_onset_do(onset, in, out);
+            if (out->data[0] != 0) times.push_back(std::max(0.0, double(aubio_onset_get_last_s(onset))));
+        }
+    }
+    del_fvec(out);
+    del_fvec(in);
+    del_aubio_onset(onset);
+    return times;
+}
+
+double AubioTempo(const MonoSignal& signal, const AnalyzerSettings& s) {
+    const uint_t hop = uint_t(s.hopSize);
+    aubio_tempo_t* tempo = new_aubio_tempo("default", uint_t(s.bufferSize), hop, uint_t(signal.rate));
+    if (!tempo) return 0;
+    fvec_t* in = new_fvec(hop);
+    fvec_t* out = new_fvec(1);
+    double bpm = 0;
+    const size_t total = signal.samples.size();
+    for (size_t pos = 0; pos < total; pos += hop) {
+        for (uint_t i = 0; i < hop; ++i) in->data[i] = pos + i < total ? signal.samples[pos + i] : 0.f;
+        aubio_tempo_do(tempo, in, out);
+        if (out->data[0] != 0) bpm = aubio_tempo_get_bpm(tempo);
+    }
+    del_fvec(out);
+    del_fvec(in);
+    del_aubio_tempo(tempo);
+    return bpm;
+}
+
+// Energy of the pre-emphasised signal (attacks stand out over ringing bass), summed for windows.
+class EnergyRise {
+public:
+    explicit EnergyRise(const MonoSignal& signal) : rate_(signal.rate), sums_(signal.samples.size() + 1, 0.0) {
+        float prev = 0;
+        for (size_t i = 0; i < signal.samples.size(); ++i) {
+            double d = double(signal.samples[i]) - 0.95 * double(prev);
+            prev = signal.samples[i];
+            sums_[i + 1] = sums_[i] + d * d;
+        }
+    }
+
+    // The instant between `from` and `to` (seconds) where the energy just after it most exceeds
+    // the energy just before it.
+    double Refine(double from, double to) const {
+        const long n = long(sums_.size()) - 1;
+        const long w = std::max(32L, long(rate_ * 0.004));
+        long a = std::max(w, long(from * rate_)), b = std::min(n - w, long(to * rate_));
+        if (a >= b) return std::clamp(0.5 * (from + to), 0.0, double(n) / rate_);
+        const long step = std::max(1L, long(rate_ / 4000));   // a quarter of a millisecond
+        double best = -1e300;
+        long bestAt = a;
+        for (long i = a; i <= b; i += step) {
+            double before = sums_[size_t(i)] - sums_[size_t(i - w)];
+            double after = sums_[size_t(i + w)] - sums_[size_t(i)];
+            double rise = std::log10(after + 1e-9) - std::log10(before + 1e-9);
+            if (rise > best) {
+                best = rise;
+                bestAt = i;
+            }
+        }
+        return double(bestAt) / rate_;
+    }
+
+private:
+    int rate_;
+    std::vector<double> sums_;
+};
+
+}  // namespace
+
+MonoSignal MixToMono(const engine::AudioClip& clip) {
+    MonoSignal m;
+    const auto& pcm = clip.pcm();
+    if (!pcm || pcm->channels <= 0 || pcm->frequency <= 0) return m;
+    m.rate = pcm->frequency;
+    const size_t frames = pcm->frames();
+    const int ch = pcm->channels;
+    m.samples.resize(frames);
+    for (size_t f = 0; f < frames; ++f) {
+        int sum = 0;
+        for (int c = 0; c < ch; ++c) sum += pcm->samples[f * size_t(ch) + size_t(c)];
+        m.samples[f] = float(sum) / (32768.f * float(ch));
+    }
+    return m;
+}
+
+double TempoFromOnsets(const std::vector<double>& onsets, double minBpm, double maxBpm) {
+    if (onsets.size() < 8 || !(minBpm > 0) || !(maxBpm > minBpm)) return 0;
+    // How well the onsets sit on a grid of period p: the length of the mean of their phases.
+    auto fit = [&](double p) {
+        std::complex<double> sum = 0;
+        for (double t : onsets) sum += std::polar(1.0, 2 * kPi * t / p);
+        return std::abs(sum) / double(onsets.size());
+    };
+    // Any grid finer than the beat (halves, quarters) fits too, so the beat is the slowest
+    // period that fits almost as well as the best one; the search runs on a fine log scale.
+    const double ratio = 1.0003;
+    std::vector<std::pair<double, double>> scores;   // (bpm, fit)
+    double bestFit = 0;
+    for (double bpm = minBpm; bpm <= maxBpm * 1.0001; bpm *= ratio) {
+        double f = fit(60.0 / bpm);
+        scores.emplace_back(bpm, f);
+        bestFit = std::max(bestFit, f);
+    }
+    if (bestFit < 0.2) return 0;
+    for (size_t i = 0; i < scores.size(); ++i) {
+        bool peak = (i == 0 || scores[i].second >= scores[i - 1].second) &&
+                    (i + 1 == scores.size() || scores[i].second >= scores[i + 1].second);
+        if (!peak || scores[i].second < 0.85 * bestFit) continue;
+        // Golden-section search around the grid point for the exact period.
+        double lo = scores[i].first / ratio, hi = scores[i].first * ratio;
+        const double g = 0.6180339887;
+        for (int k = 0; k < 40; ++k) {
+            double m1 = hi - g * (hi - lo), m2 = lo + g * (hi - lo);
+            if (fit(60.0 / m1) < fit(60.0 / m2)) lo = m1;
+            else hi = m2;
+        }
+        return 0.5 * (lo + hi);
+    }
+    return 0;
+}
+
+MusicAnalyzer::MusicAnalyzer(AnalyzerSettings settings) : settings_(std::move(settings)) {}
+
+void MusicAnalyzer::AnalyzeAudio(const engine::AudioClip& clip, int initialLength) {
+    NotifyDone(Analyze(MixToMono(clip), initialLength));
+}
+
+int MusicAnalyzer::AddDoneListener(DoneCallBack listener) {
+    listeners_.emplace_back(nextListener_, std::move(listener));
+    return nextListener_++;
+}
+
+void MusicAnalyzer::RemoveDoneListener(int id) {
+    std::erase_if(listeners_, [id](const auto& l) { return l.first == id; });
+}
+
+void MusicAnalyzer::NotifyDone(const AnalysisResult& result) {
+    auto listeners = listeners_;
+    for (auto& [id, l] : listeners) l(result);
+}
+
+AnalysisResult MusicAnalyzer::Analyze(const MonoSignal& signal, int initialLength) const {
+    AnalysisResult result;
+    if (signal.rate <= 0 || signal.samples.empty()) return result;
+    const AnalyzerSettings& s = settings_;
+    result.length = double(signal.samples.size()) / signal.rate;
+    const size_t step = size_t(std::max(1, initialLength)) * size_t(signal.rate);
+
+    std::vector<double> raw;
+    for (const auto& method : s.methods) {
+        auto times = DetectOnsets(signal, s, method, step);
+        raw.insert(raw.end(), times.begin(), times.end());
+    }
+    std::sort(raw.begin(), raw.end());
+    // Detections of one attack by several detectors, or twice by one, are one onset.
+    std::vector<double> merged;
+    for (double t : raw)
+        if (merged.empty() || t - merged.back() >= s.minGap) merged.push_back(t);
+
+    if (s.refine && !merged.empty()) {
+        EnergyRise rise(signal);
+        std::vector<double> refined(merged.size());
+        for (size_t i = 0; i < merged.size(); ++i) {
+            // Look back further than forward: detectors report an attack a little late. Never
+            // cross half-way to a neighbour, whose rise belongs to it.
+            double from = merged[i] - 0.03, to = merged[i] + 0.015;
+            if (i > 0) from = std::max(from, 0.5 * (merged[i - 1] + merged[i]));
+            if (i + 1 < merged.size()) to = std::min(to, 0.5 * (merged[i] + merged[i + 1]));
+            refined[i] = rise.Refine(std::max(0.0, from), to);
+        }
+        std::sort(refined.begin(), refined.end());
+        merged.clear();
+        for (double t : refined)
+            if (merged.empty() || t - merged.back() >= s.minGap) merged.push_back(t);
+    }
+    result.onsets = std::move(merged);
+
+    double bpm = s.tempo == "aubio" ? AubioTempo(signal, s) : TempoFromOnsets(result.onsets, s.minBpm, s.maxBpm);
+    if (std::isfinite(bpm) && bpm > 0 && !result.onsets.empty()) {
+        // A beat grid through the first onset, one beat per period to the end.
+        double period = 60.0 / bpm;
+        for (double t = result.onsets.front(); t < result.length; t += period) result.beats.push_back({t, bpm});
+    }
+    return result;
+}
+
+}  // namespace platform
