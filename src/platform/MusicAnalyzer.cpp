@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdio>
+#include <cstdlib>
 
 #include "engine/audio/AudioClip.h"
 
@@ -28,9 +30,13 @@ std::vector<double> DetectOnsets(const MonoSignal& signal, const AnalyzerSetting
     aubio_onset_set_threshold(onset, smpl_t(s.threshold));
     aubio_onset_set_silence(onset, smpl_t(s.silenceDb));
     aubio_onset_set_minioi_s(onset, smpl_t(s.minGap));
+    aubio_onset_set_awhitening(onset, s.whitening ? 1 : 0);
+    if (s.compression > 0) aubio_onset_set_compression(onset, smpl_t(s.compression));
     fvec_t* in = new_fvec(hop);
     fvec_t* out = new_fvec(1);
     const size_t total = signal.samples.size();
+    // Steps of whole hops, so that no sample is read twice across a step.
+    stepFrames = std::max<size_t>(1, stepFrames / hop) * hop;
     for (size_t begin = 0; begin < total; begin += stepFrames) {
         size_t end = std::min(total, begin + stepFrames);
         for (size_t pos = begin; pos < end; pos += hop) {
@@ -78,11 +84,14 @@ public:
 
     // The instant between `from` and `to` (seconds) where the energy just after it most exceeds
     // the energy just before it.
-    double Refine(double from, double to) const {
+    double Refine(double from, double to, double* riseDb = nullptr) const {
         const long n = long(sums_.size()) - 1;
         const long w = std::max(32L, long(rate_ * 0.004));
         long a = std::max(w, long(from * rate_)), b = std::min(n - w, long(to * rate_));
-        if (a >= b) return std::clamp(0.5 * (from + to), 0.0, double(n) / rate_);
+        if (a >= b) {
+            if (riseDb) *riseDb = 0;
+            return std::clamp(0.5 * (from + to), 0.0, double(n) / rate_);
+        }
         const long step = std::max(1L, long(rate_ / 4000));   // a quarter of a millisecond
         double best = -1e300;
         long bestAt = a;
@@ -95,6 +104,7 @@ public:
                 bestAt = i;
             }
         }
+        if (riseDb) *riseDb = 10 * best;
         return double(bestAt) / rate_;
     }
 
@@ -204,11 +214,15 @@ AnalysisResult MusicAnalyzer::Analyze(const MonoSignal& signal, int initialLengt
             double from = merged[i] - 0.03, to = merged[i] + 0.015;
             if (i > 0) from = std::max(from, 0.5 * (merged[i - 1] + merged[i]));
             if (i + 1 < merged.size()) to = std::min(to, 0.5 * (merged[i] + merged[i + 1]));
-            refined[i] = rise.Refine(std::max(0.0, from), to);
+            double db = 0;
+            refined[i] = rise.Refine(std::max(0.0, from), to, &db);
+            if (std::getenv("ANALYZER_VERBOSE")) std::fprintf(stderr, "rise %.3f %.2f\n", refined[i], db);
+            if (db < s.minRiseDb) refined[i] = -1;
         }
         std::sort(refined.begin(), refined.end());
         merged.clear();
         for (double t : refined)
+            if (t >= 0)
             if (merged.empty() || t - merged.back() >= s.minGap) merged.push_back(t);
     }
     result.onsets = std::move(merged);

@@ -35,7 +35,10 @@ struct AnalyzerSettings {
     int hopSize = 256;
     double threshold = 0.3;
     double silenceDb = -60;
+    bool whitening = false;         // aubio's adaptive spectral whitening
+    double compression = 0;         // log compression of the spectrum (0: none)
     double minGap = 0.05;           // seconds: attacks closer than this are one onset (a chord)
+    double minRiseDb = 0;           // an onset whose energy rises less than this is none
     bool refine = true;             // move each onset back to the start of its energy rise
     std::string tempo = "onsets";   // "onsets" (grid fit of the onsets) or "aubio" (beat tracker)
     double minBpm = 60, maxBpm = 200;

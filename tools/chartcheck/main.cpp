@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -21,14 +22,14 @@
 #include <string>
 #include <vector>
 
-#include "ChartQuality.h"
+#include "platform/OnsetScore.h"
 #include "engine/FileUtil.h"
 #include "engine/Log.h"
 #include "engine/audio/AudioClip.h"
 #include "platform/MusicAnalyzer.h"
 
 namespace fs = std::filesystem;
-using chartcheck::OnsetScore;
+using platform::OnsetScore;
 
 namespace {
 
@@ -127,12 +128,23 @@ std::optional<Row> Measure(const std::string& name, const std::string& audio, co
     Row r;
     r.name = name;
     r.seconds = result.length;
-    r.score = chartcheck::ScoreOnsets(truth.onsets, result.onsets);
+    r.score = platform::ScoreOnsets(truth.onsets, result.onsets);
     r.bpm = result.beats.empty() ? 0 : result.beats.back().bpm;
     r.trueBpm = truth.bpm;
     r.speed = elapsed > 0 ? result.length / elapsed : 0;
+    if (std::getenv("CHARTCHECK_VERBOSE")) {
+        // Unmatched onsets, true (-) and found (+), to see what the analysis misses.
+        size_t i = 0, j = 0;
+        const auto& tr = truth.onsets;
+        const auto& fo = result.onsets;
+        while (i < tr.size() || j < fo.size()) {
+            if (i < tr.size() && j < fo.size() && std::fabs(fo[j] - tr[i]) <= 0.05) { ++i; ++j; }
+            else if (j < fo.size() && (i >= tr.size() || fo[j] < tr[i])) std::printf("  + %.3f\n", fo[j++]);
+            else std::printf("  - %.3f\n", tr[i++]);
+        }
+    }
     if (!chart.empty())
-        if (auto times = ChartTimes(chart)) r.chart = chartcheck::ScoreOnsets(truth.onsets, *times);
+        if (auto times = ChartTimes(chart)) r.chart = platform::ScoreOnsets(truth.onsets, *times);
     return r;
 }
 
@@ -160,9 +172,9 @@ std::optional<std::string> MakeHardCopy(const std::string& audio, const std::str
                       noise = workDir + "/" + id + "-noise.wav", hard = workDir + "/" + id + "-hard.wav";
     if (!engine::AtomicWriteFile(clean, wav, &error, false)) return std::nullopt;
     const std::string seconds = std::to_string(clip->length());
-    // Pink noise of RMS 1 is about -10 dBFS at "vol 1"; scale it to 15 dB under the music.
+    // SoX pink noise at "vol 1" has an RMS of about 0.22; scale it to 15 dB under the music.
     char vol[32];
-    std::snprintf(vol, sizeof vol, "%.6f", rms * std::pow(10.0, -15.0 / 20.0) / 0.3);
+    std::snprintf(vol, sizeof vol, "%.6f", rms * std::pow(10.0, -15.0 / 20.0) / 0.22);
     const std::string rate = std::to_string(pcm.frequency), ch = std::to_string(pcm.channels);
     bool ok = RunProgram({"sox", "-q", clean, wet, "reverb", "50", "50", "80", "100", "20", "0"}, false) &&
               RunProgram({"sox", "-q", "-n", "-r", rate, "-c", ch, "-b", "16", noise, "synth", seconds, "pinknoise",
@@ -229,6 +241,9 @@ int main(int argc, char** argv) {
         else if (f == "--buffer") settings.bufferSize = std::stoi(take());
         else if (f == "--min-gap") settings.minGap = std::stod(take());
         else if (f == "--tempo") settings.tempo = take();
+        else if (f == "--whitening") settings.whitening = true;
+        else if (f == "--compression") settings.compression = std::stod(take());
+        else if (f == "--min-rise") settings.minRiseDb = std::stod(take());
         else if (f == "--no-refine") settings.refine = false;
         else if (f == "--no-targets") targets = false;
         else {
@@ -250,7 +265,11 @@ int main(int argc, char** argv) {
     {
         std::error_code ec;
         for (const auto& e : fs::directory_iterator(songs, ec))
-            if (e.is_regular_file()) scores.emplace(e.path().stem().string(), e.path().string());
+            if (e.is_regular_file()) {
+                // "1045-ode-to-joy.song" is the score of song 1045.
+                std::string stem = e.path().stem().string();
+                scores.emplace(stem.substr(0, stem.find('-')), e.path().string());
+            }
     }
 
     auto truthOf = [&](const std::string& id) -> std::optional<Truth> {

@@ -3,7 +3,7 @@
 // within the tolerance, and the other way round.
 #include <vector>
 
-namespace chartcheck {
+namespace platform {
 
 struct OnsetScore {
     int truth = 0, found = 0, matched = 0;
@@ -14,4 +14,4 @@ struct OnsetScore {
 // Both lists ascending, in seconds.
 OnsetScore ScoreOnsets(const std::vector<double>& truth, const std::vector<double>& found, double tolerance = 0.05);
 
-}  // namespace chartcheck
+}  // namespace platform

@@ -1,8 +1,8 @@
-#include "ChartQuality.h"
+#include "platform/OnsetScore.h"
 
 #include <cmath>
 
-namespace chartcheck {
+namespace platform {
 
 OnsetScore ScoreOnsets(const std::vector<double>& truth, const std::vector<double>& found, double tolerance) {
     OnsetScore s;
@@ -40,4 +40,4 @@ OnsetScore ScoreOnsets(const std::vector<double>& truth, const std::vector<doubl
     return s;
 }
 
-}  // namespace chartcheck
+}  // namespace platform
