@@ -51,9 +51,26 @@ std::vector<double> DetectOnsets(const MonoSignal& signal, const AnalyzerSetting
     return times;
 }
 
-double AubioTempo(const MonoSignal& signal, const AnalyzerSettings& s) {
-    const uint_t hop = uint_t(s.hopSize);
-    aubio_tempo_t* tempo = new_aubio_tempo("default", uint_t(s.bufferSize), hop, uint_t(signal.rate));
+// The signal at 1/factor of its rate (pairs averaged, which also keeps out what would fold over).
+MonoSignal Decimate(const MonoSignal& signal, int factor) {
+    if (factor <= 1) return signal;
+    MonoSignal d;
+    d.rate = signal.rate / factor;
+    d.samples.resize(signal.samples.size() / size_t(factor));
+    for (size_t i = 0; i < d.samples.size(); ++i) {
+        float sum = 0;
+        for (int k = 0; k < factor; ++k) sum += signal.samples[i * size_t(factor) + size_t(k)];
+        d.samples[i] = sum / float(factor);
+    }
+    return d;
+}
+
+// The beat tracker needs no treble: it listens at about 11 kHz.
+double AubioTempo(const MonoSignal& full, const AnalyzerSettings& s) {
+    const int factor = std::max(1, full.rate / 11025);
+    const MonoSignal signal = Decimate(full, factor);
+    const uint_t hop = uint_t(std::max(64, s.hopSize * 2 / factor));
+    aubio_tempo_t* tempo = new_aubio_tempo("default", hop * 4, hop, uint_t(signal.rate));
     if (!tempo) return 0;
     fvec_t* in = new_fvec(hop);
     fvec_t* out = new_fvec(1);
@@ -131,7 +148,7 @@ MonoSignal MixToMono(const engine::AudioClip& clip) {
     return m;
 }
 
-double TempoFromOnsets(const std::vector<double>& onsets, double minBpm, double maxBpm) {
+double TempoFromOnsets(const std::vector<double>& onsets, double minBpm, double maxBpm, double guessBpm) {
     if (onsets.size() < 8 || !(minBpm > 0) || !(maxBpm > minBpm)) return 0;
     // How well the onsets sit on a grid of period p: the length of the mean of their phases.
     auto fit = [&](double p) {
@@ -139,32 +156,44 @@ double TempoFromOnsets(const std::vector<double>& onsets, double minBpm, double 
         for (double t : onsets) sum += std::polar(1.0, 2 * kPi * t / p);
         return std::abs(sum) / double(onsets.size());
     };
-    // Any grid finer than the beat (halves, quarters) fits too, so the beat is the slowest
-    // period that fits almost as well as the best one; the search runs on a fine log scale.
+    // The finest step of the music (the tatum): the slowest grid that holds nearly every onset.
+    // Every finer grid holds them too; a slower one misses the notes between its lines.
     const double ratio = 1.0003;
-    std::vector<std::pair<double, double>> scores;   // (bpm, fit)
+    std::vector<std::pair<double, double>> scores;   // (notes per minute, fit), slow to fast
+    for (double npm = minBpm; npm <= 1200; npm *= ratio) scores.emplace_back(npm, fit(60.0 / npm));
     double bestFit = 0;
-    for (double bpm = minBpm; bpm <= maxBpm * 1.0001; bpm *= ratio) {
-        double f = fit(60.0 / bpm);
-        scores.emplace_back(bpm, f);
-        bestFit = std::max(bestFit, f);
-    }
-    if (bestFit < 0.2) return 0;
-    for (size_t i = 0; i < scores.size(); ++i) {
-        bool peak = (i == 0 || scores[i].second >= scores[i - 1].second) &&
-                    (i + 1 == scores.size() || scores[i].second >= scores[i + 1].second);
-        if (!peak || scores[i].second < 0.85 * bestFit) continue;
-        // Golden-section search around the grid point for the exact period.
-        double lo = scores[i].first / ratio, hi = scores[i].first * ratio;
+    for (const auto& sc : scores) bestFit = std::max(bestFit, sc.second);
+    if (bestFit < 0.5) return 0;
+    double tatum = 0;
+    for (size_t i = 1; i + 1 < scores.size(); ++i) {
+        if (scores[i].second < 0.85 * bestFit || scores[i].second < scores[i - 1].second ||
+            scores[i].second < scores[i + 1].second)
+            continue;
+        double a = scores[i].first / ratio, b = scores[i].first * ratio;
         const double g = 0.6180339887;
         for (int k = 0; k < 40; ++k) {
-            double m1 = hi - g * (hi - lo), m2 = lo + g * (hi - lo);
-            if (fit(60.0 / m1) < fit(60.0 / m2)) lo = m1;
-            else hi = m2;
+            double m1 = b - g * (b - a), m2 = a + g * (b - a);
+            if (fit(60.0 / m1) < fit(60.0 / m2)) a = m1;
+            else b = m2;
         }
-        return 0.5 * (lo + hi);
+        tatum = 0.5 * (a + b);
+        break;
     }
-    return 0;
+    if (tatum == 0) return 0;
+    // The beat is one, two, four or eight of those steps. Which one the beat tracker heard
+    // decides; without a near match, the one nearest a moderate 120.
+    std::vector<double> beats;
+    for (int k : {1, 2, 4, 8})
+        if (tatum / k >= minBpm && tatum / k <= maxBpm) beats.push_back(tatum / k);
+    if (beats.empty()) return 0;
+    auto distance = [](double a, double b) { return std::fabs(std::log2(a / b)); };
+    double best = beats.front();
+    for (double b : beats)
+        if (distance(b, 120) < distance(best, 120)) best = b;
+    if (guessBpm > 0)
+        for (double b : beats)
+            if (distance(b, guessBpm) < std::log2(1.06)) best = b;
+    return best;
 }
 
 MusicAnalyzer::MusicAnalyzer(AnalyzerSettings settings) : settings_(std::move(settings)) {}
@@ -194,9 +223,15 @@ AnalysisResult MusicAnalyzer::Analyze(const MonoSignal& signal, int initialLengt
     result.length = double(signal.samples.size()) / signal.rate;
     const size_t step = size_t(std::max(1, initialLength)) * size_t(signal.rate);
 
+    // Onsets at about 22 kHz: the attacks are all there, at half the work.
+    const int factor = std::max(1, signal.rate / 22050);
+    const MonoSignal detect = Decimate(signal, factor);
+    AnalyzerSettings scaled = s;
+    scaled.bufferSize = std::max(64, s.bufferSize / factor);
+    scaled.hopSize = std::max(16, s.hopSize / factor);
     std::vector<double> raw;
     for (const auto& method : s.methods) {
-        auto times = DetectOnsets(signal, s, method, step);
+        auto times = DetectOnsets(detect, scaled, method, step / size_t(factor));
         raw.insert(raw.end(), times.begin(), times.end());
     }
     std::sort(raw.begin(), raw.end());
@@ -227,7 +262,13 @@ AnalysisResult MusicAnalyzer::Analyze(const MonoSignal& signal, int initialLengt
     }
     result.onsets = std::move(merged);
 
-    double bpm = s.tempo == "aubio" ? AubioTempo(signal, s) : TempoFromOnsets(result.onsets, s.minBpm, s.maxBpm);
+    double bpm = 0;
+    if (s.tempo == "aubio") {
+        bpm = AubioTempo(signal, s);
+    } else {
+        // The beat tracker tells which grid is the beat; the onsets tell its exact period.
+        bpm = TempoFromOnsets(result.onsets, s.minBpm, s.maxBpm, AubioTempo(signal, s));
+    }
     if (std::isfinite(bpm) && bpm > 0 && !result.onsets.empty()) {
         // A beat grid through the first onset, one beat per period to the end.
         double period = 60.0 / bpm;

@@ -30,10 +30,10 @@ struct AnalysisResult {
 struct AnalyzerSettings {
     // Onset detectors, by aubio name; several are combined (an onset any of them finds counts,
     // those closer than minGap are one).
-    std::vector<std::string> methods{"specflux"};
+    std::vector<std::string> methods{"specdiff"};
     int bufferSize = 1024;
     int hopSize = 256;
-    double threshold = 0.3;
+    double threshold = 0.2;
     double silenceDb = -60;
     bool whitening = false;         // aubio's adaptive spectral whitening
     double compression = 0;         // log compression of the spectrum (0: none)
@@ -51,9 +51,9 @@ struct MonoSignal {
 };
 MonoSignal MixToMono(const engine::AudioClip& clip);
 
-// The tempo (beats per minute) whose beat grid the onsets fit best, between minBpm and maxBpm;
-// 0 when there are too few onsets to tell.
-double TempoFromOnsets(const std::vector<double>& onsets, double minBpm, double maxBpm);
+// The tempo (beats per minute) whose beat grid the onsets fit best, between minBpm and maxBpm,
+// within 5 % of `guessBpm` when one is given; 0 when there are too few onsets to tell.
+double TempoFromOnsets(const std::vector<double>& onsets, double minBpm, double maxBpm, double guessBpm = 0);
 
 class MusicAnalyzer {
 public:
