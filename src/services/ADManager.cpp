@@ -90,9 +90,9 @@ void ADManager::Update() {
 
 void ADManager::LoadAD(float dt) {
     // Banner, wait, rewarded video, wait, interstitial.
-    if (preloadWait_ > 0) {
+    if (preloadWait_ > 1e-4f) {
         preloadWait_ -= dt;
-        return;
+        if (preloadWait_ > 1e-4f) return;
     }
     switch (preloadStep_++) {
         case 0: LoadBannerAd(false); preloadWait_ = waitTime; break;
