@@ -157,8 +157,11 @@ TEST_F(GamePanelTest, StarsFillTheBarAndMoveTheBackgroundOnAStage) {
         MessageManager::BroadMessage("OnHandleProgressMessage", c.progress);
         EXPECT_FLOAT_EQ(hud->barImage->fillAmount, c.progress);
         EXPECT_EQ(hud->starCount, c.stars);
-        for (int k = 0; k < 3; ++k)
-            EXPECT_EQ(hud->barStarArr[size_t(k)]->sprite, Art(k < c.stars ? "G002_Star_001b" : "G002_Star_001a")) << k;
+        for (int k = 0; k < 3; ++k) {
+            // By name: before the first star the markers show the template's own copy of the sprite.
+            const auto& shown = hud->barStarArr[size_t(k)]->sprite;
+            EXPECT_EQ(shown ? shown->name : "", k < c.stars ? "G002_Star_001b" : "G002_Star_001a") << k;
+        }
         if (c.stars > 0) {
             EXPECT_NEAR(hud->barStarArr[size_t(c.stars) - 1]->transform()->localScale().x, 2, 1e-4);
         }

@@ -9,6 +9,7 @@
 #include "gameplay/SceneManager.h"
 #include "platform/tween/Tween.h"
 #include "services/ConfigData.h"
+#include "services/ServiceTestSupport.h"
 #include "support/TestHost.h"
 
 using namespace engine;
@@ -60,7 +61,8 @@ TEST_F(SceneManagerTest, TheBackgroundStageFollowsTheStars) {
 }
 
 TEST_F(SceneManagerTest, LoadingTheChosenSceneSkinsTheTilesWithItsColour) {
-    ASSERT_TRUE(t.RunUntil([] { return ConfigData::Instance().Loaded(); }, 300, "the tables load"));
+    // The tables arrive through web requests: wait on the wall clock, not a frame count.
+    ASSERT_TRUE(svctest::StepUntil(t, [] { return ConfigData::Instance().Loaded(); })) << "the tables load";
     UserDataManager::Instance().UpdateSceneID(4);
     SceneManager::Instance().LoadSceneByID(-1);
     EXPECT_EQ(SceneManager::Instance().sceneId, 4);
