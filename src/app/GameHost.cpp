@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "app/GameComponents.h"
+#include "app/PlatformStandIns.h"
 #include "core/AppConstant.h"
 #include "core/Common.h"
 #include "core/FPS.h"
@@ -30,6 +31,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "gameplay/AudioManager.h"
+#include "services/ADManager.h"
 #include "services/ConfigData.h"
 #include "ui/PanelType.h"
 #include "ui/UIPanelManager.h"
@@ -87,11 +89,12 @@ GameHost::~GameHost() { Shutdown(); }
 std::string GameHost::Usage() {
     return "usage: velmora [--headless] [--frames N] [--screenshot FILE.png] [--data-dir DIR]\n"
            "               [--settings FILE] [--script FILE] [--log FILE] [--size WxH] [--debug-overlay]\n"
-           "               [--open SCREEN]... [--tip TEXT]... [--fetch-song ID]\n"
+           "               [--open SCREEN]... [--tip TEXT]... [--fetch-song ID] [--advert KIND]\n"
            "  --open SCREEN  open a screen by its PanelType name (TipPanel, WaitingPanel, ...) after start-up\n"
            "  --tip TEXT     then show TEXT on the tip screen\n"
            "  --fetch-song ID  fetch song ID as a run does and log its length or the failure;\n"
-           "                 while it is on the way, headless frames keep real time\n";
+           "                 while it is on the way, headless frames keep real time\n"
+           "  --advert KIND  once adverts are ready, show one: banner, video, interstitial or splash\n";
 }
 
 bool GameHost::ParseCommandLine(int argc, char** argv, HostOptions& o, std::string* error) {
@@ -147,6 +150,10 @@ bool GameHost::ParseCommandLine(int argc, char** argv, HostOptions& o, std::stri
             } catch (...) {
                 return fail("--fetch-song needs a song id (a whole number), not \"" + v + "\"");
             }
+        } else if (a == "--advert") {
+            if (!value(o.advert) ||
+                (o.advert != "banner" && o.advert != "video" && o.advert != "interstitial" && o.advert != "splash"))
+                return fail("--advert needs banner, video, interstitial or splash");
         } else if (a == "--size") {
             if (!value(v) || !ParseSize(v, o.width, o.height)) return fail("--size needs WIDTHxHEIGHT in pixels, e.g. 1080x1920");
         } else {
@@ -224,6 +231,7 @@ bool GameHost::Start(const HostOptions& options, std::string* error) {
     Engine::AddHook(Engine::Stage::AfterUpdate, [](float) { tween::Update(Time::deltaTime, Time::unscaledDeltaTime); });
 
     RegisterGameComponents();
+    InstallPlatformStandIns();
     started_ = true;
     if (options_.loadStartupScene) {
         std::string tmplError;
@@ -288,6 +296,18 @@ void GameHost::StartFetchSong() {
         }));
 }
 
+void GameHost::ShowRequestedAdvert() {
+    if (options_.advert.empty() || advertShown_ || !ADManager::Exists()) return;
+    ADManager* ads = ADManager::Instance();
+    if (!ads->initialised()) return;
+    advertShown_ = true;
+    const std::string& kind = options_.advert;
+    if (kind == "banner") ads->ShowBanner(true);
+    if (kind == "video") ads->ShowRewardVideo(CallBack([] { Log::Info("advert: reward paid"); }));
+    if (kind == "interstitial") ads->ShowInterstitial(CallBack([] { Log::Info("advert: interstitial over"); }));
+    if (kind == "splash") ads->LoadAndShowSplashAd();
+}
+
 void GameHost::Step(int frames) {
     for (int i = 0; i < frames; ++i) StepOnce(kHeadlessStep);
 }
@@ -327,6 +347,7 @@ int GameHost::Run() {
             StepOnce(kHeadlessStep);
             if (++frame == 1) OpenRequestedScreens();
             StartFetchSong();
+            ShowRequestedAdvert();
             if (Input::quitRequested()) break;
             // A download takes wall time: frames keep real time while it is on the way.
             if (fetchPending_) std::this_thread::sleep_for(std::chrono::duration<double>(kHeadlessStep));
@@ -345,6 +366,7 @@ int GameHost::Run() {
         StepOnce(dt);
         if (++frame == 1) OpenRequestedScreens();
         StartFetchSong();
+        ShowRequestedAdvert();
         if (Input::quitRequested()) break;
         Engine::Render(true);
         int fps = Application::targetFrameRate > 0 ? Application::targetFrameRate : 90;
@@ -360,6 +382,7 @@ void GameHost::Shutdown() {
     if (!started_) return;
     started_ = false;
     Scene::Get().Clear();
+    ResetPlatformStandIns();
     Web::Shutdown();
     Audio::Shutdown();
     MonoUpdateManager::ClearAll();

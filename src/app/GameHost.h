@@ -22,6 +22,7 @@ struct HostOptions {
     std::vector<std::string> open;   // screens (PanelType member names) opened after start-up
     std::vector<std::string> tips;   // tips shown after those, as the game's senders show them
     int fetchSong = -1;         // song id to fetch through AudioManager after start-up (-1: none)
+    std::string advert;         // "banner", "video", "interstitial" or "splash": shown once adverts are ready
 };
 
 class GameHost {
@@ -50,6 +51,8 @@ private:
     void StepOnce(float dt);
     void OpenRequestedScreens();
     void StartFetchSong();
+    void ShowRequestedAdvert();
+    bool advertShown_ = false;
     // 0 answered with a clip, 1 failed, -1 still waiting (or no fetch asked for).
     int fetchState_ = -1;
     bool fetchPending_ = false;
