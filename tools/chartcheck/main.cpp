@@ -13,7 +13,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -113,6 +112,8 @@ struct Row {
 
 double TempoErrorPercent(const Row& r) { return r.trueBpm > 0 ? (r.bpm / r.trueBpm - 1) * 100 : 0; }
 
+bool verbose = false;
+
 std::optional<Row> Measure(const std::string& name, const std::string& audio, const Truth& truth,
                            const platform::MusicAnalyzer& analyzer, const std::string& chart) {
     auto t0 = std::chrono::steady_clock::now();
@@ -123,7 +124,12 @@ std::optional<Row> Measure(const std::string& name, const std::string& audio, co
         std::fprintf(stderr, "chartcheck: %s is not audio\n", audio.c_str());
         return std::nullopt;
     }
+    auto t1 = std::chrono::steady_clock::now();
     auto result = analyzer.Analyze(platform::MixToMono(*clip), 6);
+    if (verbose)
+        std::printf("  decode %.0f ms, analysis %.0f ms\n",
+                    std::chrono::duration<double, std::milli>(t1 - t0).count(),
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t1).count());
     double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     Row r;
     r.name = name;
@@ -132,7 +138,7 @@ std::optional<Row> Measure(const std::string& name, const std::string& audio, co
     r.bpm = result.beats.empty() ? 0 : result.beats.back().bpm;
     r.trueBpm = truth.bpm;
     r.speed = elapsed > 0 ? result.length / elapsed : 0;
-    if (std::getenv("CHARTCHECK_VERBOSE")) {
+    if (verbose) {
         // Unmatched onsets, true (-) and found (+), to see what the analysis misses.
         size_t i = 0, j = 0;
         const auto& tr = truth.onsets;
@@ -150,6 +156,9 @@ std::optional<Row> Measure(const std::string& name, const std::string& audio, co
 
 // A hard copy: the song in a room (reverb) with pink noise 15 dB below the music's level.
 std::optional<std::string> MakeHardCopy(const std::string& audio, const std::string& workDir, const std::string& id) {
+    const std::string hard = workDir + "/" + id + "-hard.wav";
+    std::error_code ec;
+    if (fs::exists(hard, ec) && fs::last_write_time(hard, ec) > fs::last_write_time(audio, ec)) return hard;   // made before
     auto bytes = engine::ReadFile(audio);
     std::string error;
     auto clip = bytes ? engine::AudioClip::Decode(*bytes, id, &error) : nullptr;
@@ -169,7 +178,7 @@ std::optional<std::string> MakeHardCopy(const std::string& audio, const std::str
     wav.append(reinterpret_cast<const char*>(pcm.samples.data()), dataBytes);
     engine::MakeDirectories(workDir);
     const std::string clean = workDir + "/" + id + "-clean.wav", wet = workDir + "/" + id + "-room.wav",
-                      noise = workDir + "/" + id + "-noise.wav", hard = workDir + "/" + id + "-hard.wav";
+                      noise = workDir + "/" + id + "-noise.wav";
     if (!engine::AtomicWriteFile(clean, wav, &error, false)) return std::nullopt;
     const std::string seconds = std::to_string(clip->length());
     // SoX pink noise at "vol 1" has an RMS of about 0.22; scale it to 15 dB under the music.
@@ -244,8 +253,15 @@ int main(int argc, char** argv) {
         else if (f == "--whitening") settings.whitening = true;
         else if (f == "--compression") settings.compression = std::stod(take());
         else if (f == "--min-rise") settings.minRiseDb = std::stod(take());
+        else if (f == "--gate") settings.gateDb = std::stod(take());
+        else if (f == "--rise-window") settings.riseWindow = std::stod(take());
+        else if (f == "--walk-back") settings.walkBack = std::stod(take());
+        else if (f == "--local-level") settings.localLevel = std::stod(take());
+        else if (f == "--average-window") settings.averageWindow = std::stod(take());
+        else if (f == "--peak-window") settings.peakWindow = std::stod(take());
         else if (f == "--no-refine") settings.refine = false;
         else if (f == "--no-targets") targets = false;
+        else if (f == "--verbose") verbose = true;
         else {
             std::fprintf(stderr, "chartcheck: unknown option %s\n", f.c_str());
             return 2;
