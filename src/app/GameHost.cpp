@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "app/GameComponents.h"
+#include "app/PlayFlag.h"
 #include "core/AppConstant.h"
 #include "core/Common.h"
 #include "core/FPS.h"
@@ -30,6 +31,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "gameplay/AudioManager.h"
+#include "gameplay/AutoPlay.h"
 #include "services/ConfigData.h"
 #include "ui/PanelType.h"
 #include "ui/UIPanelManager.h"
@@ -79,6 +81,7 @@ struct GameHost::Impl {
     InputScript script;
     bool hasScript = false;
     bool sdlVideo = false;
+    PlayFlag play;
 };
 
 GameHost::GameHost() : impl_(std::make_unique<Impl>()) {}
@@ -87,11 +90,13 @@ GameHost::~GameHost() { Shutdown(); }
 std::string GameHost::Usage() {
     return "usage: velmora [--headless] [--frames N] [--screenshot FILE.png] [--data-dir DIR]\n"
            "               [--settings FILE] [--script FILE] [--log FILE] [--size WxH] [--debug-overlay]\n"
-           "               [--open SCREEN]... [--tip TEXT]... [--fetch-song ID]\n"
+           "               [--open SCREEN]... [--tip TEXT]... [--fetch-song ID] [--play ID] [--autoplay]\n"
            "  --open SCREEN  open a screen by its PanelType name (TipPanel, WaitingPanel, ...) after start-up\n"
            "  --tip TEXT     then show TEXT on the tip screen\n"
            "  --fetch-song ID  fetch song ID as a run does and log its length or the failure;\n"
-           "                 while it is on the way, headless frames keep real time\n";
+           "                 while it is on the way, headless frames keep real time\n"
+           "  --play ID      after start-up, a run of song ID; its start button is pressed when the HUD shows\n"
+           "  --autoplay     a bot plays every run through the touch input, each tile on the dead line\n";
 }
 
 bool GameHost::ParseCommandLine(int argc, char** argv, HostOptions& o, std::string* error) {
@@ -147,6 +152,17 @@ bool GameHost::ParseCommandLine(int argc, char** argv, HostOptions& o, std::stri
             } catch (...) {
                 return fail("--fetch-song needs a song id (a whole number), not \"" + v + "\"");
             }
+        } else if (a == "--play") {
+            if (!value(v)) return fail("--play needs a song id");
+            try {
+                size_t used = 0;
+                o.playSong = std::stoi(v, &used);
+                if (used != v.size() || o.playSong < 0) throw 0;
+            } catch (...) {
+                return fail("--play needs a song id (a whole number), not \"" + v + "\"");
+            }
+        } else if (a == "--autoplay") {
+            o.autoplay = true;
         } else if (a == "--size") {
             if (!value(v) || !ParseSize(v, o.width, o.height)) return fail("--size needs WIDTHxHEIGHT in pixels, e.g. 1080x1920");
         } else {
@@ -194,6 +210,7 @@ bool GameHost::Start(const HostOptions& options, std::string* error) {
             impl_->script.Feed(frame);
         else
             InputScript::FeedPending();
+        AutoPlay::FeedIfOn();
     });
 
     if (options_.headless) {
@@ -224,6 +241,8 @@ bool GameHost::Start(const HostOptions& options, std::string* error) {
 
     RegisterGameComponents();
     started_ = true;
+    impl_->play = PlayFlag(options_.playSong);
+    if (options_.autoplay) AutoPlay::Instance().enabled = true;
     if (options_.loadStartupScene) {
         std::string tmplError;
         auto text = Resources::LoadText("Scenes/Startup");
@@ -326,9 +345,10 @@ int GameHost::Run() {
             StepOnce(kHeadlessStep);
             if (++frame == 1) OpenRequestedScreens();
             StartFetchSong();
+            impl_->play.Step();
             if (Input::quitRequested()) break;
             // A download takes wall time: frames keep real time while it is on the way.
-            if (fetchPending_) std::this_thread::sleep_for(std::chrono::duration<double>(kHeadlessStep));
+            if (fetchPending_ || impl_->play.Waiting()) std::this_thread::sleep_for(std::chrono::duration<double>(kHeadlessStep));
         }
         int status = finish();
         return status ? status : fetchResult();
@@ -344,6 +364,7 @@ int GameHost::Run() {
         StepOnce(dt);
         if (++frame == 1) OpenRequestedScreens();
         StartFetchSong();
+        impl_->play.Step();
         if (Input::quitRequested()) break;
         Engine::Render(true);
         int fps = Application::targetFrameRate > 0 ? Application::targetFrameRate : 90;
