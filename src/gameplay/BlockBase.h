@@ -98,5 +98,5 @@ private:
     float yLength_ = 0;
     uint64_t colliderInstanceID_ = 0;
     int32_t checkState_ = 0;
-    bool shown_ = false;   // the scene object is active (on or near the screen)
+    bool shown_ = true;    // the scene object is active (on or near the screen)
 };

@@ -83,7 +83,7 @@ protected:
     void MakeHost(const TestHost::Options& o) {
         host.reset();
         host = std::make_unique<TestHost>(o);
-        ASSERT_TRUE(host->RunUntil([] { return ConfigData::Instance().Loaded(); }, 300, "tables"));
+        ASSERT_TRUE(StepUntil([] { return ConfigData::Instance().Loaded(); })) << "tables";
     }
     GameCtrl& ctrl() { return GameCtrl::Instance(); }
     BlockManager& blocks() { return BlockManager::Instance(); }
