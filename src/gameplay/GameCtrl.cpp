@@ -15,6 +15,7 @@
 #include "gameplay/AudioManager.h"
 #include "gameplay/BlockManager.h"
 #include "gameplay/GameLinks.h"
+#include "gameplay/RunLink.h"
 #include "platform/tween/Tween.h"
 #include "services/AssetBundleManager.h"
 #include "services/ConfigData.h"
@@ -69,6 +70,20 @@ void GameCtrl::Init() {
     AudioManager::Instance().isGameRunning = [] {
         return GameCtrl::Exists() && GameCtrl::Instance().GameState == ::GameState::GameRunning;
     };
+    // What the HUD and the background read of the run and tell it (unless a stand-in run of a
+    // test already answers).
+    auto link = [](auto& entry, auto fn) {
+        if (!entry) entry = fn;
+    };
+    link(RunLink::starCount, [] { return GameCtrl::Instance().StarCount(); });
+    link(RunLink::bloodValue, [] { return GameCtrl::Instance().BloodValue(); });
+    link(RunLink::score, [] { return GameCtrl::Instance().Score(); });
+    link(RunLink::playingId, [] { return GameCtrl::Instance().PlayingID(); });
+    link(RunLink::playingName, [] { return GameCtrl::Instance().PlayingName(); });
+    link(RunLink::command, [](RunCommand c) { GameCtrl::Instance().OnHandleGameState(::GameState(int(c))); });
+    link(RunLink::addDiamond, [](int n) { GameCtrl::Instance().OnHandleDiamond(n); });
+    link(RunLink::refreshBlockTexture,
+         [](int sceneId, Color c) { BlockManager::Instance().RefreshBlockTexture(sceneId, c); });
     if (!VibrateTools::vibrateSetting)
         VibrateTools::vibrateSetting = [] { return UserDataManager::Instance().Vibrate() != 0; };
 }

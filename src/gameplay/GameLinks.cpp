@@ -5,8 +5,9 @@
 #include "engine/ui/Button.h"
 #include "gameplay/AudioManager.h"
 #include "gameplay/BlockManager.h"
+#include "gameplay/EffectManager.h"
 #include "gameplay/GameCtrl.h"
-#include "services/ConfigData.h"
+#include "gameplay/SceneManager.h"
 
 using namespace engine;
 
@@ -19,17 +20,14 @@ Button* ActiveButton(const char* name) {
 
 namespace GameLinks {
 
-void LoadScene(int sceneId) {
-    Color tint = Color::Clear();
-    if (const SceneConfigure* scene = ConfigData::Instance().GetSceneConfigureById(sceneId))
-        if (!Color::TryParseHtml(scene->effectColor, tint)) tint = Color::Clear();
-    BlockManager::Instance().RefreshBlockTexture(sceneId, tint);
-}
+void LoadScene(int sceneId) { SceneManager::Instance().LoadSceneByID(sceneId); }
+void SceneGameStart() { SceneManager::Instance().GameStart(); }
+void SceneGameEnd() { SceneManager::Instance().GameEnd(); }
+void EffectsDispose() { EffectManager::Instance().Dispose(); }
 
-void SceneGameStart() {}
-void SceneGameEnd() {}
-void EffectsDispose() {}
-void PlayHitEffect(Vector3, float, Color) {}
+void PlayHitEffect(Vector3 worldPos, float seconds, Color color) {
+    EffectManager::Instance().PlayEffect(EffectPoolType::BlockEffect, worldPos, seconds, color);
+}
 
 void PlayAudio(const std::string& name) { AudioManager::Instance().PlayAudio(name); }
 

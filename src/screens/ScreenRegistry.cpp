@@ -2,6 +2,8 @@
 // PanelType member, logics as their records' LogicType says. A new screen adds its two lines.
 #include "screens/ScreenRegistry.h"
 
+#include "gameplay/GameLogic.h"
+#include "gameplay/GamePanel.h"
 #include "screens/download/DownLoadLogic.h"
 #include "screens/download/DownLoadPanel.h"
 #include "screens/tip/TipLogic.h"
@@ -12,6 +14,7 @@
 
 namespace {
 constexpr ScreenClass kScreenClasses[] = {
+    SCREEN_CLASS(GamePanel),     SCREEN_CLASS(GameLogic),
     SCREEN_CLASS(TipPanel),      SCREEN_CLASS(TipLogic),
     SCREEN_CLASS(WaitingPanel),  SCREEN_CLASS(WaitingLogic),
     SCREEN_CLASS(DownLoadPanel), SCREEN_CLASS(DownLoadLogic),

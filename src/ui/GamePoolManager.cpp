@@ -15,6 +15,22 @@ constexpr float kEffectFreeBound = 4.0f;
 
 bool NearHide(Vector3 p, float bound) { return (p - Common::HidePos).SqrLength() <= bound; }
 
+// The first parked object in creation order. Entries whose objects were destroyed elsewhere
+// (an icon that went down with the screen it flew from) are dropped on the way.
+SceneObject* FirstFree(GamePoolManager::Pool& pool, bool world, float bound) {
+    for (size_t i = 0; i < pool.size();) {
+        SceneObject* obj = pool[i].Get();
+        if (!obj) {
+            pool.erase(pool.begin() + std::ptrdiff_t(i));
+            continue;
+        }
+        RectTransform* rt = obj->transform();
+        if (NearHide(world ? rt->position() : rt->localPosition(), bound)) return obj;
+        ++i;
+    }
+    return nullptr;
+}
+
 void DestroyAll(GamePoolManager::Pool& pool) {
     for (auto& h : pool)
         if (SceneObject* obj = h.Get()) DestroyImmediate(obj);
@@ -41,11 +57,8 @@ SceneObject* GamePoolManager::GetObjByPoolType(PoolType poolType) {
         return nullptr;
     }
     auto it = poolDic.find(poolType);
-    if (it != poolDic.end()) {
-        for (auto& h : it->second)
-            if (SceneObject* obj = h.Get())
-                if (NearHide(obj->transform()->localPosition(), Common::DisValue)) return obj;
-    }
+    if (it != poolDic.end())
+        if (SceneObject* obj = FirstFree(it->second, false, Common::DisValue)) return obj;
     SceneObject* obj = Create(config->templatePath, Common::BlockTrans());
     if (!obj) return nullptr;
     if (it == poolDic.end()) {
@@ -75,11 +88,8 @@ SceneObject* GamePoolManager::GetEffectObjByType(EffectPoolType effectType) {
         return nullptr;
     }
     auto it = effectDic.find(effectType);
-    if (it != effectDic.end()) {
-        for (auto& h : it->second)
-            if (SceneObject* obj = h.Get())
-                if (NearHide(obj->transform()->position(), kEffectFreeBound)) return obj;
-    }
+    if (it != effectDic.end())
+        if (SceneObject* obj = FirstFree(it->second, true, kEffectFreeBound)) return obj;
     SceneObject* obj = Create(config->templatePath, Common::EffectTrans());
     if (!obj) return nullptr;
     if (it == effectDic.end()) {

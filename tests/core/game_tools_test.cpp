@@ -74,7 +74,7 @@ TEST(GameTools, ResourceLoadParentsAndResetsTheCopy) {
 }
 
 TEST(GameTools, ClearAllChildDestroysLaterAndTextureFromSpriteCrops) {
-    TestHost t({false});
+    TestHost t({false, 1080, 1920, ""});
     SceneObject* box = SceneObject::Create("Box");
     for (int i = 0; i < 3; ++i) SceneObject::Create("c", box);
     GameTools::ClearAllChild(box);
@@ -119,7 +119,7 @@ TEST(VibrateTools, FollowsTheSettingAndTheDevice) {
 }
 
 TEST(GameTools, OpenAndCloseTweensAndTheNumberTimer) {
-    TestHost t({false});
+    TestHost t({false, 1080, 1920, ""});
     SceneObject* o = SceneObject::Create("Panel");
     int opened = 0, closed = 0, done = 0;
     float last = -1;
@@ -139,7 +139,7 @@ TEST(GameTools, OpenAndCloseTweensAndTheNumberTimer) {
 }
 
 TEST(GameTools, SaveAudioClipWritesSixteenBitSamples) {
-    TestHost t({false});
+    TestHost t({false, 1080, 1920, ""});
     auto pcm = std::make_shared<AudioPcm>();
     pcm->frequency = 48000;
     pcm->channels = 1;

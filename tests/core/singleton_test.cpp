@@ -50,7 +50,7 @@ TEST(Singleton, InitReachingInstanceGetsTheSameObjectOnce) {
 }
 
 TEST(MonoSingleton, APlacedComponentIsFoundAndReused) {
-    TestHost t({false});
+    TestHost t({false, 1080, 1920, ""});
     SceneObject* placed = SceneObject::Create("Services");
     PlacedService* svc = placed->AddComponent<PlacedService>();
     EXPECT_EQ(PlacedService::Instance(), svc);
@@ -59,7 +59,7 @@ TEST(MonoSingleton, APlacedComponentIsFoundAndReused) {
 }
 
 TEST(MonoSingleton, MissingComponentGetsAnObjectNamedAfterTheClass) {
-    TestHost t({false});
+    TestHost t({false, 1080, 1920, ""});
     MonoUpdateManager* m = MonoUpdateManager::Instance();
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->gameObject()->name(), "MonoUpdateManager");
@@ -67,7 +67,7 @@ TEST(MonoSingleton, MissingComponentGetsAnObjectNamedAfterTheClass) {
 }
 
 TEST(MonoUpdateManager, TwiceRunsTwiceAndOneRemovalLeavesOne) {
-    TestHost t({false});
+    TestHost t({false, 1080, 1920, ""});
     Counter c;
     MonoUpdateManager::RegisterUpdate(CallBack(&c, &Counter::Tick));
     MonoUpdateManager::RegisterUpdate(CallBack(&c, &Counter::Tick));
@@ -84,7 +84,7 @@ TEST(MonoUpdateManager, TwiceRunsTwiceAndOneRemovalLeavesOne) {
 }
 
 TEST(MonoUpdateManager, RemovalWhileRunningTakesEffectNextFrame) {
-    TestHost t({false});
+    TestHost t({false, 1080, 1920, ""});
     SelfRemover s;
     Counter after;
     MonoUpdateManager::RegisterUpdate(CallBack(&s, &SelfRemover::Tick));
@@ -98,7 +98,7 @@ TEST(MonoUpdateManager, RemovalWhileRunningTakesEffectNextFrame) {
 }
 
 TEST(MonoUpdateManager, DestroyingTheRegistryEmptiesItsLists) {
-    TestHost t({false});
+    TestHost t({false, 1080, 1920, ""});
     Counter before, late, after;
     MonoUpdateManager::RegisterUpdate(CallBack(&before, &Counter::Tick));
     MonoUpdateManager::RegisterLateUpdate(CallBack(&late, &Counter::Tick));

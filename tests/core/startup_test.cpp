@@ -91,7 +91,7 @@ TEST(Startup, ASecondRootDestroysItselfAndStartsNothing) {
 }
 
 TEST(Startup, PersistentSongPathCreatesTheFolder) {
-    TestHost t({false});
+    TestHost t({false, 1080, 1920, ""});
     std::string song = Application::persistentDataPath() + "/Song";
     EXPECT_FALSE(std::filesystem::exists(song));
     EXPECT_EQ(Common::ApplicationPersistentPath(), song + "/{0}.mp3");

@@ -68,7 +68,9 @@ void ExpectDeclarationOrder(const char* name) {
     const char* last = nullptr;
     ForEachField<R>([&](const auto& f) {
         const char* at = reinterpret_cast<const char*>(&(r.*(f.member)));
-        if (last) EXPECT_LT(last, at) << name << "." << f.name << " is listed out of order";
+        if (last) {
+            EXPECT_LT(last, at) << name << "." << f.name << " is listed out of order";
+        }
         last = at;
     });
 }

@@ -25,7 +25,7 @@ struct Probe : ComponentOf<Probe> {
 }  // namespace
 
 TEST(SceneObjects, LifecycleHooksAndDeferredDestroys) {
-    TestHost t({false});
+    TestHost t({false, 1080, 1920, ""});
     std::vector<std::string> ev;
     SceneObject* obj = SceneObject::Create("A");
     obj->SetActive(false);
@@ -61,7 +61,7 @@ TEST(SceneObjects, LifecycleHooksAndDeferredDestroys) {
 }
 
 TEST(SceneObjects, FindByPathAndSiblingOrder) {
-    TestHost t({false});
+    TestHost t({false, 1080, 1920, ""});
     SceneObject* root = SceneObject::Create("Root");
     SceneObject* a = SceneObject::Create("A", root);
     SceneObject* b = SceneObject::Create("B", root);
@@ -87,7 +87,7 @@ struct RectCase {
 };
 
 TEST(RectTransformGeometry, AnchorsPivotAndOffsets) {
-    TestHost t({false});
+    TestHost t({false, 1080, 1920, ""});
     SceneObject* parent = SceneObject::Create("Parent");
     parent->transform()->SetSizeDelta({400, 200});   // centred pivot: parent rect (-200,-100)-(200,100)
     const RectCase cases[] = {
@@ -124,7 +124,7 @@ TEST(RectTransformGeometry, AnchorsPivotAndOffsets) {
 }
 
 TEST(RectTransformGeometry, WorldCornersRotationScaleAndConversion) {
-    TestHost t({false});
+    TestHost t({false, 1080, 1920, ""});
     SceneObject* parent = SceneObject::Create("P");
     parent->transform()->SetLocalScale({2, 2, 1});
     parent->transform()->SetLocalRotation(90);
@@ -150,7 +150,7 @@ TEST(RectTransformGeometry, WorldCornersRotationScaleAndConversion) {
 }
 
 TEST(Templates, CopiesAreDeepRenamedAndPointIntoThemselves) {
-    TestHost t({false});
+    TestHost t({false, 1080, 1920, ""});
     FixtureTemplate f(R"({"name": "Item", "components": [{"type": "Image", "color": "#ff000080"},
         {"type": "Button", "target": "Icon"}],
       "children": [{"name": "Icon", "rect": {"size": [40, 40]}, "components": [{"type": "Image"}]},

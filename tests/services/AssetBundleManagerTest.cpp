@@ -190,7 +190,9 @@ TEST_F(AssetBundleManagerTest, FailedSongDownloadsReachTheCallerAndTheTip) {
         EXPECT_FALSE(done);
         ASSERT_EQ(fails.size(), 1u);
         EXPECT_FALSE(fails[0].empty());
-        if (!c.expect.empty()) EXPECT_EQ(fails[0], c.expect);
+        if (!c.expect.empty()) {
+            EXPECT_EQ(fails[0], c.expect);
+        }
         EXPECT_EQ(tips, fails) << "the player sees the reason";
         EXPECT_FALSE(engine::FileExists(DeviceFile(kThirdServerSong)));
     }

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# One song from its score to MP3: score -> MIDI -> FluidSynth (float, so nothing clips) ->
+# cut and levelled 16-bit PCM -> LAME. Intermediate files live in a temporary folder; the MP3
+# appears only when every step succeeded.
+#   render.sh SONGSCORE FLUIDSYNTH LAME SOUNDFONT SCORE OUT.mp3
+set -euo pipefail
+songscore=$1 fluidsynth=$2 lame=$3 soundfont=$4 score=$5 out=$6
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+length=$("$songscore" length "$score")
+"$songscore" midi "$score" "$work/song.mid"
+"$fluidsynth" -n -i -q -F "$work/raw.wav" -T wav -O float -r 44100 -g 0.5 \
+  -o synth.reverb.active=1 -o synth.chorus.active=0 "$soundfont" "$work/song.mid" >/dev/null
+"$songscore" master "$work/raw.wav" "$work/song.wav" "$length"
+mkdir -p "$(dirname "$out")"
+"$lame" --quiet --noreplaygain -b 160 -q 2 "$work/song.wav" "$work/song.mp3"
+mv "$work/song.mp3" "$out"
