@@ -212,13 +212,9 @@ void GameCtrl::PlaceMusic() {
 void GameCtrl::EnterRunning() {
     GameState = ::GameState::GameRunning;
     frameAdvance_ = 0;
-    // Before the lead-in is over the clock starts the music; after it, the music joins the field.
-    if (totalTime < delayTime) {
-        PlayMusic = false;
-    } else {
-        PlayMusic = true;
-        PlaceMusic();
-    }
+    // Whether the lead-in is over or not, the first running frame places the music at the
+    // run clock - delayTime (and the clock starts it once the lead-in is over).
+    PlayMusic = false;
 }
 
 void GameCtrl::GameStart() {
@@ -246,6 +242,11 @@ void GameCtrl::GameRevive() {
 }
 
 void GameCtrl::GameDie() {
+    int misses = 0;
+    for (const auto& j : BlockManager::Instance().Judgements()) misses += j.judge == BlockJudge::Miss;
+    char line[128];
+    std::snprintf(line, sizeof line, "run died: song %d, miss %d, at %.2f s", playingID_, misses, totalTime);
+    Log::Info(line);
     IsDied = true;
     GameState = ::GameState::GameDie;
     AudioManager::Instance().Pause();

@@ -78,7 +78,7 @@ inline void WriteSongClip(int songId, double seconds) {
 }
 
 class RunFixture : public ::testing::Test {
-protected:
+public:
     void SetUp() override { MakeHost(TestHost::Options{}); }
     void MakeHost(const TestHost::Options& o) {
         host.reset();
