@@ -9,6 +9,7 @@
 
 #include "app/GameComponents.h"
 #include "app/PlayFlag.h"
+#include "app/PlatformStandIns.h"
 #include "core/AppConstant.h"
 #include "core/Common.h"
 #include "core/FPS.h"
@@ -32,6 +33,7 @@
 #include "engine/ui/EventSystem.h"
 #include "gameplay/AudioManager.h"
 #include "gameplay/AutoPlay.h"
+#include "services/ADManager.h"
 #include "services/ConfigData.h"
 #include "ui/PanelType.h"
 #include "ui/UIPanelManager.h"
@@ -90,11 +92,13 @@ GameHost::~GameHost() { Shutdown(); }
 std::string GameHost::Usage() {
     return "usage: velmora [--headless] [--frames N] [--screenshot FILE.png] [--data-dir DIR]\n"
            "               [--settings FILE] [--script FILE] [--log FILE] [--size WxH] [--debug-overlay]\n"
-           "               [--open SCREEN]... [--tip TEXT]... [--fetch-song ID] [--play ID] [--autoplay]\n"
+           "               [--open SCREEN]... [--tip TEXT]... [--fetch-song ID] [--advert KIND]\n"
+           "               [--play ID] [--autoplay]\n"
            "  --open SCREEN  open a screen by its PanelType name (TipPanel, WaitingPanel, ...) after start-up\n"
            "  --tip TEXT     then show TEXT on the tip screen\n"
            "  --fetch-song ID  fetch song ID as a run does and log its length or the failure;\n"
            "                 while it is on the way, headless frames keep real time\n"
+           "  --advert KIND  once adverts are ready, show one: banner, video, interstitial or splash\n"
            "  --play ID      after start-up, a run of song ID; its start button is pressed when the HUD shows\n"
            "  --autoplay     a bot plays every run through the touch input, each tile on the dead line\n";
 }
@@ -163,6 +167,10 @@ bool GameHost::ParseCommandLine(int argc, char** argv, HostOptions& o, std::stri
             }
         } else if (a == "--autoplay") {
             o.autoplay = true;
+        } else if (a == "--advert") {
+            if (!value(o.advert) ||
+                (o.advert != "banner" && o.advert != "video" && o.advert != "interstitial" && o.advert != "splash"))
+                return fail("--advert needs banner, video, interstitial or splash");
         } else if (a == "--size") {
             if (!value(v) || !ParseSize(v, o.width, o.height)) return fail("--size needs WIDTHxHEIGHT in pixels, e.g. 1080x1920");
         } else {
@@ -240,6 +248,7 @@ bool GameHost::Start(const HostOptions& options, std::string* error) {
     Engine::AddHook(Engine::Stage::AfterUpdate, [](float) { tween::Update(Time::deltaTime, Time::unscaledDeltaTime); });
 
     RegisterGameComponents();
+    InstallPlatformStandIns();
     started_ = true;
     impl_->play = PlayFlag(options_.playSong);
     if (options_.autoplay) AutoPlay::Instance().enabled = true;
@@ -306,6 +315,18 @@ void GameHost::StartFetchSong() {
         }));
 }
 
+void GameHost::ShowRequestedAdvert() {
+    if (options_.advert.empty() || advertShown_ || !ADManager::Exists()) return;
+    ADManager* ads = ADManager::Instance();
+    if (!ads->initialised()) return;
+    advertShown_ = true;
+    const std::string& kind = options_.advert;
+    if (kind == "banner") ads->ShowBanner(true);
+    if (kind == "video") ads->ShowRewardVideo(CallBack([] { Log::Info("advert: reward paid"); }));
+    if (kind == "interstitial") ads->ShowInterstitial(CallBack([] { Log::Info("advert: interstitial over"); }));
+    if (kind == "splash") ads->LoadAndShowSplashAd();
+}
+
 void GameHost::Step(int frames) {
     for (int i = 0; i < frames; ++i) StepOnce(kHeadlessStep);
 }
@@ -346,6 +367,7 @@ int GameHost::Run() {
             if (++frame == 1) OpenRequestedScreens();
             StartFetchSong();
             impl_->play.Step();
+            ShowRequestedAdvert();
             if (Input::quitRequested()) break;
             // A download takes wall time: frames keep real time while it is on the way.
             if (fetchPending_ || impl_->play.Waiting()) std::this_thread::sleep_for(std::chrono::duration<double>(kHeadlessStep));
@@ -365,6 +387,7 @@ int GameHost::Run() {
         if (++frame == 1) OpenRequestedScreens();
         StartFetchSong();
         impl_->play.Step();
+        ShowRequestedAdvert();
         if (Input::quitRequested()) break;
         Engine::Render(true);
         int fps = Application::targetFrameRate > 0 ? Application::targetFrameRate : 90;
@@ -380,6 +403,7 @@ void GameHost::Shutdown() {
     if (!started_) return;
     started_ = false;
     Scene::Get().Clear();
+    ResetPlatformStandIns();
     Web::Shutdown();
     Audio::Shutdown();
     MonoUpdateManager::ClearAll();

@@ -24,6 +24,7 @@ struct HostOptions {
     int fetchSong = -1;         // song id to fetch through AudioManager after start-up (-1: none)
     int playSong = -1;          // --play: song id of a run started after start-up (-1: none)
     bool autoplay = false;      // --autoplay: the bot plays every run
+    std::string advert;         // "banner", "video", "interstitial" or "splash": shown once adverts are ready
 };
 
 class GameHost {
@@ -52,6 +53,8 @@ private:
     void StepOnce(float dt);
     void OpenRequestedScreens();
     void StartFetchSong();
+    void ShowRequestedAdvert();
+    bool advertShown_ = false;
     // 0 answered with a clip, 1 failed, -1 still waiting (or no fetch asked for).
     int fetchState_ = -1;
     bool fetchPending_ = false;

@@ -66,6 +66,42 @@ const Field kFields[] = {
     {"version", &SettingsValues::version, NotEmpty},
 };
 
+// Keys of the simulated platform SDKs: each has its own shape.
+struct ExtraField {
+    const char* key;
+    std::string (*check)(const json&);
+};
+bool IsTextList(const json& v) {
+    if (!v.is_array()) return false;
+    for (auto& e : v)
+        if (!e.is_string()) return false;
+    return true;
+}
+std::string AdFill(const json& v) {
+    if (v.is_string() && (v == "all" || v == "none")) return "";
+    return IsTextList(v) ? "" : "must be \"all\", \"none\" or a list of placement ids";
+}
+std::string TextList(const json& v) { return IsTextList(v) ? "" : "must be a list of placement ids"; }
+std::string Seconds(const json& v) {
+    return v.is_number() && v.get<double>() >= 0 && v.get<double>() <= 600 ? "" : "must be a number of seconds (0 to 600)";
+}
+std::string Flag(const json& v) { return v.is_boolean() ? "" : "must be true or false"; }
+std::string LoginResult(const json& v) {
+    return v.is_string() && (v == "ok" || v == "cancel" || v == "fail") ? "" : "must be \"ok\", \"cancel\" or \"fail\"";
+}
+std::string ComplianceCode(const json& v) {
+    if (v.is_number_integer()) return "";
+    bool list = v.is_array() && !v.empty();
+    if (list)
+        for (auto& e : v)
+            if (!e.is_number_integer()) list = false;
+    return list ? "" : "must be a result code or a list of them";
+}
+const ExtraField kExtraFields[] = {
+    {"adFill", AdFill},           {"adShowFails", TextList},     {"adVideoSeconds", Seconds},
+    {"adInitFails", Flag},        {"loginResult", LoginResult},  {"complianceCode", ComplianceCode},
+};
+
 bool ApplyFile(const std::string& file, bool required, SettingsValues& out, std::string* error) {
     auto text = engine::ReadFile(file);
     if (!text) {
@@ -93,6 +129,12 @@ bool ApplyFile(const std::string& file, bool required, SettingsValues& out, std:
         for (auto& f : kFields)
             if (key == f.key) field = &f;
         if (!field) {
+            for (auto& f : kExtraFields)
+                if (key == f.key)
+                    if (std::string why = f.check(value); !why.empty()) {
+                        if (error) *error = file + ": \"" + key + "\" " + why;
+                        return false;
+                    }
             out.extra[key] = value.dump();
             continue;
         }
@@ -145,4 +187,26 @@ double Settings::ExtraNumber(const std::string& key, double fallback) {
 std::string Settings::ExtraString(const std::string& key, const std::string& fallback) {
     auto j = json::parse(Extra(key), nullptr, false);
     return j.is_string() ? j.get<std::string>() : fallback;
+}
+bool Settings::ExtraBool(const std::string& key, bool fallback) {
+    auto j = json::parse(Extra(key), nullptr, false);
+    return j.is_boolean() ? j.get<bool>() : fallback;
+}
+std::vector<std::string> Settings::ExtraTextList(const std::string& key) {
+    std::vector<std::string> out;
+    auto j = json::parse(Extra(key), nullptr, false);
+    if (j.is_string()) out.push_back(j.get<std::string>());
+    if (j.is_array())
+        for (auto& e : j)
+            if (e.is_string()) out.push_back(e.get<std::string>());
+    return out;
+}
+std::vector<int> Settings::ExtraNumberList(const std::string& key) {
+    std::vector<int> out;
+    auto j = json::parse(Extra(key), nullptr, false);
+    if (j.is_number_integer()) out.push_back(j.get<int>());
+    if (j.is_array())
+        for (auto& e : j)
+            if (e.is_number_integer()) out.push_back(e.get<int>());
+    return out;
 }

@@ -36,4 +36,8 @@ public:
     static std::string Extra(const std::string& key);
     static double ExtraNumber(const std::string& key, double fallback);
     static std::string ExtraString(const std::string& key, const std::string& fallback);
+    static bool ExtraBool(const std::string& key, bool fallback);
+    // A text gives one entry, a list its texts (or numbers); anything else none.
+    static std::vector<std::string> ExtraTextList(const std::string& key);
+    static std::vector<int> ExtraNumberList(const std::string& key);
 };

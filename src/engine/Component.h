@@ -2,6 +2,7 @@
 // A component lives on one scene object, which owns it. Lifecycle hooks run on the main thread:
 // Awake (first time its object is active), OnEnable/OnDisable, Start (before its first Update),
 // Update and LateUpdate every frame while active and enabled, OnDestroy once.
+#include <cstdint>
 #include <string>
 
 #include "engine/Object.h"
@@ -53,6 +54,7 @@ private:
     bool started_ = false;
     bool enabledCalled_ = false;   // OnEnable ran more recently than OnDisable
     bool destroyed_ = false;
+    uint32_t walked_ = 0;          // the scene pass that last ran it
 };
 
 // Gives a component class its deep copy through its copy constructor.

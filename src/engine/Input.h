@@ -2,6 +2,13 @@
 // Input of one frame: touches with finger ids and phases, mouse buttons, the pointer and keys.
 // Back ends and the scripted source feed events; BeginFrame turns them into this frame's state.
 // Positions are screen pixels with the origin at the lower left (y up), as the engine reports.
+//
+// Every event carries the instant it happened, on the frame clock (Time::time seconds): a touch
+// reports the time of its latest event, so a tap can be judged where the field stood then rather
+// than at the frame that reads it. Events without a time take the time of the frame that reads
+// them; events stamped on the wall clock (window systems) are mapped onto the frame clock then.
+#include <cstddef>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -16,17 +23,26 @@ struct Touch {
     Vector2 position;
     Vector2 deltaPosition;
     TouchPhase phase;
+    double time;   // frame-clock seconds of its latest event; the frame's time when none came
 };
 
-enum class Key { None, Space, Escape, Back, Enter, Left, Right, Up, Down, A, S, D, F, J, K, L, P, F1 };
+enum class Key { None, Space, Escape, Back, Enter, Left, Right, Up, Down, A, S, D, F, J, K, L, P, F1, Count };
 
 class Input {
 public:
-    // Event feed (back ends, scripts, tests).
-    static void FeedTouch(int fingerId, TouchPhase phase, Vector2 position);
-    static void FeedMouseButton(int button, bool down, Vector2 position);
-    static void FeedMouseMove(Vector2 position);
-    static void FeedKey(Key key, bool down);
+    // Event times: frame-clock seconds (the default base), or wall-clock seconds of
+    // Engine::realTime(). kFrameTime: the time of the frame that reads the event.
+    enum class Clock { Frame, Real };
+    static constexpr double kFrameTime = std::numeric_limits<double>::quiet_NaN();
+
+    // Event feed (back ends, scripts, tests). A time later than the reading frame's counts as
+    // that frame's time; a wall-clock time earlier than the previous frame counts as that one's.
+    static void FeedTouch(int fingerId, TouchPhase phase, Vector2 position, double time = kFrameTime,
+                          Clock clock = Clock::Frame);
+    static void FeedMouseButton(int button, bool down, Vector2 position, double time = kFrameTime,
+                                Clock clock = Clock::Frame);
+    static void FeedMouseMove(Vector2 position, double time = kFrameTime, Clock clock = Clock::Frame);
+    static void FeedKey(Key key, bool down, double time = kFrameTime, Clock clock = Clock::Frame);
     static void FeedQuit();
 
     // Called once at the start of a frame by the main loop.
@@ -43,10 +59,14 @@ public:
     static bool GetKey(Key key);
     static bool GetKeyDown(Key key);
     static bool GetKeyUp(Key key);
+    static double GetKeyTime(Key key);            // its latest event this frame (else the frame's time)
     static bool quitRequested();
     static bool multiTouchEnabled;
     // When true, mouse presses are also reported as touch 0 (the desktop plays like a phone).
     static bool simulateTouchWithMouse;
+
+    // Tests: probes of the finger table so far (finding a touch costs a few, however many there are).
+    static size_t fingerProbes();
 };
 
 }  // namespace engine

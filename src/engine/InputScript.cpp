@@ -1,5 +1,8 @@
 #include "engine/InputScript.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <map>
 #include <sstream>
 
@@ -55,18 +58,28 @@ bool InputScript::Load(const std::string& text, const std::string& fileName, std
         events_.clear();
         return false;
     };
+    byFrame_.clear();
+    byTime_.clear();
+    nextTimed_ = 0;
     while (std::getline(in, line)) {
         ++lineNo;
         if (auto hash = line.find('#'); hash != std::string::npos) line.resize(hash);
         std::istringstream ls(line);
         Event e;
         e.line = lineNo;
-        if (!(ls >> e.frame)) {
-            std::string rest;
-            if (std::istringstream(line) >> rest) return fail("a line starts with a frame number");
-            continue;
+        std::string when;
+        if (!(ls >> when)) continue;
+        if (when[0] == '@') {
+            char* end = nullptr;
+            double ms = std::strtod(when.c_str() + 1, &end);
+            if (when.size() < 2 || *end != '\0' || !std::isfinite(ms) || ms < 0)
+                return fail("a time reads @<milliseconds>, e.g. @12345.6");
+            e.time = ms / 1000;
+        } else {
+            std::istringstream num(when);
+            if (!(num >> e.frame) || !num.eof()) return fail("a line starts with a frame number or @<milliseconds>");
+            if (e.frame < 1) return fail("frames count from 1");
         }
-        if (e.frame < 1) return fail("frames count from 1");
         if (!(ls >> e.verb)) return fail("an action is missing");
         if (e.verb == "tap" || e.verb == "down" || e.verb == "move" || e.verb == "up" || e.verb == "click") {
             std::string first;
@@ -89,6 +102,11 @@ bool InputScript::Load(const std::string& text, const std::string& fileName, std
         }
         events_.push_back(e);
     }
+    for (size_t i = 0; i < events_.size(); ++i) (events_[i].time >= 0 ? byTime_ : byFrame_).push_back(i);
+    std::stable_sort(byFrame_.begin(), byFrame_.end(),
+                     [&](size_t a, size_t b) { return events_[a].frame < events_[b].frame; });
+    std::stable_sort(byTime_.begin(), byTime_.end(),
+                     [&](size_t a, size_t b) { return events_[a].time < events_[b].time; });
     return true;
 }
 
@@ -131,18 +149,19 @@ void InputScript::FeedPending() {
     bool wasFeeding = g_feeding;
     g_feeding = true;
     auto& pending = Pending();
-    for (size_t i = 0; i < pending.size();) {
-        PendingUp p = pending[i];
+    size_t kept = 0;
+    for (size_t i = 0; i < pending.size(); ++i) {
+        const PendingUp p = pending[i];
         if (p.downFrame >= Time::frameCount) {
-            ++i;
+            pending[kept++] = p;
             continue;
         }
         if (p.mouse)
             Input::FeedMouseButton(0, false, p.pos);
         else
             Input::FeedTouch(p.finger, TouchPhase::Ended, p.pos);
-        pending.erase(pending.begin() + std::ptrdiff_t(i));
     }
+    pending.resize(kept);
     g_feeding = wasFeeding;
 }
 
@@ -151,38 +170,46 @@ void InputScript::ClearPending() { Pending().clear(); }
 void InputScript::Feed(int frame) {
     FeedPending();
     g_feeding = true;
-    for (const Event& e : events_) {
-        if (e.frame != frame) continue;
-        Vector2 pos = e.pos;
-        if (!e.target.empty() && e.verb != "key") {
-            SceneObject* obj = FindActive(e.target);
-            if (!obj || !ScreenCenter(*obj, pos)) {
-                Log::Warning("script line " + std::to_string(e.line) + ": no active object " + e.target);
-                continue;
-            }
-        }
-        Vector2 p = ToInput(pos);
-        if (e.verb == "tap") {
-            Tap(pos, e.finger);
-        } else if (e.verb == "down") {
-            Input::FeedTouch(e.finger, TouchPhase::Began, p);
-        } else if (e.verb == "move") {
-            Input::FeedTouch(e.finger, TouchPhase::Moved, p);
-        } else if (e.verb == "up") {
-            Input::FeedTouch(e.finger, TouchPhase::Ended, p);
-        } else if (e.verb == "click") {
-            Input::FeedMouseMove(p);
-            Input::FeedMouseButton(0, true, p);
-            Pending().push_back({p, 0, true, Time::frameCount});
-        } else if (e.verb == "key") {
-            Key k = KeyNames().at(e.target);
-            Input::FeedKey(k, true);
-            Input::FeedKey(k, false);
-        } else if (e.verb == "quit") {
-            Input::FeedQuit();
-        }
-    }
+    // Timed events up to this frame's time, then the events of this frame (their time is the
+    // frame's, so they come last).
+    while (nextTimed_ < byTime_.size() && events_[byTime_[nextTimed_]].time <= Time::time)
+        FeedEvent(events_[byTime_[nextTimed_++]]);
+    auto first = std::lower_bound(byFrame_.begin(), byFrame_.end(), frame,
+                                  [&](size_t i, int f) { return events_[i].frame < f; });
+    for (auto it = first; it != byFrame_.end() && events_[*it].frame == frame; ++it) FeedEvent(events_[*it]);
     g_feeding = false;
 }
 
+void InputScript::FeedEvent(const Event& e) {
+    Vector2 pos = e.pos;
+    if (!e.target.empty() && e.verb != "key") {
+        SceneObject* obj = FindActive(e.target);
+        if (!obj || !ScreenCenter(*obj, pos)) {
+            Log::Warning("script line " + std::to_string(e.line) + ": no active object " + e.target);
+            return;
+        }
+    }
+    const double t = e.time >= 0 ? e.time : Input::kFrameTime;
+    Vector2 p = ToInput(pos);
+    if (e.verb == "tap") {
+        Input::FeedTouch(e.finger, TouchPhase::Began, p, t);
+        Pending().push_back({p, e.finger, false, FrameReadingNextFeed()});
+    } else if (e.verb == "down") {
+        Input::FeedTouch(e.finger, TouchPhase::Began, p, t);
+    } else if (e.verb == "move") {
+        Input::FeedTouch(e.finger, TouchPhase::Moved, p, t);
+    } else if (e.verb == "up") {
+        Input::FeedTouch(e.finger, TouchPhase::Ended, p, t);
+    } else if (e.verb == "click") {
+        Input::FeedMouseMove(p, t);
+        Input::FeedMouseButton(0, true, p, t);
+        Pending().push_back({p, 0, true, Time::frameCount});
+    } else if (e.verb == "key") {
+        Key k = KeyNames().at(e.target);
+        Input::FeedKey(k, true, t);
+        Input::FeedKey(k, false, t);
+    } else if (e.verb == "quit") {
+        Input::FeedQuit();
+    }
+}
 }  // namespace engine

@@ -6,7 +6,10 @@
 //   <frame> click <x> <y> | click <ObjectName>   the mouse (press and release)
 //   <frame> key <Space|Escape|Back|Enter|...>
 //   <frame> quit
-// "#" starts a comment. Frames count from 1.
+//   @<ms> <action...>                 at that instant instead: milliseconds of the frame clock since
+//                                     start-up, read in the frame that contains it and stamped with it
+//                                     (a timed tap's release follows on the next frame)
+// "#" starts a comment. Frames count from 1; events without a time take their frame's time.
 #include <string>
 #include <vector>
 
@@ -19,7 +22,8 @@ class SceneObject;
 class InputScript {
 public:
     struct Event {
-        int frame;
+        int frame = 0;        // 0 for a timed event
+        double time = -1;     // frame-clock seconds, or -1 when the event goes by its frame
         std::string verb;
         std::string target;   // object name or path, or empty when x/y are given
         Vector2 pos;          // pixels from the top-left
@@ -43,7 +47,11 @@ public:
     static void ClearPending();
 
 private:
+    void FeedEvent(const Event& e);
     std::vector<Event> events_;
+    // Event indices by frame and by time (file order among equals), and the next timed one.
+    std::vector<size_t> byFrame_, byTime_;
+    size_t nextTimed_ = 0;
 };
 
 }  // namespace engine

@@ -25,6 +25,7 @@ SceneObject* Scene::AddRoot(std::unique_ptr<SceneObject> obj) {
     raw->parent_ = nullptr;
     raw->sceneRoot_ = true;
     roots_.push_back(std::move(obj));
+    rootsGrewAt_ = walkId_;
     raw->Awaken();
     return raw;
 }
@@ -82,12 +83,39 @@ void Scene::DestroyNow(Object* obj) {
     if (owner) owner->DetachComponent(c);
 }
 
+void Scene::WalkObjects(const std::vector<std::unique_ptr<SceneObject>>& list, const SceneObject* parent,
+                        uint32_t& grewAt, bool late) {
+    const size_t base = walkObjects_.size();
+    do {
+        grewAt = 0;
+        const size_t begin = walkObjects_.size();
+        for (auto& o : list) walkObjects_.push_back(o.get());
+        const size_t end = walkObjects_.size();
+        for (size_t i = begin; i < end; ++i) {
+            // Pointers stay valid through the pass: destroyed objects are freed at the frame's end.
+            SceneObject* o = walkObjects_[i];
+            if (o->walked_ == walkId_) continue;
+            bool stayed = o->parent_ == parent && (parent || o->sceneRoot_);
+            // One that moved away still runs this pass if its new place is live.
+            if (!stayed && !o->activeInHierarchy()) continue;
+            if (late)
+                o->RunLateUpdate();
+            else
+                o->RunUpdate();
+        }
+        walkObjects_.resize(begin);
+    } while (grewAt == walkId_);
+    walkObjects_.resize(base);
+}
+
 void Scene::Update() {
-    for (size_t i = 0; i < roots_.size(); ++i) roots_[i]->RunUpdate();
+    ++walkId_;
+    WalkObjects(roots_, nullptr, rootsGrewAt_, false);
 }
 
 void Scene::LateUpdate() {
-    for (size_t i = 0; i < roots_.size(); ++i) roots_[i]->RunLateUpdate();
+    ++walkId_;
+    WalkObjects(roots_, nullptr, rootsGrewAt_, true);
 }
 
 void Scene::ProcessDestroys(float deltaTime) {

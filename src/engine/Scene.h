@@ -45,6 +45,11 @@ public:
 private:
     friend class SceneObject;
     std::unique_ptr<SceneObject> ReleaseRoot(SceneObject* root);
+    // Runs the update (or late update) of every object of `list` as it stood when the walk began,
+    // so an object that leaves or joins the list during the walk (destroyed, re-parented) makes no
+    // sibling skip a frame or run twice. Objects added meanwhile run in the same pass.
+    void WalkObjects(const std::vector<std::unique_ptr<SceneObject>>& list, const SceneObject* parent,
+                     uint32_t& grewAt, bool late);
     void Bury(std::unique_ptr<SceneObject> obj) { graveyard_.push_back(std::move(obj)); }
     void DestroyNow(Object* obj);
 
@@ -56,6 +61,12 @@ private:
     std::vector<Pending> pending_;
     std::vector<std::unique_ptr<SceneObject>> graveyard_;
     std::vector<std::unique_ptr<Component>> componentGraveyard_;
+    // One id per update or late-update pass; objects and components stamp it when they run, and
+    // lists stamp it when they grow. The walk buffers are kept so a frame allocates nothing.
+    uint32_t walkId_ = 0;
+    uint32_t rootsGrewAt_ = 0;
+    std::vector<SceneObject*> walkObjects_;
+    std::vector<Component*> walkComponents_;
 };
 
 // Shorthands in the engine's usual spelling.

@@ -78,6 +78,7 @@ Component* SceneObject::Attach(std::unique_ptr<Component> component) {
     component->owner_ = this;
     Component* raw = component.get();
     components_.push_back(std::move(component));
+    componentsGrewAt_ = Scene::Get().walkId_;
     if (activeInHierarchy()) {
         raw->awoken_ = true;
         raw->Awake();
@@ -117,6 +118,7 @@ SceneObject* SceneObject::AddChild(std::unique_ptr<SceneObject> child) {
     raw->parent_ = this;
     raw->sceneRoot_ = false;
     children_.push_back(std::move(child));
+    childrenGrewAt_ = Scene::Get().walkId_;
     // A detached tree was never active: it wakes now if its new place is.
     if (raw->activeInHierarchy()) raw->PropagateActive(true);
     return raw;
@@ -145,8 +147,10 @@ void SceneObject::SetParent(SceneObject* parent, bool worldPositionStays) {
         parent_ = parent;
         sceneRoot_ = false;
         parent->children_.push_back(std::move(self));
+        parent->childrenGrewAt_ = Scene::Get().walkId_;
     } else {
         Scene::Get().roots_.push_back(std::move(self));
+        Scene::Get().rootsGrewAt_ = Scene::Get().walkId_;
         sceneRoot_ = true;
     }
     if (worldPositionStays) {
@@ -211,30 +215,48 @@ std::string SceneObject::Path() const {
     return out;
 }
 
-void SceneObject::RunUpdate() {
-    if (!active_ || destroyed_) return;
-    for (size_t i = 0; i < components_.size(); ++i) {
-        Component* c = components_[i].get();
-        if (!c->enabled_ || c->destroyed_ || !c->enabledCalled_) continue;
-        if (!c->started_) {
-            c->started_ = true;
-            c->Start();
-            if (c->destroyed_ || !active_) continue;
-        }
-        c->Update();
-        if (!active_ || destroyed_) return;
-    }
-    for (size_t i = 0; i < children_.size(); ++i) children_[i]->RunUpdate();
-}
+void SceneObject::RunUpdate() { RunComponents(false); }
+void SceneObject::RunLateUpdate() { RunComponents(true); }
 
-void SceneObject::RunLateUpdate() {
+void SceneObject::RunComponents(bool late) {
     if (!active_ || destroyed_) return;
-    for (size_t i = 0; i < components_.size(); ++i) {
-        Component* c = components_[i].get();
-        if (c->enabled_ && !c->destroyed_ && c->started_) c->LateUpdate();
-        if (!active_ || destroyed_) return;
-    }
-    for (size_t i = 0; i < children_.size(); ++i) children_[i]->RunLateUpdate();
+    Scene& scene = Scene::Get();
+    const uint32_t pass = scene.walkId_;
+    if (walked_ == pass) return;
+    walked_ = pass;
+    // A snapshot of the components, as for children: one destroyed mid-walk skips no other.
+    auto& walk = scene.walkComponents_;
+    const size_t base = walk.size();
+    do {
+        componentsGrewAt_ = 0;
+        const size_t begin = walk.size();
+        for (auto& c : components_) walk.push_back(c.get());
+        const size_t end = walk.size();
+        for (size_t i = begin; i < end; ++i) {
+            Component* c = walk[i];
+            if (c->walked_ == pass || c->owner_ != this) continue;
+            c->walked_ = pass;
+            if (!c->enabled_ || c->destroyed_) continue;
+            if (late) {
+                if (c->started_) c->LateUpdate();
+            } else {
+                if (!c->enabledCalled_) continue;
+                if (!c->started_) {
+                    c->started_ = true;
+                    c->Start();
+                    if (c->destroyed_ || !active_) continue;
+                }
+                c->Update();
+            }
+            if (!active_ || destroyed_) {
+                walk.resize(base);
+                return;
+            }
+        }
+        walk.resize(begin);
+    } while (componentsGrewAt_ == pass);
+    walk.resize(base);
+    scene.WalkObjects(children_, this, childrenGrewAt_, late);
 }
 
 void SceneObject::MarkDestroyed() {

@@ -1,6 +1,7 @@
 #pragma once
 // A scene object: name, active flag, layer, ordered children and components, all owned here.
-// Changes that would disturb a walk of the tree (destroys) are applied at the end of the frame.
+// Destroys are applied at the end of the frame; the update walks see each list as it stood when
+// they reached it, so changes made from inside an update disturb no sibling.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -110,6 +111,7 @@ private:
     friend class Scene;
     void CloneTree(SceneObject& into, CloneMap& map) const;
     void PropagateActive(bool nowActive);
+    void RunComponents(bool late);
     std::unique_ptr<SceneObject> Release(SceneObject* child);
 
     std::string name_;
@@ -121,6 +123,9 @@ private:
     RectTransform* transform_ = nullptr;   // owned by components_[0]
     std::vector<std::unique_ptr<SceneObject>> children_;
     std::vector<std::unique_ptr<Component>> components_;
+    uint32_t walked_ = 0;              // the scene pass that last ran it
+    uint32_t childrenGrewAt_ = 0;      // the scene pass in which a child joined
+    uint32_t componentsGrewAt_ = 0;    // the scene pass in which a component joined
 };
 
 template <class T, class Base>

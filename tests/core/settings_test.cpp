@@ -45,6 +45,12 @@ TEST(Settings, AWrongShapeNamesFileAndKeyButNeverTheValue) {
         {R"({"loginClientToken": 5})", "\"loginClientToken\" must be a text"},
         {R"({"version": )", "not valid JSON"},
         {R"([1e99999])", "not valid JSON"},
+        {R"({"adFill": "some"})", "\"adFill\" must be \"all\", \"none\" or a list of placement ids"},
+        {R"({"adShowFails": "947700003"})", "\"adShowFails\" must be a list of placement ids"},
+        {R"({"adVideoSeconds": -1})", "\"adVideoSeconds\" must be a number of seconds"},
+        {R"({"adInitFails": "yes"})", "\"adInitFails\" must be true or false"},
+        {R"({"loginResult": "maybe"})", "\"loginResult\" must be \"ok\", \"cancel\" or \"fail\""},
+        {R"({"complianceCode": [500, "1050"]})", "\"complianceCode\" must be a result code or a list of them"},
     };
     std::string before = Settings::Get().cipherKey;
     for (auto& [text, expected] : cases) {

@@ -38,6 +38,10 @@ protected:
         ASSERT_NE(logic, nullptr);
         hud = dynamic_cast<GamePanel*>(logic->uiPanel.get());
         ASSERT_NE(hud, nullptr);
+        // Sprites are compared by identity below: the HUD's atlas must be there.
+        for (const char* name : {"G002_Heart_001a", "G002_Heart_001b", "G002_Star_001a", "G002_Star_001b", "Perfect",
+                                 "Great", "Cool", "Miss"})
+            ASSERT_TRUE(Art(name)) << name;
     }
     void TearDown() override { RunLink::Reset(); }
 
@@ -157,8 +161,11 @@ TEST_F(GamePanelTest, StarsFillTheBarAndMoveTheBackgroundOnAStage) {
         MessageManager::BroadMessage("OnHandleProgressMessage", c.progress);
         EXPECT_FLOAT_EQ(hud->barImage->fillAmount, c.progress);
         EXPECT_EQ(hud->starCount, c.stars);
-        for (int k = 0; k < 3; ++k)
-            EXPECT_EQ(hud->barStarArr[size_t(k)]->sprite, Art(k < c.stars ? "G002_Star_001b" : "G002_Star_001a")) << k;
+        for (int k = 0; k < 3; ++k) {
+            // By name: before the first star the markers show the template's own copy of the sprite.
+            const auto& shown = hud->barStarArr[size_t(k)]->sprite;
+            EXPECT_EQ(shown ? shown->name : "", k < c.stars ? "G002_Star_001b" : "G002_Star_001a") << k;
+        }
         if (c.stars > 0) {
             EXPECT_NEAR(hud->barStarArr[size_t(c.stars) - 1]->transform()->localScale().x, 2, 1e-4);
         }

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "core/Common.h"
 #include "data/UserDataManager.h"
 #include "engine/Resources.h"
@@ -12,6 +9,7 @@
 #include "gameplay/SceneManager.h"
 #include "platform/tween/Tween.h"
 #include "services/ConfigData.h"
+#include "services/ServiceTestSupport.h"
 #include "support/TestHost.h"
 
 using namespace engine;
@@ -63,13 +61,8 @@ TEST_F(SceneManagerTest, TheBackgroundStageFollowsTheStars) {
 }
 
 TEST_F(SceneManagerTest, LoadingTheChosenSceneSkinsTheTilesWithItsColour) {
-    // The tables are read on a worker: frames keep a little real time while they come.
-    ASSERT_TRUE(t.RunUntil(
-        [] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            return ConfigData::Instance().Loaded();
-        },
-        5000, "the tables load"));
+    // The tables arrive through web requests: wait on the wall clock, not a frame count.
+    ASSERT_TRUE(svctest::StepUntil(t, [] { return ConfigData::Instance().Loaded(); })) << "the tables load";
     UserDataManager::Instance().UpdateSceneID(4);
     SceneManager::Instance().LoadSceneByID(-1);
     EXPECT_EQ(SceneManager::Instance().sceneId, 4);

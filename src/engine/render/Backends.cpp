@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/Application.h"
+#include "engine/Engine.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/render/SdlRenderer.h"
@@ -131,6 +132,12 @@ void Window::CancelTouches() {
 bool Window::PumpEvents() {
     bool open = true;
     const Uint32 windowId = SDL_GetWindowID(window_);
+    // SDL stamps events in milliseconds of its own tick count; the engine's wall clock is taken
+    // at the same moment, so each event gets its instant on that clock (the frame maps it on).
+    const Uint32 ticks = SDL_GetTicks();
+    const double wall = Engine::realTime();
+    auto when = [&](Uint32 stamp) { return wall - double(Uint32(ticks - stamp)) / 1000.0; };
+    constexpr Input::Clock kReal = Input::Clock::Real;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
@@ -154,12 +161,13 @@ bool Window::PumpEvents() {
             case SDL_MOUSEBUTTONUP: {
                 int b = MapButton(e.button.button);
                 if (e.button.which == SDL_TOUCH_MOUSEID || b < 0) break;
-                Input::FeedMouseButton(b, e.type == SDL_MOUSEBUTTONDOWN, ToScreen(float(e.button.x), float(e.button.y)));
+                Input::FeedMouseButton(b, e.type == SDL_MOUSEBUTTONDOWN, ToScreen(float(e.button.x), float(e.button.y)),
+                                       when(e.button.timestamp), kReal);
                 break;
             }
             case SDL_MOUSEMOTION:
                 if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-                Input::FeedMouseMove(ToScreen(float(e.motion.x), float(e.motion.y)));
+                Input::FeedMouseMove(ToScreen(float(e.motion.x), float(e.motion.y)), when(e.motion.timestamp), kReal);
                 break;
             case SDL_FINGERDOWN:
             case SDL_FINGERMOTION:
@@ -176,11 +184,12 @@ bool Window::PumpEvents() {
                         it = fingers_.emplace(key, Finger{id, pos}).first;
                     }
                     it->second.pos = pos;
-                    Input::FeedTouch(it->second.id, TouchPhase::Began, pos);
+                    Input::FeedTouch(it->second.id, TouchPhase::Began, pos, when(e.tfinger.timestamp), kReal);
                 } else if (it != fingers_.end()) {
                     const bool up = e.type == SDL_FINGERUP;
                     it->second.pos = pos;
-                    Input::FeedTouch(it->second.id, up ? TouchPhase::Ended : TouchPhase::Moved, pos);
+                    Input::FeedTouch(it->second.id, up ? TouchPhase::Ended : TouchPhase::Moved, pos,
+                                     when(e.tfinger.timestamp), kReal);
                     if (up) fingers_.erase(it);
                 }
                 break;
@@ -189,7 +198,7 @@ bool Window::PumpEvents() {
             case SDL_KEYUP: {
                 Key k = MapKey(e.key.keysym.sym);
                 if (k == Key::None || e.key.repeat) break;
-                Input::FeedKey(k, e.type == SDL_KEYDOWN);
+                Input::FeedKey(k, e.type == SDL_KEYDOWN, when(e.key.timestamp), kReal);
                 break;
             }
             case SDL_RENDER_DEVICE_RESET:
