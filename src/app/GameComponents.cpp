@@ -3,7 +3,9 @@
 #include "app/StartUp.h"
 #include "core/Common.h"
 #include "core/CoreComponents.h"
+#include "engine/Template.h"
 #include "screens/ScreenRegistry.h"
+#include "services/ADManager.h"
 #include "ui/UiComponents.h"
 
 void RegisterGameComponents() {
@@ -13,5 +15,8 @@ void RegisterGameComponents() {
     RegisterCoreComponents();
     RegisterUiComponents();
     RegisterScreenClasses();
+    engine::Template::RegisterComponent("ADManager", [](engine::SceneObject& o, const engine::TemplateNode&) -> engine::Component* {
+        return o.AddComponent<ADManager>();
+    });
     Common::startUpServices = &StartUpServices;
 }

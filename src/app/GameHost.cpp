@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "app/GameComponents.h"
+#include "app/PlatformStandIns.h"
 #include "core/AppConstant.h"
 #include "core/Common.h"
 #include "core/FPS.h"
@@ -31,6 +32,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "gameplay/AudioManager.h"
+#include "services/ADManager.h"
 #include "services/ConfigData.h"
 #include "ui/PanelType.h"
 #include "ui/UIPanelManager.h"
@@ -105,7 +107,7 @@ GameHost::~GameHost() { Shutdown(); }
 std::string GameHost::Usage() {
     return "usage: velmora [--headless] [--frames N] [--screenshot FILE.png] [--data-dir DIR]\n"
            "               [--settings FILE] [--script FILE] [--log FILE] [--size WxH] [--debug-overlay]\n"
-           "               [--open SCREEN]... [--tip TEXT]... [--fetch-song ID]\n"
+           "               [--open SCREEN]... [--tip TEXT]... [--fetch-song ID] [--advert KIND]\n"
            "               [--audio-device sim|null] [--audio-drift PPM] [--frame-jitter MS]\n"
            "               [--stall SECONDS:MS] [--audio-out FILE.wav]\n"
            "  --open SCREEN  open a screen by its PanelType name (TipPanel, WaitingPanel, ...) after start-up\n"
@@ -116,7 +118,8 @@ std::string GameHost::Usage() {
            "  --audio-drift PPM   the simulated device's clock runs PPM parts per million fast (negative: slow)\n"
            "  --frame-jitter MS   headless frames last 1/90 s plus or minus up to MS (seeded)\n"
            "  --stall SECONDS:MS  one headless frame of MS milliseconds once the frame clock reaches SECONDS\n"
-           "  --audio-out FILE.wav  write what the null or simulated device played\n";
+           "  --audio-out FILE.wav  write what the null or simulated device played\n"
+           "  --advert KIND  once adverts are ready, show one: banner, video, interstitial or splash\n";
 }
 
 bool GameHost::ParseCommandLine(int argc, char** argv, HostOptions& o, std::string* error) {
@@ -186,6 +189,10 @@ bool GameHost::ParseCommandLine(int argc, char** argv, HostOptions& o, std::stri
                 return fail("--stall needs SECONDS:MS, e.g. 20:250 (MS up to 60000)");
         } else if (a == "--audio-out") {
             if (!value(o.audioOut) || o.audioOut.empty()) return fail("--audio-out needs a file name");
+        } else if (a == "--advert") {
+            if (!value(o.advert) ||
+                (o.advert != "banner" && o.advert != "video" && o.advert != "interstitial" && o.advert != "splash"))
+                return fail("--advert needs banner, video, interstitial or splash");
         } else if (a == "--size") {
             if (!value(v) || !ParseSize(v, o.width, o.height)) return fail("--size needs WIDTHxHEIGHT in pixels, e.g. 1080x1920");
         } else {
@@ -226,8 +233,9 @@ bool GameHost::Start(const HostOptions& options, std::string* error) {
     Prefs::Open(cfg.persistentDir);
 
     if (!options_.scriptFile.empty()) {
-        auto text = ReadFile(options_.scriptFile);
-        if (!text) return fail("cannot read the script " + options_.scriptFile);
+        std::string why;
+        auto text = ReadFile(options_.scriptFile, FileLimit::Config, &why);
+        if (!text) return fail("cannot read the script " + options_.scriptFile + ": " + why);
         std::string scriptError;
         if (!impl_->script.Load(*text, options_.scriptFile, &scriptError)) return fail(scriptError);
         impl_->hasScript = true;
@@ -281,6 +289,7 @@ bool GameHost::Start(const HostOptions& options, std::string* error) {
     Engine::AddHook(Engine::Stage::AfterUpdate, [](float) { tween::Update(Time::deltaTime, Time::unscaledDeltaTime); });
 
     RegisterGameComponents();
+    InstallPlatformStandIns();
     started_ = true;
     if (options_.loadStartupScene) {
         std::string tmplError;
@@ -362,6 +371,18 @@ void GameHost::StartFetchSong() {
         }));
 }
 
+void GameHost::ShowRequestedAdvert() {
+    if (options_.advert.empty() || advertShown_ || !ADManager::Exists()) return;
+    ADManager* ads = ADManager::Instance();
+    if (!ads->initialised()) return;
+    advertShown_ = true;
+    const std::string& kind = options_.advert;
+    if (kind == "banner") ads->ShowBanner(true);
+    if (kind == "video") ads->ShowRewardVideo(CallBack([] { Log::Info("advert: reward paid"); }));
+    if (kind == "interstitial") ads->ShowInterstitial(CallBack([] { Log::Info("advert: interstitial over"); }));
+    if (kind == "splash") ads->LoadAndShowSplashAd();
+}
+
 void GameHost::Step(int frames) {
     for (int i = 0; i < frames; ++i) StepOnce(NextHeadlessDelta());
 }
@@ -401,6 +422,7 @@ int GameHost::Run() {
             StepOnce(NextHeadlessDelta());
             if (++frame == 1) OpenRequestedScreens();
             StartFetchSong();
+            ShowRequestedAdvert();
             if (Input::quitRequested()) break;
             // A download takes wall time: frames keep real time while it is on the way.
             if (fetchPending_) std::this_thread::sleep_for(std::chrono::duration<double>(kHeadlessStep));
@@ -421,6 +443,7 @@ int GameHost::Run() {
         StepOnce(dt);
         if (++frame == 1) OpenRequestedScreens();
         StartFetchSong();
+        ShowRequestedAdvert();
         if (Input::quitRequested()) break;
         Engine::Render(true);
         int fps = Application::targetFrameRate > 0 ? Application::targetFrameRate : 90;
@@ -436,6 +459,7 @@ void GameHost::Shutdown() {
     if (!started_) return;
     started_ = false;
     Scene::Get().Clear();
+    ResetPlatformStandIns();
     Web::Shutdown();
     Audio::Shutdown();
     MonoUpdateManager::ClearAll();

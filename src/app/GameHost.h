@@ -30,6 +30,7 @@ struct HostOptions {
     double stallAt = -1;        // frame-clock seconds of one long headless frame (-1: none)
     double stallMs = 0;         // its length
     std::string audioOut;       // WAV of what the null or simulated device played
+    std::string advert;         // "banner", "video", "interstitial" or "splash": shown once adverts are ready
 };
 
 class GameHost {
@@ -59,6 +60,8 @@ private:
     float NextHeadlessDelta();   // 1/90 s, with the jitter and the stall asked for
     void OpenRequestedScreens();
     void StartFetchSong();
+    void ShowRequestedAdvert();
+    bool advertShown_ = false;
     // 0 answered with a clip, 1 failed, -1 still waiting (or no fetch asked for).
     int fetchState_ = -1;
     bool fetchPending_ = false;

@@ -1,0 +1,38 @@
+#include "app/PlatformStandIns.h"
+
+#include "core/Settings.h"
+#include "engine/Engine.h"
+#include "engine/Time.h"
+#include "platform/account/StandInAccountSdk.h"
+#include "platform/ads/StandInAdvertSdk.h"
+
+void InstallPlatformStandIns() {
+    ads::StandInOptions ad;
+    auto fill = Settings::ExtraTextList("adFill");
+    if (fill.size() == 1 && fill[0] == "none" && Settings::ExtraString("adFill", "") == "none")
+        ad.fillNone = true;
+    else if (Settings::ExtraString("adFill", "all") != "all")
+        ad.failingLoads = fill;
+    ad.failingShows = Settings::ExtraTextList("adShowFails");
+    ad.videoSeconds = float(Settings::ExtraNumber("adVideoSeconds", 5));
+    ad.initFails = Settings::ExtraBool("adInitFails", false);
+    ads::Install(std::make_unique<ads::StandInAdvertSdk>(ad));
+
+    account::StandInAccountOptions acc;
+    std::string login = Settings::ExtraString("loginResult", "ok");
+    acc.loginResult = login == "cancel" ? account::StandInAccountOptions::Login::Cancel
+                      : login == "fail" ? account::StandInAccountOptions::Login::Fail
+                                        : account::StandInAccountOptions::Login::Ok;
+    if (auto codes = Settings::ExtraNumberList("complianceCode"); !codes.empty()) acc.complianceCodes = codes;
+    account::Install(std::make_unique<account::StandInAccountSdk>(acc));
+
+    engine::Engine::AddHook(engine::Engine::Stage::AfterInput, [](float) {
+        ads::Sdk().Update(engine::Time::unscaledDeltaTime);
+        account::Sdk().Update(engine::Time::unscaledDeltaTime);
+    });
+}
+
+void ResetPlatformStandIns() {
+    ads::Reset();
+    account::Reset();
+}

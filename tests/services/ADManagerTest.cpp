@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include "core/MessageManager.h"
+#include "engine/Application.h"
+#include "engine/Time.h"
+#include "platform/ads/StandInAdvertSdk.h"
+#include "core/Settings.h"
+#include "services/ADManager.h"
+#include "support/TestHost.h"
+#include "ui/UIPanelManager.h"
+
+using namespace engine;
+
+namespace {
+// The game with a recording advertising SDK, started and preloaded.
+struct AdsFixture {
+    explicit AdsFixture(ads::StandInOptions options = {}, bool preload = true) {
+        auto sdk = std::make_unique<ads::RecordingAdvertSdk>(options);
+        this->sdk = sdk.get();
+        ads::Install(std::move(sdk));
+        host.Step();
+        if (preload)
+            host.RunUntil([&] { return manager()->rewardAd && manager()->interstitialAd && manager()->bannerAd; }, 200,
+                          "the start-up preloads");
+        MessageManager::AddListener("OnHandleTipMessage", this, &AdsFixture::OnTip);
+    }
+    ADManager* manager() { return ADManager::Instance(); }
+    bool Waiting() { return UIPanelManager::Instance().IsOpen(PanelType::WaitingPanel); }
+    void OnTip(std::string text) { tips.push_back(text); }
+    // Steps until the card is up, then until its countdown is over.
+    void WatchToTheEnd() {
+        host.RunUntil([&] { return sdk->CardShown(); }, 200, "the advert card");
+        host.RunUntil([&] { return sdk->CardSecondsLeft() <= 0; }, 2000, "the countdown");
+        host.Step(2);
+    }
+    TestHost host;
+    ads::RecordingAdvertSdk* sdk = nullptr;
+    std::vector<std::string> tips;
+};
+
+ads::StandInOptions Quick() {
+    ads::StandInOptions o;
+    o.videoSeconds = 1;
+    return o;
+}
+}  // namespace
+
+TEST(ADManagerTest, StartUpPreloadsBannerVideoAndInterstitialATenthOfASecondApart) {
+    AdsFixture f(Quick(), false);
+    std::vector<int> frames;
+    for (int i = 0; i < 60 && frames.size() < 3; ++i) {
+        size_t before = f.sdk->calls().size();
+        f.host.Step();
+        for (size_t k = before; k < f.sdk->calls().size(); ++k)
+            if (f.sdk->calls()[k].rfind("Load", 0) == 0) frames.push_back(Time::frameCount);
+    }
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(f.sdk->calls()[0], "Init 5310000 Velmora key ok");
+    EXPECT_EQ(f.sdk->Count("LoadBanner 947700002 1080x216"), 1);   // 1080 px at 160 dpi
+    EXPECT_EQ(f.sdk->Count("LoadRewardVideo 947700003"), 1);
+    EXPECT_EQ(f.sdk->Count("LoadInterstitial 947700004"), 1);
+    // 0.1 s at 90 frames a second.
+    EXPECT_EQ(frames[1] - frames[0], 9);
+    EXPECT_EQ(frames[2] - frames[1], 9);
+    // The media key is a secret: never in a log line.
+    EXPECT_EQ(f.host.log().Dump().find(Settings::Get().adMediaKey), std::string::npos);
+}
+
+TEST(ADManagerTest, BannerSizeFollowsScreenWidthAndDensity) {
+    TestHost t;
+    AppConfig cfg = Application::Config();
+    cfg.dpi = 480;
+    Application::Configure(cfg);
+    Application::SetScreenSize(1080, 1920);
+    EXPECT_EQ(ADManager::BannerSize().width, 360);
+    EXPECT_EQ(ADManager::BannerSize().height, 72);
+    cfg.dpi = 440;
+    Application::Configure(cfg);
+    EXPECT_EQ(ADManager::BannerSize().width, 392);   // 392.7 truncated
+    EXPECT_EQ(ADManager::BannerSize().height, 78);
+}
+
+TEST(ADManagerTest, TwoRewardVideoRequestsBeforeTheFirstClosesPayOnlyTheSecond) {
+    AdsFixture f(Quick());
+    int first = 0, second = 0;
+    f.manager()->ShowRewardVideo(CallBack([&] { ++first; }));
+    f.host.Step();
+    f.manager()->ShowRewardVideo(CallBack([&] { ++second; }));
+    f.WatchToTheEnd();
+    EXPECT_FALSE(f.Waiting());
+    EXPECT_EQ(f.sdk->Count("Show RewardVideo"), 1);   // one video on screen, not two
+    EXPECT_TRUE(f.sdk->PressClose());
+    f.host.Step(30);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 1);
+    // Closed: a fresh one is loaded, and nothing more is paid for this showing.
+    EXPECT_TRUE(f.manager()->rewardAd);
+    EXPECT_FALSE(f.sdk->CardShown());
+}
+
+TEST(ADManagerTest, AFailedVerificationReloadsAtOnceAndTheCloseReloadsAgain) {
+    AdsFixture f(Quick());
+    int paid = 0;
+    f.manager()->ShowRewardVideo(CallBack([&] { ++paid; }));
+    f.host.RunUntil([&] { return f.sdk->CardShown(); }, 100, "the card");
+    int loads = f.sdk->Count("LoadRewardVideo");
+    ASSERT_TRUE(f.sdk->PressSkip());   // closing early: verification fails, then closed
+    f.host.Step();
+    // Both events came in this frame: one reload for each, and the card went with its close only.
+    EXPECT_EQ(f.sdk->Count("LoadRewardVideo"), loads + 2);
+    f.host.Step(60);
+    EXPECT_EQ(paid, 0);
+    EXPECT_TRUE(f.manager()->rewardAd);
+    EXPECT_FALSE(f.Waiting());
+}
+
+TEST(ADManagerTest, AnUnverifiedRewardLeavesTheVideoOnScreenUntilItCloses) {
+    // A verification that arrives while the video is still up (here: before its close).
+    ads::StandInOptions o = Quick();
+    AdsFixture f(o);
+    f.manager()->ShowRewardVideo(CallBack([] {}));
+    f.host.RunUntil([&] { return f.sdk->CardShown(); }, 100, "the card");
+    auto showing = f.sdk->Count("Destroy RewardVideo");
+    f.manager()->LoadReward(false);   // what an unverified reward does
+    f.host.Step(40);                  // the fresh one has loaded meanwhile
+    EXPECT_TRUE(f.sdk->CardShown());
+    EXPECT_EQ(f.sdk->Count("Destroy RewardVideo"), showing);
+}
+
+TEST(ADManagerTest, BannerShowsOnceAndHidesEvenWhenAskedDuringItsLoad) {
+    AdsFixture f(Quick(), false);
+    // No banner held yet: hiding does nothing.
+    f.manager()->ShowBanner(false);
+    EXPECT_EQ(f.sdk->Count("Destroy Banner"), 0);
+    f.host.RunUntil([&] { return f.manager()->bannerAd != nullptr; }, 100, "the preloaded banner");
+    f.manager()->ShowBanner(true);
+    f.manager()->ShowBanner(true);
+    f.host.Step(3);
+    EXPECT_TRUE(f.sdk->BannerShown());
+    EXPECT_EQ(f.sdk->Count("Show Banner#"), 2);
+    EXPECT_EQ(f.sdk->Count("LoadBanner"), 1);   // the same banner both times
+    f.manager()->ShowBanner(false);
+    EXPECT_FALSE(f.sdk->BannerShown());
+    EXPECT_FALSE(f.manager()->bannerAd);
+
+    // Two quick shows make one load; a hide before it answers keeps the banner off screen.
+    f.manager()->ShowBanner(true);
+    f.manager()->ShowBanner(true);
+    EXPECT_EQ(f.sdk->Count("LoadBanner"), 2);
+    f.manager()->ShowBanner(false);
+    f.host.Step(60);
+    EXPECT_FALSE(f.sdk->BannerShown());
+    EXPECT_TRUE(f.manager()->bannerAd);   // kept for the next show
+    f.manager()->ShowBanner(true);
+    f.host.Step();
+    EXPECT_TRUE(f.sdk->BannerShown());
+    EXPECT_EQ(f.sdk->Count("LoadBanner"), 2);
+}
+
+TEST(ADManagerTest, AShowDuringABackgroundLoadIsServedByThatLoad) {
+    ads::StandInOptions o = Quick();
+    o.loadSeconds = 1;
+    AdsFixture f(o, false);
+    // The preload of the rewarded video is under way.
+    f.host.RunUntil([&] { return f.sdk->Count("LoadRewardVideo") == 1; }, 100, "the preload");
+    int paid = 0;
+    f.manager()->ShowRewardVideo(CallBack([&] { ++paid; }));
+    f.WatchToTheEnd();
+    EXPECT_EQ(f.sdk->Count("LoadRewardVideo"), 1);
+    f.sdk->PressClose();
+    f.host.Step(2);
+    EXPECT_EQ(paid, 1);
+}
+
+TEST(ADManagerTest, AnAdvertThatCannotBeHadLetsThePlayerGo) {
+    struct Case {
+        const char* name;
+        ads::StandInOptions options;
+        bool preload;
+    };
+    auto with = [](auto change) {
+        ads::StandInOptions o = Quick();
+        change(o);
+        return o;
+    };
+    const Case cases[] = {
+        {"no fill", with([](auto& o) { o.fillNone = true; }), false},
+        {"show fails", with([](auto& o) { o.failingShows = {"947700003", "947700004"}; }), true},
+        {"init fails", with([](auto& o) { o.initFails = true; }), false},
+        {"no answer", with([](auto& o) { o.loadSeconds = 1000; }), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AdsFixture f(c.options, c.preload);
+        f.host.Step(30);
+        int paid = 0, continued = 0;
+        f.manager()->ShowRewardVideo(CallBack([&] { ++paid; }));
+        f.manager()->ShowInterstitial(CallBack([&] { ++continued; }));
+        EXPECT_TRUE(f.Waiting());
+        f.host.RunUntil([&] { return !f.Waiting(); }, int(ADManager::WaitLimit * 90) + 30, "the waiting overlay closing");
+        f.host.Step(30);
+        EXPECT_EQ(paid, 0);
+        EXPECT_EQ(continued, 1);   // the run's end still reaches the results, once
+        ASSERT_FALSE(f.tips.empty());
+        EXPECT_EQ(f.tips.back(), ADManager::NoAdvertTip);
+        EXPECT_FALSE(f.manager()->WaitingForAdvert());
+        // The screen stays usable: a second try fails the same way, without freezing.
+        f.manager()->ShowRewardVideo(CallBack([&] { ++paid; }));
+        f.host.RunUntil([&] { return !f.Waiting(); }, int(ADManager::WaitLimit * 90) + 30, "the second try");
+        EXPECT_EQ(paid, 0);
+        if (std::string(c.name) == "init fails") {
+            EXPECT_EQ(f.host.log().CountText("init fail"), 1);
+        }
+    }
+}
+
+TEST(ADManagerTest, TheInterstitialContinuationRunsOnceWhenItCloses) {
+    AdsFixture f(Quick());
+    int continued = 0;
+    f.manager()->ShowInterstitial(CallBack([&] { ++continued; }));
+    f.WatchToTheEnd();
+    EXPECT_EQ(continued, 0);   // not while the advert is up
+    EXPECT_FALSE(f.sdk->PressSkip());   // an interstitial cannot be skipped
+    EXPECT_TRUE(f.sdk->PressClose());
+    f.host.Step(2);
+    EXPECT_EQ(continued, 1);
+    EXPECT_FALSE(f.Waiting());
+    f.host.Step(60);
+    EXPECT_EQ(continued, 1);
+    EXPECT_TRUE(f.manager()->interstitialAd);   // reloaded
+}
+
+TEST(ADManagerTest, TheSplashPausesGameTimeUntilItCloses) {
+    AdsFixture f(Quick());
+    f.manager()->LoadAndShowSplashAd();
+    EXPECT_EQ(f.sdk->Count("ShowSplash 887700001 1080x1920"), 1);
+    f.host.RunUntil([] { return Time::timeScale == 0; }, 100, "the splash pausing the game");
+    EXPECT_TRUE(f.sdk->CardShown());
+    f.host.RunUntil([] { return Time::timeScale == 1; }, 300, "the splash closing by itself");
+    EXPECT_FALSE(f.sdk->CardShown());
+}
