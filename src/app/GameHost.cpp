@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "app/GameComponents.h"
+#include "app/PlayFlag.h"
 #include "app/PlatformStandIns.h"
 #include "core/AppConstant.h"
 #include "core/Common.h"
@@ -32,6 +33,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "gameplay/AudioManager.h"
+#include "gameplay/AutoPlay.h"
 #include "services/ADManager.h"
 #include "services/ConfigData.h"
 #include "ui/PanelType.h"
@@ -99,6 +101,7 @@ struct GameHost::Impl {
     InputScript script;
     bool hasScript = false;
     bool sdlVideo = false;
+    PlayFlag play;
 };
 
 GameHost::GameHost() : impl_(std::make_unique<Impl>()) {}
@@ -110,6 +113,7 @@ std::string GameHost::Usage() {
            "               [--open SCREEN]... [--tip TEXT]... [--fetch-song ID] [--advert KIND]\n"
            "               [--audio-device sim|null] [--audio-drift PPM] [--frame-jitter MS]\n"
            "               [--stall SECONDS:MS] [--audio-out FILE.wav]\n"
+           "               [--play ID] [--autoplay]\n"
            "  --open SCREEN  open a screen by its PanelType name (TipPanel, WaitingPanel, ...) after start-up\n"
            "  --tip TEXT     then show TEXT on the tip screen\n"
            "  --fetch-song ID  fetch song ID as a run does and log its length or the failure;\n"
@@ -119,7 +123,9 @@ std::string GameHost::Usage() {
            "  --frame-jitter MS   headless frames last 1/90 s plus or minus up to MS (seeded)\n"
            "  --stall SECONDS:MS  one headless frame of MS milliseconds once the frame clock reaches SECONDS\n"
            "  --audio-out FILE.wav  write what the null or simulated device played\n"
-           "  --advert KIND  once adverts are ready, show one: banner, video, interstitial or splash\n";
+           "  --advert KIND  once adverts are ready, show one: banner, video, interstitial or splash\n"
+           "  --play ID      after start-up, a run of song ID; its start button is pressed when the HUD shows\n"
+           "  --autoplay     a bot plays every run through the touch input, each tile on the dead line\n";
 }
 
 bool GameHost::ParseCommandLine(int argc, char** argv, HostOptions& o, std::string* error) {
@@ -189,6 +195,17 @@ bool GameHost::ParseCommandLine(int argc, char** argv, HostOptions& o, std::stri
                 return fail("--stall needs SECONDS:MS, e.g. 20:250 (MS up to 60000)");
         } else if (a == "--audio-out") {
             if (!value(o.audioOut) || o.audioOut.empty()) return fail("--audio-out needs a file name");
+        } else if (a == "--play") {
+            if (!value(v)) return fail("--play needs a song id");
+            try {
+                size_t used = 0;
+                o.playSong = std::stoi(v, &used);
+                if (used != v.size() || o.playSong < 0) throw 0;
+            } catch (...) {
+                return fail("--play needs a song id (a whole number), not \"" + v + "\"");
+            }
+        } else if (a == "--autoplay") {
+            o.autoplay = true;
         } else if (a == "--advert") {
             if (!value(o.advert) ||
                 (o.advert != "banner" && o.advert != "video" && o.advert != "interstitial" && o.advert != "splash"))
@@ -245,6 +262,7 @@ bool GameHost::Start(const HostOptions& options, std::string* error) {
             impl_->script.Feed(frame);
         else
             InputScript::FeedPending();
+        AutoPlay::FeedIfOn();
     });
 
     if (options_.headless) {
@@ -291,6 +309,8 @@ bool GameHost::Start(const HostOptions& options, std::string* error) {
     RegisterGameComponents();
     InstallPlatformStandIns();
     started_ = true;
+    impl_->play = PlayFlag(options_.playSong);
+    if (options_.autoplay) AutoPlay::Instance().enabled = true;
     if (options_.loadStartupScene) {
         std::string tmplError;
         auto text = Resources::LoadText("Scenes/Startup");
@@ -422,10 +442,11 @@ int GameHost::Run() {
             StepOnce(NextHeadlessDelta());
             if (++frame == 1) OpenRequestedScreens();
             StartFetchSong();
+            impl_->play.Step();
             ShowRequestedAdvert();
             if (Input::quitRequested()) break;
             // A download takes wall time: frames keep real time while it is on the way.
-            if (fetchPending_) std::this_thread::sleep_for(std::chrono::duration<double>(kHeadlessStep));
+            if (fetchPending_ || impl_->play.Waiting()) std::this_thread::sleep_for(std::chrono::duration<double>(kHeadlessStep));
         }
         int status = finish();
         return status ? status : fetchResult();
@@ -443,6 +464,7 @@ int GameHost::Run() {
         StepOnce(dt);
         if (++frame == 1) OpenRequestedScreens();
         StartFetchSong();
+        impl_->play.Step();
         ShowRequestedAdvert();
         if (Input::quitRequested()) break;
         Engine::Render(true);

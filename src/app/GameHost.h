@@ -30,6 +30,8 @@ struct HostOptions {
     double stallAt = -1;        // frame-clock seconds of one long headless frame (-1: none)
     double stallMs = 0;         // its length
     std::string audioOut;       // WAV of what the null or simulated device played
+    int playSong = -1;          // --play: song id of a run started after start-up (-1: none)
+    bool autoplay = false;      // --autoplay: the bot plays every run
     std::string advert;         // "banner", "video", "interstitial" or "splash": shown once adverts are ready
 };
 
