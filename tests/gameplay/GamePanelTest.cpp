@@ -38,6 +38,10 @@ protected:
         ASSERT_NE(logic, nullptr);
         hud = dynamic_cast<GamePanel*>(logic->uiPanel.get());
         ASSERT_NE(hud, nullptr);
+        // Sprites are compared by identity below: the HUD's atlas must be there.
+        for (const char* name : {"G002_Heart_001a", "G002_Heart_001b", "G002_Star_001a", "G002_Star_001b", "Perfect",
+                                 "Great", "Cool", "Miss"})
+            ASSERT_TRUE(Art(name)) << name;
     }
     void TearDown() override { RunLink::Reset(); }
 
