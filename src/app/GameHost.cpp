@@ -190,8 +190,9 @@ bool GameHost::Start(const HostOptions& options, std::string* error) {
     Prefs::Open(cfg.persistentDir);
 
     if (!options_.scriptFile.empty()) {
-        auto text = ReadFile(options_.scriptFile);
-        if (!text) return fail("cannot read the script " + options_.scriptFile);
+        std::string why;
+        auto text = ReadFile(options_.scriptFile, FileLimit::Config, &why);
+        if (!text) return fail("cannot read the script " + options_.scriptFile + ": " + why);
         std::string scriptError;
         if (!impl_->script.Load(*text, options_.scriptFile, &scriptError)) return fail(scriptError);
         impl_->hasScript = true;

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/FileUtil.h"
+#include "engine/JsonDepth.h"
 
 namespace {
 SettingsValues g_values;
@@ -33,12 +34,43 @@ std::string Any(const std::string&) { return ""; }
 std::string Eight(const std::string& v) {
     return v.size() == 8 && IsAscii(v) ? "" : "must be 8 ASCII characters";
 }
+// Exactly https://host[:port]: a host name or IPv4 address of letters, digits, dots and
+// hyphens (or an IPv6 address in brackets), and a port of 1 to 65535.
 std::string HttpsOrigin(const std::string& v) {
-    if (v.rfind("https://", 0) != 0 || v.size() <= 8) return "must be an https origin (https://host[:port])";
+    const std::string wrong = "must be an https origin (https://host[:port])";
+    if (v.rfind("https://", 0) != 0) return wrong;
     std::string rest = v.substr(8);
-    if (rest.find('/') != std::string::npos || rest.find('?') != std::string::npos ||
-        rest.find('@') != std::string::npos)
-        return "must be an https origin without a path";
+    std::string host = rest, port;
+    if (!rest.empty() && rest[0] == '[') {
+        size_t close = rest.find(']');
+        if (close == std::string::npos || close == 1) return wrong;
+        for (size_t i = 1; i < close; ++i)
+            if (!std::isxdigit((unsigned char)rest[i]) && rest[i] != ':' && rest[i] != '.') return wrong;
+        host = rest.substr(0, close + 1);
+        std::string after = rest.substr(close + 1);
+        if (!after.empty()) {
+            if (after[0] != ':') return wrong;
+            port = after.substr(1);
+            if (port.empty()) return wrong;
+        }
+    } else {
+        size_t colon = rest.find(':');
+        if (colon != std::string::npos) {
+            host = rest.substr(0, colon);
+            port = rest.substr(colon + 1);
+            if (port.empty()) return wrong;
+        }
+        if (host.empty() || host.size() > 253 || host.front() == '.' || host.front() == '-') return wrong;
+        for (unsigned char c : host)
+            if (!std::isalnum(c) && c != '.' && c != '-') return wrong;
+    }
+    if (!port.empty()) {
+        if (port.size() > 5) return wrong;
+        for (unsigned char c : port)
+            if (!std::isdigit(c)) return wrong;
+        long n = std::stol(port);
+        if (n < 1 || n > 65535) return wrong;
+    }
     return "";
 }
 std::string MediaKey(const std::string& v) {
@@ -102,21 +134,89 @@ const ExtraField kExtraFields[] = {
     {"adInitFails", Flag},        {"loginResult", LoginResult},  {"complianceCode", ComplianceCode},
 };
 
-bool ApplyFile(const std::string& file, bool required, SettingsValues& out, std::string* error) {
-    auto text = engine::ReadFile(file);
-    if (!text) {
-        if (!required) return true;
-        if (error) *error = file + ": cannot be read";
+// Follows the parse to say where it stopped: the top-level key whose value was being read.
+// Nothing of the text itself is kept for the message (a value may be a secret).
+struct PlaceTracker : nlohmann::json_sax<json> {
+    int depth = 0;
+    std::string currentKey, lastKey;
+    size_t errorAt = 0;
+
+    void ValueDone() {
+        if (depth == 1) currentKey.clear();
+    }
+    bool null() override { return ValueDone(), true; }
+    bool boolean(bool) override { return ValueDone(), true; }
+    bool number_integer(number_integer_t) override { return ValueDone(), true; }
+    bool number_unsigned(number_unsigned_t) override { return ValueDone(), true; }
+    bool number_float(number_float_t, const string_t&) override { return ValueDone(), true; }
+    bool string(string_t&) override { return ValueDone(), true; }
+    bool binary(binary_t&) override { return ValueDone(), true; }
+    bool start_object(std::size_t) override { return ++depth, true; }
+    bool start_array(std::size_t) override { return ++depth, true; }
+    bool end_object() override { return --depth, ValueDone(), true; }
+    bool end_array() override { return --depth, ValueDone(), true; }
+    bool key(string_t& k) override {
+        if (depth == 1) currentKey = lastKey = k;
+        return true;
+    }
+    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&) override {
+        errorAt = position;
         return false;
     }
-    json doc;
-    try {
-        doc = json::parse(*text);
-    } catch (const json::parse_error& e) {
-        if (error) *error = file + ": not valid JSON at byte " + std::to_string(e.byte) + ": " + e.what();
+};
+
+// A key as it may appear in a message: printable ASCII of a sane length only.
+std::string Printable(const std::string& key) {
+    if (key.empty() || key.size() > 64 || !IsAscii(key) || key.find('"') != std::string::npos) return "";
+    return key;
+}
+
+std::string Place(std::string_view text, size_t byte) {
+    size_t line = 1, column = 1;
+    for (size_t i = 0; i + 1 < byte && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+bool ApplyFile(const std::string& file, bool required, SettingsValues& out, std::string* error) {
+    std::error_code ec;
+    if (!required && !std::filesystem::exists(std::filesystem::symlink_status(file, ec))) return true;
+    std::string why;
+    auto text = engine::ReadFile(file, engine::FileLimit::Settings, &why);
+    if (!text) {
+        if (error) *error = file + ": cannot be read: " + why;
         return false;
-    } catch (const json::exception& e) {
-        if (error) *error = file + ": not valid JSON: " + e.what();
+    }
+    return Settings::ApplyText(*text, file, out, error);
+}
+}  // namespace
+
+bool Settings::ApplyText(std::string_view text, const std::string& file, SettingsValues& out, std::string* error) {
+    std::string why;
+    if (!engine::JsonDepthWithin(text, &why)) {
+        if (error) *error = file + ": not valid JSON: " + why;
+        return false;
+    }
+    PlaceTracker place;
+    if (!json::sax_parse(text, &place)) {
+        if (error) {
+            *error = file + ": not valid JSON at " + Place(text, place.errorAt);
+            if (std::string k = Printable(place.currentKey); !k.empty())
+                *error += ", in the value of \"" + k + "\"";
+            else if (std::string k = Printable(place.lastKey); !k.empty())
+                *error += ", after \"" + k + "\"";
+        }
+        return false;
+    }
+    json doc = json::parse(text, nullptr, false);
+    if (doc.is_discarded()) {
+        if (error) *error = file + ": not valid JSON";
         return false;
     }
     if (!doc.is_object()) {
@@ -143,9 +243,9 @@ bool ApplyFile(const std::string& file, bool required, SettingsValues& out, std:
             return false;
         }
         std::string v = value.get<std::string>();
-        if (std::string why = field->check(v); !why.empty()) {
+        if (std::string bad = field->check(v); !bad.empty()) {
             // The value itself is not repeated: it may be a secret.
-            if (error) *error = file + ": \"" + key + "\" " + why;
+            if (error) *error = file + ": \"" + key + "\" " + bad;
             return false;
         }
         if (key == std::string("songServerCA") && !v.empty() && std::filesystem::path(v).is_relative())
@@ -154,7 +254,6 @@ bool ApplyFile(const std::string& file, bool required, SettingsValues& out, std:
     }
     return true;
 }
-}  // namespace
 
 bool Settings::Load(const std::string& defaultsFile, const std::string& userFile,
                     const std::string& explicitFile, std::string* error) {

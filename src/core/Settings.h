@@ -5,6 +5,7 @@
 // Secrets (cipher key and IV, media key, client token) are never logged.
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct SettingsValues {
@@ -30,6 +31,9 @@ public:
     // `userFile` may be missing; `explicitFile` ("" for none) must exist.
     static bool Load(const std::string& defaultsFile, const std::string& userFile,
                      const std::string& explicitFile, std::string* error);
+    // One file's text over `out`. A text that does not parse is named by file, line, column and
+    // the key being read, never by any of its text.
+    static bool ApplyText(std::string_view text, const std::string& file, SettingsValues& out, std::string* error);
     static const SettingsValues& Get();
     static void Set(const SettingsValues& values);   // tests
     // A later key as JSON text, "" when absent.

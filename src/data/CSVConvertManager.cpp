@@ -5,7 +5,7 @@
 #include "engine/Resources.h"
 
 bool CSVConvertManager::LoadText(const std::string& path, bool isFilePath, std::string* text) {
-    auto loaded = isFilePath ? engine::ReadFile(path) : engine::Resources::LoadText(path);
+    auto loaded = isFilePath ? engine::ReadFile(path, engine::FileLimit::Config) : engine::Resources::LoadText(path);
     if (!loaded) {
         engine::Log::Error("the csv file is not exist" + path);
         return false;

@@ -1,52 +1,76 @@
 #include "data/JsonDataTool.h"
 
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
 
 #include "data/Cipher.h"
 #include "data/DataConstants.h"
 #include "engine/FileUtil.h"
+#include "engine/JsonDepth.h"
 #include "engine/Log.h"
 #include "engine/Prefs.h"
 
 namespace {
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
+constexpr const char* kCountKey = "saveCount";
 bool g_sync = true;
+std::map<std::string, int64_t> g_counts;
 
 std::string_view SkipBom(std::string_view text) {
     if (text.substr(0, kBom.size()) == kBom) text.remove_prefix(kBom.size());
     return text;
 }
 
-// Decrypts stored text and hands the JSON to the record's parser.
-bool DecodeStored(std::string_view stored, const std::function<bool(std::string_view, std::string*)>& decode,
-                  std::string* error) {
-    auto json = Cipher::Decrypt(stored, error);
-    if (!json) return false;
-    return decode(*json, error);
+// The record's JSON with the write counter after its own fields, in the same pretty form.
+std::string WithCount(const std::string& json, int64_t count) {
+    size_t close = json.find_last_of('}');
+    if (close == std::string::npos) return json;
+    size_t end = json.find_last_not_of(" \t\r\n", close == 0 ? 0 : close - 1);
+    std::string head = json.substr(0, end == std::string::npos ? 0 : end + 1);
+    bool empty = !head.empty() && head.back() == '{';
+    return head + (empty ? "" : ",") + "\n  \"" + kCountKey + "\": " + std::to_string(count) + "\n}";
 }
 
-// The first free name of "path.damaged", "path.damaged-2", ...
-std::string AsideName(const std::string& path) {
-    std::string candidate = path + ".damaged";
-    for (int i = 2; std::filesystem::exists(candidate); ++i) candidate = path + ".damaged-" + std::to_string(i);
-    return candidate;
+// One stored copy, decrypted: its JSON and write counter, or why it is no record.
+struct Copy {
+    bool present = false;
+    bool sound = false;
+    std::string json;
+    int64_t count = 0;
+    std::string why;
+};
+
+Copy Open(std::string_view stored) {
+    Copy c;
+    c.present = true;
+    auto json = Cipher::Decrypt(stored, &c.why);
+    if (!json) return c;
+    if (!engine::JsonDepthWithin(*json, &c.why)) return c;
+    auto j = nlohmann::json::parse(*json, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) {
+        c.why = "not valid JSON";
+        return c;
+    }
+    if (auto it = j.find(kCountKey); it != j.end() && it->is_number_integer()) c.count = it->get<int64_t>();
+    c.json = std::move(*json);
+    c.sound = true;
+    return c;
 }
 
 void KeepFileAside(const std::string& path, const std::string& why) {
-    std::string aside = AsideName(path);
-    std::error_code ec;
-    std::filesystem::rename(path, aside, ec);
-    if (ec)
-        engine::Log::Error("the save file is damaged and could not be kept aside: " + path + ": " + why + " (" +
-                           ec.message() + ")");
-    else
+    std::string aside, error;
+    if (engine::KeepAside(path, &aside, &error))
         engine::Log::Error("the save file is damaged, kept aside as " + aside + ": " + why);
+    else
+        engine::Log::Error("the save file is damaged and could not be kept aside: " + path + ": " + why + " (" + error +
+                           ")");
 }
 
 void KeepPreferenceAside(const std::string& name, const std::string& text, const std::string& why) {
-    std::string key = name + ".damaged";
+    std::string key = engine::AsideName(name, [](const std::string& k) { return engine::Prefs::HasKey(k); });
     engine::Prefs::SetString(key, text);
     engine::Log::Error("the preference copy of the save is damaged, kept aside under " + key + ": " + why);
 }
@@ -56,6 +80,11 @@ std::string JsonDataTool::FilePath(const std::string& name) { return DataConstan
 
 void JsonDataTool::SetSyncWrites(bool sync) { g_sync = sync; }
 
+int64_t JsonDataTool::WriteCount(const std::string& name) {
+    auto it = g_counts.find(name);
+    return it == g_counts.end() ? 0 : it->second;
+}
+
 bool JsonDataTool::Encode(std::string_view json, std::string* stored, std::string* error) {
     auto text = Cipher::Encrypt(json, error);
     if (!text) return false;
@@ -63,70 +92,94 @@ bool JsonDataTool::Encode(std::string_view json, std::string* stored, std::strin
     return true;
 }
 
-void JsonDataTool::WriteText(const std::string& name, const std::string& json) {
-    std::string stored, error;
-    if (!Encode(json, &stored, &error)) {
+bool JsonDataTool::WriteText(const std::string& name, const std::string& json, std::string* error) {
+    auto fail = [&](const std::string& what) {
+        engine::Log::Error(what);
+        if (error) *error = what;
+        return false;
+    };
+    int64_t count = WriteCount(name) + 1;
+    std::string stored, why;
+    if (!Encode(WithCount(json, count), &stored, &why)) {
         // Nothing is written: an empty or partial text would replace a good save.
-        engine::Log::Error("the save record could not be encrypted: " + error);
-        return;
+        return fail("the save record could not be encrypted: " + why);
     }
+    g_counts[name] = count;
+    std::string fileError;
     std::string folder = DataConstants::JsonDataPath();
     if (!engine::MakeDirectories(folder)) {
-        engine::Log::Error("the save folder could not be created: " + folder);
+        fileError = "the save folder could not be created: " + folder;
     } else {
         std::string bytes;
         bytes.reserve(kBom.size() + stored.size());
         bytes.append(kBom).append(stored);
-        if (!engine::AtomicWriteFile(FilePath(name), bytes, &error, g_sync))
-            engine::Log::Error("the save file could not be written: " + error);
+        if (!engine::AtomicWriteFile(FilePath(name), bytes, &why, g_sync))
+            fileError = "the save file could not be written: " + why;
     }
-    engine::Prefs::SetString(name, stored);
+    if (!fileError.empty()) engine::Log::Error(fileError);
+    // The preference copy is written in any case: its counter marks it as the newer one.
+    if (!engine::Prefs::SetString(name, stored)) {
+        std::string what = "the preference copy of the save could not be written " + name;
+        if (!fileError.empty()) what = fileError + "; " + what;
+        return fail(what);
+    }
+    if (!fileError.empty()) {
+        if (error) *error = fileError;
+        return false;
+    }
+    return true;
 }
 
-JsonDataTool::Source JsonDataTool::ReadStored(const std::string& name, const Decoder& decode) {
+bool JsonDataTool::ReadStored(const std::string& name, const Decoder& decode) {
     const std::string path = FilePath(name);
     const std::string prefText = engine::Prefs::GetString(name);
-    std::string error;
+    engine::RemoveStaleTempFiles(path);
 
-    auto tryPreference = [&]() -> bool {
-        if (prefText.empty()) return false;
-        std::string why;
-        if (DecodeStored(prefText, decode, &why)) return true;
-        KeepPreferenceAside(name, prefText, why);
-        return false;
-    };
-    auto startNew = [&]() {
-        engine::Log::Error("no sound copy of the save is left, a new record is started " + name);
-        return Source::NewRecord;
-    };
-
+    Copy file, pref;
     std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) {
-        // First start, or the file was lost: a sound preference copy still holds the progress.
-        if (!prefText.empty()) {
-            if (tryPreference()) {
-                engine::Log::Info("the save file is missing, restored from the preference copy " + name);
-                return Source::PreferenceCopy;
-            }
-            return startNew();
+    bool fileThere = std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+    if (fileThere) {
+        std::string why;
+        auto text = engine::ReadFile(path, engine::FileLimit::Save, &why);
+        if (text) {
+            file = Open(SkipBom(*text));
+        } else {
+            engine::Log::Info("the save file could not be read: " + path + ": " + why + "; the preference copy is " +
+                              prefText);
+            file.present = true;
+            file.why = "unreadable: " + why;
         }
-        return Source::NewRecord;
     }
+    if (!prefText.empty()) pref = Open(prefText);
 
-    auto fileText = engine::ReadFile(path);
-    if (!fileText) {
-        engine::Log::Info("the save file could not be read: " + path + ": " + std::strerror(errno) +
-                          "; the preference copy is " + prefText);
-        if (tryPreference()) return Source::PreferenceCopy;
-        KeepFileAside(path, "unreadable");
-        return startNew();
+    // The newer sound copy first; the file on a tie.
+    Copy* order[2] = {&file, &pref};
+    if (pref.sound && (!file.sound || pref.count > file.count)) std::swap(order[0], order[1]);
+    Copy* taken = nullptr;
+    for (Copy* c : order) {
+        if (!c->sound) continue;
+        if (decode(c->json, &c->why)) {
+            taken = c;
+            break;
+        }
+        c->sound = false;
     }
-    if (DecodeStored(SkipBom(*fileText), decode, &error)) return Source::File;
+    if (file.present && !file.sound) KeepFileAside(path, file.why);
+    if (pref.present && !pref.sound) KeepPreferenceAside(name, prefText, pref.why);
 
-    KeepFileAside(path, error);
-    if (tryPreference()) {
+    if (!taken) {
+        g_counts[name] = std::max(file.count, pref.count);
+        if (file.present || pref.present)
+            engine::Log::Error("no sound copy of the save is left, a new record is started " + name);
+        return true;
+    }
+    g_counts[name] = taken->count;
+    if (taken == &file) return pref.count != file.count || !pref.sound;
+    if (!fileThere)
+        engine::Log::Info("the save file is missing, restored from the preference copy " + name);
+    else if (file.sound)
+        engine::Log::Info("the preference copy of the save is newer than the file, restored from it " + name);
+    else
         engine::Log::Info("the save record is restored from the preference copy " + name);
-        return Source::PreferenceCopy;
-    }
-    return startNew();
+    return true;
 }

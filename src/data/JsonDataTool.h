@@ -4,11 +4,14 @@
 // in the stored preferences under the key `name`. Every file write goes to a temporary file,
 // is synced and renamed over the old one, so a crash never leaves a torn save.
 //
-// Reading takes the file; the preference copy stands in when the file is missing, cannot be
-// read or is damaged. Text that does not decrypt or parse is never taken for a record: a damaged
-// file is kept aside as "name.damaged" (a damaged preference copy under the key "name.damaged")
-// and an error is logged; only when no sound copy is left is a new record started.
+// Each write stores a write counter ("saveCount", after the record's own fields) in both copies,
+// so when one copy could not be written the other is known to be newer. Reading takes the newer
+// sound copy (the file on a tie) and rewrites the other when it is older, missing or damaged.
+// Text that does not decrypt or parse is never taken for a record: a damaged file is kept aside
+// as "name.damaged" ("name.damaged-2", ...; a damaged preference copy under the key of the same
+// name) and an error is logged; only when no sound copy is left is a new record started.
 // Main thread only.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,24 +21,27 @@ class JsonDataTool {
 public:
     // Records need: a default constructor (the new record), and the free functions
     // std::string ToJsonText(const T&) and bool FromJsonText(std::string_view, T&, std::string*).
+    // True when both copies were written; false with `error` when either failed.
     template <class T>
-    static void WriteJson(const std::string& name, const T& record) {
-        WriteText(name, ToJsonText(record));
+    static bool WriteJson(const std::string& name, const T& record, std::string* error = nullptr) {
+        return WriteText(name, ToJsonText(record), error);
     }
 
     // The stored record, or a new one (then written) when there is no sound copy.
     template <class T>
     static std::unique_ptr<T> ReadJson(const std::string& name) {
         auto record = std::make_unique<T>();
-        Source from = ReadStored(name, [&](std::string_view json, std::string* error) {
+        bool rewrite = ReadStored(name, [&](std::string_view json, std::string* error) {
             return FromJsonText(json, *record, error);
         });
-        if (from != Source::File) WriteJson(name, *record);
+        if (rewrite) WriteJson(name, *record);
         return record;
     }
 
     // The file behind `name`.
     static std::string FilePath(const std::string& name);
+    // The write counter of the last copy read or written under `name` (0: none yet).
+    static int64_t WriteCount(const std::string& name);
     // Benchmarks switch the disk sync off to measure the write itself.
     static void SetSyncWrites(bool sync);
 
@@ -43,8 +49,8 @@ public:
     static bool Encode(std::string_view json, std::string* stored, std::string* error);
 
 private:
-    enum class Source { File, PreferenceCopy, NewRecord };
     using Decoder = std::function<bool(std::string_view json, std::string* error)>;
-    static void WriteText(const std::string& name, const std::string& json);
-    static Source ReadStored(const std::string& name, const Decoder& decode);
+    static bool WriteText(const std::string& name, const std::string& json, std::string* error);
+    // True when the copies should be written again (a new record, or one copy not the newest).
+    static bool ReadStored(const std::string& name, const Decoder& decode);
 };

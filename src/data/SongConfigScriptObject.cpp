@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/Singleton.h"
+#include "engine/JsonDepth.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
 
@@ -143,6 +144,7 @@ std::unique_ptr<SongConfigScriptObject> SongConfigScriptObject::FromText(std::st
         if (error) *error = why;
         return nullptr;
     };
+    if (std::string why; !engine::JsonDepthWithin(text, &why)) return fail(why);
     json doc = json::parse(text, nullptr, false);
     if (doc.is_discarded() || !doc.is_object()) return fail("not a JSON object");
     auto fields = doc.find("fields");

@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "data/LocalTime.h"
+#include "engine/JsonDepth.h"
 
 // JSON for records with a field list: an object with the fields as keys in list order.
 // Field kinds: 32-bit integers, lists of them, and lists of records with their own field list.
@@ -150,6 +151,7 @@ bool FromJson(const ordered_json& j, T& record, std::string* error, const std::s
 // Parses into a fresh record and hands it over only when all of it is sound.
 template <class T>
 bool FromJsonText(std::string_view text, T& record, std::string* error) {
+    if (!engine::JsonDepthWithin(text, error)) return false;
     ordered_json j = ordered_json::parse(text, nullptr, false);
     if (j.is_discarded()) {
         if (error) *error = "not valid JSON";

@@ -1,11 +1,28 @@
 #include "data/UserDataManager.h"
 
+#include <algorithm>
+
 #include "core/MessageManager.h"
 #include "data/JsonDataTool.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "ui/PanelType.h"
+#include "ui/UIPanelManager.h"
 
-void UserDataManager::Init() { userData_ = JsonDataTool::ReadJson<UserData>(FileName); }
+void UserDataManager::Init() {
+    userData_ = JsonDataTool::ReadJson<UserData>(FileName);
+    if (!hook_)
+        hook_ = engine::Engine::AddHook(engine::Engine::Stage::EndOfFrame, [](float) {
+            if (UserDataManager::Exists()) UserDataManager::Instance().OnEndOfFrame();
+        });
+}
 
 void UserDataManager::Dispose() {
+    // At exit: what changed this frame is still written (no screen is opened any more).
+    told_ = true;
+    if (dirty_ && userData_) Save();
+    if (hook_) engine::Engine::RemoveHook(hook_);
+    hook_ = 0;
     if (userData_) {
         userData_->playerList.clear();
         userData_->sceneList.clear();
@@ -13,6 +30,10 @@ void UserDataManager::Dispose() {
         userData_->collectList.clear();
     }
     userData_.reset();
+    dirty_ = false;
+    failures_ = 0;
+    nextTry_ = 0;
+    told_ = false;
 }
 
 UserData& UserDataManager::Data() {
@@ -20,96 +41,126 @@ UserData& UserDataManager::Data() {
     return *userData_;
 }
 
-void UserDataManager::Save() { JsonDataTool::WriteJson(FileName, Data()); }
+void UserDataManager::Changed() {
+    Data();
+    dirty_ = true;
+}
+
+bool UserDataManager::Save() {
+    if (!dirty_ || !userData_) return true;
+    std::string error;
+    if (JsonDataTool::WriteJson(FileName, *userData_, &error)) {
+        dirty_ = false;
+        failures_ = 0;
+        nextTry_ = 0;
+        told_ = false;
+        return true;
+    }
+    ++failures_;
+    // Tried again later, sooner at first: a full disk seldom clears within a frame.
+    nextTry_ = engine::Engine::frameCount() + std::min(1 << std::min(failures_, 9), 300);
+    engine::Log::Error("the save record is kept in memory and written again later: " + error);
+    if (failures_ >= kFailuresBeforeTip && !told_) {
+        told_ = true;
+        UIPanelManager::Instance().OpenPanel(PanelType::TipPanel);
+        MessageManager::BroadMessage("OnHandleTipMessage", std::string(kSaveFailedTip));
+    }
+    return false;
+}
+
+void UserDataManager::OnEndOfFrame() {
+    if (!dirty_ || engine::Engine::frameCount() < nextTry_) return;
+    Save();
+}
 
 void UserDataManager::UpdateRoateTimestamp() {
     Data().UpdateRoateTimestamp();
-    Save();
+    Changed();
 }
 void UserDataManager::UpdateRateTimestamp() {
     Data().UpdateRateTimestamp();
-    Save();
+    Changed();
 }
 void UserDataManager::UpdateRateState(int32_t state) {
     Data().UpdateRateState(state);
-    Save();
+    Changed();
 }
 void UserDataManager::UpdateCollectList(int32_t id) {
     Data().UpdateCollectList(id);
-    Save();
+    Changed();
 }
 void UserDataManager::RemoveCollect(int32_t id) {
     Data().RemoveCollect(id);
-    Save();
+    Changed();
 }
 void UserDataManager::UpdateOpenSignTimestamp() {
     Data().UpdateOpenSignTimestamp();
-    Save();
+    Changed();
 }
 void UserDataManager::UpdateSignTimestamp() {
     Data().UpdateSignTimestamp();
     Data().UpdateSignDay();
-    Save();
+    Changed();
 }
 void UserDataManager::UpdateLuckPanelState(int32_t state) {
     Data().UpdateLuckPanelState(state);
-    Save();
+    Changed();
 }
 void UserDataManager::UpdateLevelCount() {
     Data().UpdateLevelCount();
-    Save();
+    Changed();
 }
 void UserDataManager::UpdateNewPlayer(int32_t state) {
     Data().UpdateNewPlayer(state);
-    Save();
+    Changed();
 }
 void UserDataManager::UpdateGold(int32_t delta) {
     Data().UpdateGold(delta);
     MessageManager::BroadMessage("OnHandleGoldMessage");
-    Save();
+    Changed();
 }
 void UserDataManager::UpdateDiamond(int32_t delta) {
     Data().UpdateDiamond(delta);
     MessageManager::BroadMessage("OnHandleGoldMessage");
-    Save();
+    Changed();
 }
 void UserDataManager::UpdateSound(int32_t value) {
     Data().UpdateSound(value);
-    Save();
+    Changed();
 }
 void UserDataManager::UpdateVibrate(int32_t value) {
     Data().UpdateVibrate(value);
-    Save();
+    Changed();
 }
 void UserDataManager::UpdateMusic(int32_t value) {
     Data().UpdateMusic(value);
-    Save();
+    Changed();
 }
 void UserDataManager::UpdatePlayGameCount() {
     Data().UpdatePlayGameCount();
-    Save();
+    Changed();
 }
 void UserDataManager::UpdateLastSongID(int32_t id) {
     Data().UdpateLastSongID(id);
-    Save();
+    Changed();
 }
 void UserDataManager::UpdateSceneID(int32_t id) {
     Data().UpdateSceneID(id);
-    Save();
+    Changed();
 }
 void UserDataManager::UpdatePlayerID(int32_t id) {
     Data().UpdatePlayerID(id);
-    Save();
+    Changed();
 }
 void UserDataManager::AddScene(int32_t id) {
     Data().AddScene(id);
-    Save();
+    Changed();
 }
 void UserDataManager::AddPlayer(int32_t id) {
     Data().AddPlayer(id);
-    Save();
+    Changed();
 }
 void UserDataManager::AddSong(int32_t id, int32_t star, int32_t score) {
     Data().AddSong(id, star, score);
-    Save();
+    Changed();
 }

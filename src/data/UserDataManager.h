@@ -1,6 +1,9 @@
 #pragma once
-// Owns the player's save record: loads it on first use (JsonDataTool, file "corvanite.mavoki")
-// and writes the whole record after every change, so nothing is lost when the game is stopped.
+// Owns the player's save record: loads it on first use (JsonDataTool, file "corvanite.mavoki").
+// A change marks the record; it is written once at the end of the frame in which it changed
+// (and when the manager is disposed at exit), so a frame with several changes pays one write.
+// A write that fails is tried again on later frames while the game goes on with the record in
+// memory; after repeated failure the player is told once that progress cannot be saved.
 // Callers get the record's own lists and SongData entries, not copies. Main thread only.
 #include <cstdint>
 #include <memory>
@@ -14,6 +17,7 @@ class UserDataManager : public Singleton<UserDataManager> {
 public:
     static constexpr const char* FileName = "corvanite.mavoki";
 
+    ~UserDataManager() override { Dispose(); }   // writes a pending change
     void Init() override;
     // Empties the record's lists and releases it; the next use loads the stored record again.
     void Dispose() override;
@@ -43,7 +47,15 @@ public:
     bool IsExistSong(int32_t id) { return Data().IsExistSong(id); }
     SongData* GetSongData(int32_t id) { return Data().GetSongData(id); }
 
-    // Changes; each writes the record.
+    // Writes the record now if it changed; true when it is stored (or nothing was pending).
+    bool Save();
+    bool Dirty() const { return dirty_; }
+    // Consecutive failed writes since the last one that worked.
+    int SaveFailures() const { return failures_; }
+    static constexpr int kFailuresBeforeTip = 3;
+    static constexpr const char* kSaveFailedTip = "进度无法保存";
+
+    // Changes; each marks the record for the end-of-frame write.
     void UpdateRoateTimestamp();
     void UpdateRateTimestamp();
     void UpdateRateState(int32_t state);
@@ -72,7 +84,13 @@ public:
 
 private:
     UserData& Data();
-    void Save();
+    void Changed();
+    void OnEndOfFrame();
 
     std::unique_ptr<UserData> userData_;
+    bool dirty_ = false;
+    int failures_ = 0;
+    int nextTry_ = 0;        // frame of the next attempt after a failure
+    bool told_ = false;      // the player was told that saving fails
+    int hook_ = 0;
 };

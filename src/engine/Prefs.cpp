@@ -1,8 +1,10 @@
 #include "engine/Prefs.h"
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "engine/FileUtil.h"
+#include "engine/JsonDepth.h"
 #include "engine/Log.h"
 
 namespace engine {
@@ -10,6 +12,8 @@ namespace {
 struct PrefsState {
     std::string folder;
     nlohmann::ordered_json values = nlohmann::ordered_json::object();
+    // A damaged file that could not be kept aside is never written over.
+    bool readOnly = false;
 };
 PrefsState& S() {
     static PrefsState s;
@@ -22,20 +26,35 @@ std::string Prefs::FilePath() { return S().folder.empty() ? "" : S().folder + "/
 void Prefs::Open(const std::string& folder) {
     S().folder = folder;
     S().values = nlohmann::ordered_json::object();
+    S().readOnly = false;
     MakeDirectories(folder);
-    auto text = ReadFile(FilePath());
-    if (!text) return;
-    auto parsed = nlohmann::ordered_json::parse(*text, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object()) {
-        Log::Error("the preferences file is damaged, kept aside: " + FilePath());
-        std::rename(FilePath().c_str(), (FilePath() + ".damaged").c_str());
-        return;
+    const std::string path = FilePath();
+    RemoveStaleTempFiles(path);
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path))) return;   // first start
+    std::string why;
+    auto text = ReadFile(path, FileLimit::Preferences, &why);
+    if (text && !JsonDepthWithin(*text, &why)) text.reset();
+    if (text) {
+        auto parsed = nlohmann::ordered_json::parse(*text, nullptr, false);
+        if (!parsed.is_discarded() && parsed.is_object()) {
+            S().values = std::move(parsed);
+            return;
+        }
+        why = "not a JSON object";
     }
-    S().values = std::move(parsed);
+    std::string aside, error;
+    if (KeepAside(path, &aside, &error)) {
+        Log::Error("the preferences file is damaged, kept aside as " + aside + ": " + why);
+    } else {
+        S().readOnly = true;
+        Log::Error("the preferences file is damaged and could not be kept aside, so it is not written: " + path +
+                   ": " + why + " (" + error + ")");
+    }
 }
 
 void Prefs::Close() {
     S().folder.clear();
+    S().readOnly = false;
     S().values = nlohmann::ordered_json::object();
 }
 
@@ -53,28 +72,28 @@ float Prefs::GetFloat(const std::string& key, float fallback) {
     auto it = S().values.find(key);
     return it != S().values.end() && it->is_number() ? it->get<float>() : fallback;
 }
-void Prefs::SetString(const std::string& key, const std::string& value) {
+bool Prefs::SetString(const std::string& key, const std::string& value) {
     S().values[key] = value;
-    Save();
+    return Save();
 }
-void Prefs::SetInt(const std::string& key, int value) {
+bool Prefs::SetInt(const std::string& key, int value) {
     S().values[key] = value;
-    Save();
+    return Save();
 }
-void Prefs::SetFloat(const std::string& key, float value) {
+bool Prefs::SetFloat(const std::string& key, float value) {
     S().values[key] = value;
-    Save();
+    return Save();
 }
-void Prefs::DeleteKey(const std::string& key) {
+bool Prefs::DeleteKey(const std::string& key) {
     S().values.erase(key);
-    Save();
+    return Save();
 }
-void Prefs::DeleteAll() {
+bool Prefs::DeleteAll() {
     S().values = nlohmann::ordered_json::object();
-    Save();
+    return Save();
 }
 bool Prefs::Save() {
-    if (S().folder.empty()) return false;
+    if (S().folder.empty() || S().readOnly) return false;
     std::string error;
     if (!AtomicWriteFile(FilePath(), S().values.dump(1), &error)) {
         Log::Error("the preferences could not be written: " + error);

@@ -7,8 +7,10 @@ namespace engine {
 
 class Prefs {
 public:
-    // Points the store at a folder and loads it. A damaged file is kept aside as
-    // "prefs.json.damaged" and the store starts empty (logged).
+    // Points the store at a folder and loads it. A damaged file (or a pipe, a device, a folder,
+    // a file too large) is kept aside as "prefs.json.damaged" ("prefs.json.damaged-2", ... when
+    // that is taken) and the store starts empty (logged). If it cannot be moved, the store does
+    // not write over it this session.
     static void Open(const std::string& folder);
     static void Close();
 
@@ -16,11 +18,11 @@ public:
     static std::string GetString(const std::string& key, const std::string& fallback = "");
     static int GetInt(const std::string& key, int fallback = 0);
     static float GetFloat(const std::string& key, float fallback = 0);
-    static void SetString(const std::string& key, const std::string& value);
-    static void SetInt(const std::string& key, int value);
-    static void SetFloat(const std::string& key, float value);
-    static void DeleteKey(const std::string& key);
-    static void DeleteAll();
+    static bool SetString(const std::string& key, const std::string& value);
+    static bool SetInt(const std::string& key, int value);
+    static bool SetFloat(const std::string& key, float value);
+    static bool DeleteKey(const std::string& key);
+    static bool DeleteAll();   // the changes return whether the file was written
     static bool Save();   // already done after every change; true when the file is written
     static std::string FilePath();
 };

@@ -34,7 +34,7 @@ std::string Resources::FindFile(const std::string& path, const std::vector<std::
 std::optional<std::string> Resources::LoadText(const std::string& path) {
     std::string file = FindFile(path, {".json", ".txt", ".bytes", ""});
     if (file.empty()) return std::nullopt;
-    return ReadFile(file);
+    return ReadFile(file, FileLimit::Config);
 }
 
 std::shared_ptr<Texture> Resources::LoadTexture(const std::string& path) {
@@ -54,7 +54,7 @@ const SceneObject* Resources::LoadTemplate(const std::string& path) {
     if (it != cache.end()) return it->second.get();
     std::string file = FindFile(path, {".json"});
     if (file.empty()) return nullptr;
-    auto text = ReadFile(file);
+    auto text = ReadFile(file, FileLimit::Config);
     if (!text) return nullptr;
     std::string error;
     std::unique_ptr<SceneObject> tree = Template::Parse(*text, file, &error);

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/JsonDepth.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
 
@@ -11,7 +12,8 @@ std::shared_ptr<SpriteAtlas> SpriteAtlas::Load(const std::string& path) {
     auto tex = Resources::LoadTexture(path);
     auto table = Resources::LoadText(path);
     if (!tex || !table) return nullptr;
-    auto doc = nlohmann::json::parse(*table, nullptr, false);
+    nlohmann::json doc = nlohmann::json(nlohmann::json::value_t::discarded);
+    if (JsonDepthWithin(*table)) doc = nlohmann::json::parse(*table, nullptr, false);
     if (doc.is_discarded() || !doc.contains("sprites") || !doc["sprites"].is_array()) {
         Log::Error("the atlas table is damaged: " + path);
         return nullptr;

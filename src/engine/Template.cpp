@@ -3,6 +3,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "engine/JsonDepth.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "engine/SceneObject.h"
@@ -422,6 +423,10 @@ std::string LineColumn(const std::string& text, size_t byte) {
 
 std::unique_ptr<SceneObject> Template::Parse(const std::string& text, const std::string& fileName, std::string* error) {
     RegisterEngineComponents();
+    if (std::string why; !JsonDepthWithin(text, &why)) {
+        if (error) *error = fileName + ": not valid JSON: " + why;
+        return nullptr;
+    }
     json doc;
     try {
         doc = json::parse(text);

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/Singleton.h"
+#include "engine/JsonDepth.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
 
@@ -54,6 +55,7 @@ PanelConfigScriptObject& PanelConfigScriptObject::Instance() {
 
 bool PanelConfigScriptObject::Read(const std::string& text, std::string* error) {
     panelArr.clear();
+    if (!engine::JsonDepthWithin(text, error)) return false;
     json doc = json::parse(text, nullptr, false);
     if (doc.is_discarded() || !doc.is_object() || !doc.contains("panelArr") || !doc["panelArr"].is_array()) {
         if (error) *error = "expected {\"panelArr\": [...]}";

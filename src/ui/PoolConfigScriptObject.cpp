@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/Singleton.h"
+#include "engine/JsonDepth.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "ui/EnumNames.h"
@@ -89,6 +90,7 @@ PoolConfigScriptObject& PoolConfigScriptObject::Instance() {
 bool PoolConfigScriptObject::Read(const std::string& text, std::string* error) {
     configArr.clear();
     effectArr.clear();
+    if (!engine::JsonDepthWithin(text, error)) return false;
     json doc = json::parse(text, nullptr, false);
     if (doc.is_discarded() || !doc.is_object()) {
         if (error) *error = "expected {\"configArr\": [...], \"effectArr\": [...]}";

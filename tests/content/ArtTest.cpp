@@ -34,6 +34,11 @@ const std::multimap<std::string, std::string> kNamedInCode = {
     {"GamePanel", "G005_Star_001a"},  {"GamePanel", "G005_Star_001b"},
     {"GamePanel", "G_Start_BgStar001"}, {"GamePanel", "G_Start_BgStar002"},
     {"GamePanel", "Perfect"}, {"GamePanel", "Great"}, {"GamePanel", "Cool"}, {"GamePanel", "Miss"},
+    {"Main", "M_Btn_003a"}, {"Main", "M_Btn_003b"},
+    {"SongPanel", "M_Heart_001a"}, {"SongPanel", "M_Heart_001b"},
+    {"ShopPanel", "MT009_Bg_002a"}, {"ShopPanel", "MT009_Bg_002b"},
+    {"ShopPanel", "MT009_Right_001a"}, {"ShopPanel", "MT009_Lock_001a"},
+    {"SettingPanel", "MT010_Btn_002a"}, {"SettingPanel", "MT010_Btn_002b"},
 };
 
 struct Request {
@@ -142,9 +147,16 @@ TEST_F(ArtTest, EverySpriteTheCodeNamesIsInItsAtlas) {
     auto songs = content::ReadTableSource<SongConfigure>(kSource + "/content/tables/song.csv", &errors);
     ASSERT_TRUE(scenes && songs) << ::testing::PrintToString(errors);
     for (const auto& [id, s] : *scenes) {
+        std::string from = "scene " + std::to_string(id);
         std::string tile = "Block_00" + std::to_string(id);
-        for (const char* part : {"a", "_Line", "_Point", "_Finger"})
-            wanted.push_back({"Block", tile + part, "scene " + std::to_string(id)});
+        for (const char* part : {"a", "_Line", "_Point", "_Finger"}) wanted.push_back({"Block", tile + part, from});
+        wanted.push_back({"Scene", s.sceneIcon, from});
+        wanted.push_back({"SceneShow", s.sceneShow, from});
+    }
+    for (const auto& [id, s] : *songs) {
+        std::string from = "song " + std::to_string(id);
+        wanted.push_back({"SongPanel", s.level, from});
+        wanted.push_back({"SongPanel", s.icon, from});
     }
     for (auto& r : wanted) ExpectSprite(r);
 }

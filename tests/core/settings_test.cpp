@@ -1,6 +1,8 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <memory>
+#include <sys/stat.h>
 
 #include "app/GameHost.h"
 #include "core/Settings.h"
@@ -40,7 +42,7 @@ TEST(Settings, AWrongShapeNamesFileAndKeyButNeverTheValue) {
     const std::pair<const char*, const char*> cases[] = {
         {R"({"cipherKey": "tooLongSecret"})", "\"cipherKey\" must be 8 ASCII characters"},
         {R"({"songServer": "http://plain.example"})", "\"songServer\" must be an https origin"},
-        {R"({"songServer": "https://a.example/path"})", "\"songServer\" must be an https origin without a path"},
+        {R"({"songServer": "https://a.example/path"})", "\"songServer\" must be an https origin"},
         {R"({"adMediaKey": "short"})", "\"adMediaKey\" must be 64 letters and digits"},
         {R"({"loginClientToken": 5})", "\"loginClientToken\" must be a text"},
         {R"({"version": )", "not valid JSON"},
@@ -62,6 +64,99 @@ TEST(Settings, AWrongShapeNamesFileAndKeyButNeverTheValue) {
         EXPECT_EQ(error.find("tooLongSecret"), std::string::npos) << error;
     }
     EXPECT_EQ(Settings::Get().cipherKey, before);   // a failed load changes nothing
+}
+
+TEST(Settings, AFileThatDoesNotParseIsNamedByPlaceAndKeyNeverByItsText) {
+    const std::string secret = "Zq7SecretTokenValue0123456789abcdefghijkl";
+    struct Case {
+        std::string text, place;
+    };
+    const Case cases[] = {
+        {"{\n  \"loginClientToken\": \"" + secret.substr(0, 20), "line 2, column 44, in the value of \"loginClientToken\""},
+        {"{\"adMediaKey\": \"" + secret + "\u0001\"}", "in the value of \"adMediaKey\""},
+        {"{\"cipherKey\": \"Ab\xff" + secret + "\"}", "in the value of \"cipherKey\""},
+        {"{\"cipherKey\": \"abcdefgh\", \"" + secret, "after \"cipherKey\""},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(Settings::ApplyText(c.text, "user/settings.json", *std::make_unique<SettingsValues>(), &error));
+        EXPECT_EQ(error.rfind("user/settings.json: not valid JSON at ", 0), 0u) << error;
+        EXPECT_NE(error.find(c.place), std::string::npos) << error << " / " << c.place;
+        EXPECT_EQ(error.find(secret.substr(0, 8)), std::string::npos) << error;
+    }
+}
+
+TEST(Settings, DeepNestingIsRefusedWithAClearError) {
+    std::string deep = "{\"futureKey\": " + std::string(70000, '[') + std::string(70000, ']') + "}";
+    std::string error;
+    SettingsValues out;
+    EXPECT_FALSE(Settings::ApplyText(deep, "s.json", out, &error));
+    EXPECT_EQ(error, "s.json: not valid JSON: nested deeper than 100 levels at byte 114");
+    std::string fine = "{\"futureKey\": " + std::string(99, '[') + std::string(99, ']') + "}";
+    EXPECT_TRUE(Settings::ApplyText(fine, "s.json", out, &error)) << error;
+}
+
+TEST(Settings, OnlyRegularFilesOfASaneSizeAreRead) {
+    auto dir = std::filesystem::temp_directory_path() / ("velmora-settings-kinds-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::string fifo = (dir / "fifo.json").string(), device = (dir / "zero.json").string(),
+                folder = (dir / "folder.json").string(), big = (dir / "big.json").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", device);
+    std::filesystem::create_directory(folder);
+    std::ofstream(big) << "{\"futureKey\": \"" << std::string(2 << 20, 'x') << "\"}";
+    const std::pair<std::string, const char*> cases[] = {
+        {fifo, "is not a regular file"},
+        {device, "is not a regular file"},
+        {folder, "is a folder, not a file"},
+        {big, "is larger than 1048576 bytes"},
+    };
+    for (auto& [path, why] : cases) {
+        for (bool asUserFile : {true, false}) {
+            std::string error;
+            EXPECT_FALSE(Settings::Load(Defaults(), asUserFile ? path : "", asUserFile ? "" : path, &error));
+            EXPECT_EQ(error, path + ": cannot be read: " + why);
+        }
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Settings, TheSongServerIsExactlyAnHttpsOrigin) {
+    const std::pair<const char*, bool> cases[] = {
+        {"https://songs.example", true},
+        {"https://songs.example:9443", true},
+        {"https://127.0.0.1:8443", true},
+        {"https://[::1]:8443", true},
+        {"https://songs.example#", false},
+        {"https://songs.example/#x", false},
+        {"https://songs example", false},
+        {"https://songs.example\t", false},
+        {"https://songs.example\n", false},
+        {"https://songs.example:", false},
+        {"https://songs.example:0", false},
+        {"https://songs.example:65536", false},
+        {"https://songs.example:84a3", false},
+        {"https://user@songs.example", false},
+        {"https://songs.example?x=1", false},
+        {"https://", false},
+        {"http://songs.example", false},
+        {"https://[::1", false},
+    };
+    for (auto& [origin, ok] : cases) {
+        SettingsValues out;
+        std::string error;
+        std::string text = "{\"songServer\": \"";
+        for (const char* c = origin; *c; ++c) {
+            if (*c == '\t') text += "\\t";
+            else if (*c == '\n') text += "\\n";
+            else text += *c;
+        }
+        text += "\"}";
+        EXPECT_EQ(Settings::ApplyText(text, "s.json", out, &error), ok) << origin << " " << error;
+        if (!ok) {
+            EXPECT_EQ(error, "s.json: \"songServer\" must be an https origin (https://host[:port])") << origin;
+        }
+    }
 }
 
 TEST(CommandLine, ReadsTheOptionsAndRefusesBadOnes) {

@@ -36,6 +36,7 @@ protected:
         engine::Resources::ClearCache();
     }
     void TearDown() override {
+        engine::FailWritesForTests("");
         SingletonRegistry::ResetAll();
         LocalTime::SetClockForTests(nullptr);
         engine::Prefs::Close();

@@ -36,19 +36,43 @@ TEST_F(SaveStorageTest, ACrashBeforeTheRenameKeepsTheOldRecord) {
     EXPECT_EQ(UserDataManager::Instance().TotalGold(), 301);
 }
 
-TEST_F(SaveStorageTest, AFailedWriteKeepsTheOldFileAndStillWritesThePreferenceCopy) {
+TEST_F(SaveStorageTest, AFailedFileWriteIsReportedAndTheNewerPreferenceCopyWinsAtTheNextStart) {
     SaveGold(300);
     auto before = engine::ReadFile(SavePath());
-    // The temporary file cannot be made: a folder is in its way.
-    std::filesystem::create_directories(SavePath() + ".tmp");
+    engine::FailWritesForTests(SavePath());   // a full disk for the save file only
     engine::LogCapture log;
     UserDataManager::Instance().UpdateGold(5);
-    EXPECT_TRUE(log.HasPrefix(engine::LogType::Error, "the save file could not be written: "));
+    EXPECT_FALSE(UserDataManager::Instance().Save());
+    EXPECT_TRUE(log.HasPrefix(engine::LogType::Error, "the save file could not be written: ")) << log.Dump();
     EXPECT_EQ(engine::ReadFile(SavePath()), before);
     EXPECT_EQ(UserDataManager::Instance().TotalGold(), 305);   // the game goes on in memory
     auto pref = Cipher::Decrypt(engine::Prefs::GetString(kName));
     ASSERT_TRUE(pref);
     EXPECT_NE(pref->find("\"totalGold\": 305,"), std::string::npos);
+    // The process ends before the disk recovers: the preference copy is the newer one.
+    SingletonRegistry::ResetAll();   // its last write at exit fails too
+    engine::FailWritesForTests("");
+    engine::Prefs::Open(DataDir());
+    engine::LogCapture next;
+    EXPECT_EQ(UserDataManager::Instance().TotalGold(), 305);
+    EXPECT_TRUE(next.Has(engine::LogType::Log,
+                         "the preference copy of the save is newer than the file, restored from it corvanite.mavoki"))
+        << next.Dump();
+    // ... and the file is refreshed from it, so the next start agrees.
+    EXPECT_NE(engine::ReadFile(SavePath()), before);
+    Restart();
+    EXPECT_EQ(UserDataManager::Instance().TotalGold(), 305);
+}
+
+TEST_F(SaveStorageTest, AnOlderPreferenceCopyIsRefreshedFromTheFile) {
+    SaveGold(300);
+    std::string older = engine::Prefs::GetString(kName);
+    SaveGold(400);
+    engine::Prefs::SetString(kName, older);
+    EXPECT_EQ(UserDataManager::Instance().TotalGold(), 400);
+    auto file = engine::ReadFile(SavePath());
+    ASSERT_TRUE(file);
+    EXPECT_EQ(engine::Prefs::GetString(kName), file->substr(3));
 }
 
 TEST_F(SaveStorageTest, DamagedFileFallsBackToASoundPreferenceCopy) {

@@ -8,6 +8,9 @@
 #include "data/UserDataManager.h"
 #include "DataFixture.h"
 #include "engine/Log.h"
+#include "support/TestHost.h"
+#include "ui/PanelType.h"
+#include "ui/UIPanelManager.h"
 
 namespace {
 const char* kNewRecord = R"({
@@ -61,7 +64,10 @@ protected:
 TEST_F(UserDataTest, NewRecordHasTheDefaultsInFieldOrderInBothCopies) {
     UserDataManager& m = UserDataManager::Instance();
     EXPECT_EQ(m.LastSongID(), 1045);
-    EXPECT_EQ(StoredJson(), kNewRecord);
+    // The write counter follows the record's own fields.
+    std::string stored = kNewRecord;
+    stored.replace(stored.size() - 2, 2, ",\n  \"saveCount\": 1\n}");
+    EXPECT_EQ(StoredJson(), stored);
     auto bytes = engine::ReadFile(SavePath());
     ASSERT_TRUE(bytes);
     EXPECT_EQ(engine::Prefs::GetString("corvanite.mavoki"), bytes->substr(3));
@@ -146,6 +152,8 @@ TEST_F(UserDataTest, ListsAddOnceRemoveFirstAndStillWrite) {
     m.UpdateCollectList(6);
     std::filesystem::remove(SavePath());
     m.UpdateCollectList(5);   // already there: unchanged, but the record is written
+    EXPECT_TRUE(m.Dirty());
+    EXPECT_TRUE(m.Save());
     EXPECT_TRUE(std::filesystem::exists(SavePath()));
     EXPECT_EQ(m.CollectList(), (std::vector<int32_t>{5, 6}));
     m.CollectList().push_back(5);   // callers hold the live list
@@ -161,6 +169,7 @@ TEST_F(UserDataTest, ListsAddOnceRemoveFirstAndStillWrite) {
 TEST_F(UserDataTest, GoldMessageGoesOutBeforeTheWriteAndBalancesAreNotBounded) {
     UserDataManager& m = UserDataManager::Instance();
     m.UpdateGold(50);
+    ASSERT_TRUE(m.Save());
     int calls = 0;
     std::string storedDuringMessage;
     MessageManager::AddListener("OnHandleGoldMessage", Delegate<>([&] {
@@ -170,6 +179,7 @@ TEST_F(UserDataTest, GoldMessageGoesOutBeforeTheWriteAndBalancesAreNotBounded) {
     m.UpdateGold(-100);
     EXPECT_EQ(m.TotalGold(), -50);
     EXPECT_NE(storedDuringMessage.find("\"totalGold\": 50,"), std::string::npos);
+    ASSERT_TRUE(m.Save());
     EXPECT_NE(StoredJson().find("\"totalGold\": -50,"), std::string::npos);
     m.UpdateDiamond(3);
     EXPECT_EQ(calls, 2);
@@ -283,4 +293,60 @@ TEST_F(UserDataTest, DisposeEmptiesTheListsAndTheNextUseLoadsAgain) {
     m.UpdateCollectList(9);
     m.Dispose();
     EXPECT_TRUE(m.HasCollect(9));   // loaded again from the save
+}
+
+// In the running game: the record is written once at the end of a frame that changed it.
+TEST(UserDataSaving, SeveralChangesInOneFrameAreOneWriteAndEveryChangeIsKept) {
+    TestHost t;
+    t.Step(2);
+    UserDataManager& m = UserDataManager::Instance();
+    int64_t writes = JsonDataTool::WriteCount(UserDataManager::FileName);
+    // What the end of a run does in one frame.
+    m.UpdateGold(120);
+    m.UpdateDiamond(100);
+    m.UpdatePlayGameCount();
+    m.AddSong(1045, 3, 417);
+    EXPECT_EQ(JsonDataTool::WriteCount(UserDataManager::FileName), writes) << "nothing is written mid-frame";
+    t.Step(1);
+    EXPECT_EQ(JsonDataTool::WriteCount(UserDataManager::FileName), writes + 1);
+    EXPECT_FALSE(m.Dirty());
+    t.Step(3);
+    EXPECT_EQ(JsonDataTool::WriteCount(UserDataManager::FileName), writes + 1) << "a quiet frame writes nothing";
+    // A change in the last frame is still written at exit.
+    m.UpdateGold(1);
+    SingletonRegistry::ResetAll();
+    engine::Prefs::Open(t.dataDir());
+    EXPECT_EQ(UserDataManager::Instance().TotalGold(), 121);
+    EXPECT_EQ(UserDataManager::Instance().GetSongData(1045)->score, 417);
+}
+
+TEST(UserDataSaving, AFailingDiskIsRetriedTheRecordKeptAndThePlayerToldOnce) {
+    TestHost t;
+    t.Step(2);
+    std::vector<std::string> tips;
+    UserDataManager& m = UserDataManager::Instance();
+    UIPanelManager::Instance().OpenPanel(PanelType::TipPanel);
+    MessageManager::AddListener("OnHandleTipMessage",
+                                MessageManager::CallBack<std::string>([&](std::string s) { tips.push_back(s); }));
+    engine::FailWritesForTests(t.dataDir());   // the whole data folder is full
+    m.UpdateGold(50);
+    t.Step(1);
+    EXPECT_TRUE(m.Dirty());
+    EXPECT_EQ(m.SaveFailures(), 1);
+    EXPECT_TRUE(tips.empty()) << "one failure is not yet worth a word";
+    t.Step(120);
+    EXPECT_GE(m.SaveFailures(), UserDataManager::kFailuresBeforeTip);
+    EXPECT_LT(m.SaveFailures(), 10) << "retries back off";
+    m.UpdateGold(5);
+    t.Step(60);
+    EXPECT_EQ(tips, (std::vector<std::string>{UserDataManager::kSaveFailedTip}));
+    EXPECT_EQ(m.TotalGold(), 55);
+    // The disk recovers: a later frame stores everything.
+    engine::FailWritesForTests("");
+    t.RunUntil([&] { return !m.Dirty(); }, 400, "the record is written once the disk works");
+    EXPECT_EQ(m.SaveFailures(), 0);
+    SingletonRegistry::ResetAll();
+    engine::Prefs::Open(t.dataDir());
+    EXPECT_EQ(UserDataManager::Instance().TotalGold(), 55);
+    EXPECT_EQ(tips.size(), 1u);
 }

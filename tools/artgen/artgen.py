@@ -36,9 +36,17 @@ SCENES = {
 }
 
 
+WRITTEN = set()
+
+
 def write(folder, name, svg):
     path = os.path.join(ART, folder, name + ".svg")
     os.makedirs(os.path.dirname(path), exist_ok=True)
+    WRITTEN.add(path)
+    if os.path.exists(path):
+        with open(path, encoding="utf-8") as f:
+            if f.read() == svg:
+                return   # unchanged: keep its time, so the build does not redraw it
     with open(path, "w", encoding="utf-8") as f:
         f.write(svg)
 
@@ -403,6 +411,11 @@ def glow(cx, cy, rx, ry, gid):
 
 
 def background(sid, stage):
+    defs, body = background_parts(sid, stage)
+    return svg(W, H, body, defs, f"Scene {sid}, stage {stage}.")
+
+
+def background_parts(sid, stage):
     sc = SCENES[sid]
     rnd = random.Random(sid * 100 + stage)
     k = sc["key"]
@@ -573,7 +586,417 @@ def background(sid, stage):
     # A gentle vignette keeps the lanes readable at the edges.
     defs += rad("vig", [(0, "#000000", 0), (0.7, "#000000", 0.05), (1, "#000000", 0.45 - 0.08 * stage)], r=0.75)
     body += f'  <rect width="{W}" height="{H}" fill="url(#vig)"/>\n'
-    return svg(W, H, body, defs, f"Scene {sid}, stage {stage}.")
+    return defs, body
+
+# ---------------------------------------------------------------------------------------------
+# Menus: Main (home, top bar, sign-in, lucky wheel, offers), SongPanel, Scene, SceneShow,
+# ShopPanel, SettingPanel.
+
+def icon_glyph(kind, cx, cy, s, color="#ffffff"):
+    """Simple white pictograms, s = their size."""
+    h = s / 2
+    st = f'stroke="{color}" stroke-width="{f1(s * 0.09)}" stroke-linecap="round" stroke-linejoin="round" fill="none"'
+    if kind == "home":
+        return (f'  <path d="M {f1(cx - h)} {f1(cy - s*0.02)} L {f1(cx)} {f1(cy - h)} L {f1(cx + h)} {f1(cy - s*0.02)}" {st}/>\n'
+                f'  <path d="M {f1(cx - h*0.7)} {f1(cy - s*0.1)} L {f1(cx - h*0.7)} {f1(cy + h)} L {f1(cx + h*0.7)} {f1(cy + h)} L {f1(cx + h*0.7)} {f1(cy - s*0.1)}" {st}/>\n'
+                f'  <rect x="{f1(cx - s*0.1)}" y="{f1(cy + s*0.12)}" width="{f1(s*0.2)}" height="{f1(s*0.38)}" rx="{f1(s*0.05)}" fill="{color}"/>\n')
+    if kind == "song":
+        return (f'  <path d="M {f1(cx - s*0.12)} {f1(cy + s*0.3)} L {f1(cx - s*0.12)} {f1(cy - h*0.9)} L {f1(cx + h)} {f1(cy - h*1.05)} L {f1(cx + h)} {f1(cy + s*0.2)}" {st}/>\n'
+                f'  <ellipse cx="{f1(cx - s*0.28)}" cy="{f1(cy + s*0.3)}" rx="{f1(s*0.18)}" ry="{f1(s*0.14)}" fill="{color}"/>\n'
+                f'  <ellipse cx="{f1(cx + h - s*0.16)}" cy="{f1(cy + s*0.2)}" rx="{f1(s*0.18)}" ry="{f1(s*0.14)}" fill="{color}"/>\n')
+    if kind == "shop":
+        return (f'  <path d="M {f1(cx - h)} {f1(cy - h*0.7)} L {f1(cx + h)} {f1(cy - h*0.7)} L {f1(cx + h*0.8)} {f1(cy + h)} L {f1(cx - h*0.8)} {f1(cy + h)} Z" {st}/>\n'
+                f'  <path d="M {f1(cx - h*0.4)} {f1(cy - h*0.4)} C {f1(cx - h*0.4)} {f1(cy - h*1.3)} {f1(cx + h*0.4)} {f1(cy - h*1.3)} {f1(cx + h*0.4)} {f1(cy - h*0.4)}" {st}/>\n')
+    if kind == "setting":
+        out = f'  <circle cx="{f1(cx)}" cy="{f1(cy)}" r="{f1(h*0.62)}" {st}/>\n  <circle cx="{f1(cx)}" cy="{f1(cy)}" r="{f1(h*0.2)}" fill="{color}"/>\n'
+        for i in range(8):
+            a = math.radians(i * 45)
+            out += (f'  <line x1="{f1(cx + h*0.62*math.cos(a))}" y1="{f1(cy + h*0.62*math.sin(a))}" '
+                    f'x2="{f1(cx + h*0.95*math.cos(a))}" y2="{f1(cy + h*0.95*math.sin(a))}" {st}/>\n')
+        return out
+    if kind == "calendar":
+        return (f'  <rect x="{f1(cx - h)}" y="{f1(cy - h*0.7)}" width="{f1(s)}" height="{f1(s*0.85)}" rx="{f1(s*0.14)}" {st}/>\n'
+                f'  <line x1="{f1(cx - h)}" y1="{f1(cy - h*0.2)}" x2="{f1(cx + h)}" y2="{f1(cy - h*0.2)}" {st}/>\n'
+                f'  <line x1="{f1(cx - h*0.45)}" y1="{f1(cy - h)}" x2="{f1(cx - h*0.45)}" y2="{f1(cy - h*0.5)}" {st}/>\n'
+                f'  <line x1="{f1(cx + h*0.45)}" y1="{f1(cy - h)}" x2="{f1(cx + h*0.45)}" y2="{f1(cy - h*0.5)}" {st}/>\n'
+                f'  <path d="M {f1(cx - h*0.4)} {f1(cy + h*0.3)} L {f1(cx - h*0.05)} {f1(cy + h*0.6)} L {f1(cx + h*0.5)} {f1(cy + h*0.05)}" {st}/>\n')
+    if kind == "wheel":
+        out = f'  <circle cx="{f1(cx)}" cy="{f1(cy)}" r="{f1(h)}" {st}/>\n'
+        for i in range(4):
+            a = math.radians(i * 45)
+            out += (f'  <line x1="{f1(cx - h*math.cos(a))}" y1="{f1(cy - h*math.sin(a))}" x2="{f1(cx + h*math.cos(a))}" y2="{f1(cy + h*math.sin(a))}" '
+                    f'stroke="{color}" stroke-width="{f1(s*0.06)}"/>\n')
+        return out + f'  <circle cx="{f1(cx)}" cy="{f1(cy)}" r="{f1(h*0.25)}" fill="{color}"/>\n'
+    if kind == "star":
+        return f'  <path d="{rounded_star_path(cx, cy + s*0.04, h*1.05, h*0.48)}" fill="{color}"/>\n'
+    if kind == "share":
+        return (f'  <circle cx="{f1(cx + h*0.6)}" cy="{f1(cy - h*0.6)}" r="{f1(s*0.14)}" fill="{color}"/>\n'
+                f'  <circle cx="{f1(cx + h*0.6)}" cy="{f1(cy + h*0.6)}" r="{f1(s*0.14)}" fill="{color}"/>\n'
+                f'  <circle cx="{f1(cx - h*0.6)}" cy="{f1(cy)}" r="{f1(s*0.14)}" fill="{color}"/>\n'
+                f'  <path d="M {f1(cx + h*0.6)} {f1(cy - h*0.6)} L {f1(cx - h*0.6)} {f1(cy)} L {f1(cx + h*0.6)} {f1(cy + h*0.6)}" {st}/>\n')
+    if kind == "bolt":
+        return f'  <path d="M {f1(cx + h*0.2)} {f1(cy - h)} L {f1(cx - h*0.6)} {f1(cy + h*0.15)} L {f1(cx)} {f1(cy + h*0.15)} L {f1(cx - h*0.2)} {f1(cy + h)} L {f1(cx + h*0.6)} {f1(cy - h*0.15)} L {f1(cx)} {f1(cy - h*0.15)} Z" fill="{color}" stroke="{color}" stroke-width="{f1(s*0.04)}" stroke-linejoin="round"/>\n'
+    if kind == "video":
+        return (f'  <rect x="{f1(cx - h)}" y="{f1(cy - h*0.6)}" width="{f1(s*0.68)}" height="{f1(s*0.6)}" rx="{f1(s*0.1)}" fill="{color}"/>\n'
+                f'  <path d="M {f1(cx + h*0.4)} {f1(cy - h*0.1)} L {f1(cx + h)} {f1(cy - h*0.5)} L {f1(cx + h)} {f1(cy + h*0.5)} L {f1(cx + h*0.4)} {f1(cy + h*0.1)} Z" fill="{color}"/>\n')
+    if kind == "play":
+        return f'  <path d="M {f1(cx - h*0.55)} {f1(cy - h*0.8)} L {f1(cx - h*0.55)} {f1(cy + h*0.8)} L {f1(cx + h*0.85)} {f1(cy)} Z" fill="{color}" stroke="{color}" stroke-width="{f1(s*0.08)}" stroke-linejoin="round"/>\n'
+    if kind == "stop":
+        return (f'  <rect x="{f1(cx - h*0.6)}" y="{f1(cy - h*0.7)}" width="{f1(s*0.22)}" height="{f1(s*0.7)}" rx="{f1(s*0.06)}" fill="{color}"/>\n'
+                f'  <rect x="{f1(cx + h*0.16)}" y="{f1(cy - h*0.7)}" width="{f1(s*0.22)}" height="{f1(s*0.7)}" rx="{f1(s*0.06)}" fill="{color}"/>\n')
+    if kind == "headphones":
+        return (f'  <path d="M {f1(cx - h*0.8)} {f1(cy + h*0.3)} L {f1(cx - h*0.8)} {f1(cy - h*0.05)} C {f1(cx - h*0.8)} {f1(cy - h*1.05)} {f1(cx + h*0.8)} {f1(cy - h*1.05)} {f1(cx + h*0.8)} {f1(cy - h*0.05)} L {f1(cx + h*0.8)} {f1(cy + h*0.3)}" {st}/>\n'
+                f'  <rect x="{f1(cx - h*0.95)}" y="{f1(cy + h*0.05)}" width="{f1(s*0.24)}" height="{f1(s*0.42)}" rx="{f1(s*0.08)}" fill="{color}"/>\n'
+                f'  <rect x="{f1(cx + h*0.95 - s*0.24)}" y="{f1(cy + h*0.05)}" width="{f1(s*0.24)}" height="{f1(s*0.42)}" rx="{f1(s*0.08)}" fill="{color}"/>\n')
+    if kind == "music":
+        return icon_glyph("song", cx, cy, s, color)
+    if kind == "sound":
+        return (f'  <path d="M {f1(cx - h)} {f1(cy - h*0.35)} L {f1(cx - h*0.45)} {f1(cy - h*0.35)} L {f1(cx + h*0.1)} {f1(cy - h*0.85)} L {f1(cx + h*0.1)} {f1(cy + h*0.85)} L {f1(cx - h*0.45)} {f1(cy + h*0.35)} L {f1(cx - h)} {f1(cy + h*0.35)} Z" fill="{color}" stroke="{color}" stroke-width="{f1(s*0.05)}" stroke-linejoin="round"/>\n'
+                f'  <path d="M {f1(cx + h*0.4)} {f1(cy - h*0.4)} Q {f1(cx + h*0.65)} {f1(cy)} {f1(cx + h*0.4)} {f1(cy + h*0.4)}" {st}/>\n'
+                f'  <path d="M {f1(cx + h*0.65)} {f1(cy - h*0.75)} Q {f1(cx + h*1.1)} {f1(cy)} {f1(cx + h*0.65)} {f1(cy + h*0.75)}" {st}/>\n')
+    if kind == "vibrate":
+        return (f'  <rect x="{f1(cx - h*0.42)}" y="{f1(cy - h*0.85)}" width="{f1(s*0.42)}" height="{f1(s*0.85)}" rx="{f1(s*0.08)}" {st}/>\n'
+                f'  <path d="M {f1(cx - h*0.7)} {f1(cy - h*0.4)} L {f1(cx - h*0.7)} {f1(cy + h*0.4)} M {f1(cx + h*0.7)} {f1(cy - h*0.4)} L {f1(cx + h*0.7)} {f1(cy + h*0.4)}" {st}/>\n'
+                f'  <path d="M {f1(cx - h*0.95)} {f1(cy - h*0.2)} L {f1(cx - h*0.95)} {f1(cy + h*0.2)} M {f1(cx + h*0.95)} {f1(cy - h*0.2)} L {f1(cx + h*0.95)} {f1(cy + h*0.2)}" {st}/>\n')
+    if kind == "lock":
+        return (f'  <path d="M {f1(cx - h*0.45)} {f1(cy - h*0.05)} L {f1(cx - h*0.45)} {f1(cy - h*0.4)} C {f1(cx - h*0.45)} {f1(cy - h*1.0)} {f1(cx + h*0.45)} {f1(cy - h*1.0)} {f1(cx + h*0.45)} {f1(cy - h*0.4)} L {f1(cx + h*0.45)} {f1(cy - h*0.05)}" {st}/>\n'
+                f'  <rect x="{f1(cx - h*0.75)}" y="{f1(cy - h*0.1)}" width="{f1(s*0.75)}" height="{f1(s*0.55)}" rx="{f1(s*0.1)}" fill="{color}"/>\n'
+                f'  <circle cx="{f1(cx)}" cy="{f1(cy + h*0.4)}" r="{f1(s*0.07)}" fill="#000000" fill-opacity="0.45"/>\n')
+    if kind == "tick":
+        return f'  <path d="M {f1(cx - h*0.6)} {f1(cy)} L {f1(cx - h*0.12)} {f1(cy + h*0.5)} L {f1(cx + h*0.7)} {f1(cy - h*0.5)}" stroke="{color}" stroke-width="{f1(s*0.16)}" stroke-linecap="round" stroke-linejoin="round" fill="none"/>\n'
+    if kind == "plus":
+        return f'  <path d="M {f1(cx)} {f1(cy - h*0.6)} L {f1(cx)} {f1(cy + h*0.6)} M {f1(cx - h*0.6)} {f1(cy)} L {f1(cx + h*0.6)} {f1(cy)}" stroke="{color}" stroke-width="{f1(s*0.16)}" stroke-linecap="round"/>\n'
+    raise ValueError(kind)
+
+
+def icon_svg(kind, s, note):
+    return svg(s, s, icon_glyph(kind, s / 2, s / 2, s * 0.8), note=note + " White: tinted by the image colour.")
+
+
+def badge(s, top, bottom, rim, glyph_kind, note):
+    """A round coloured badge with a white pictogram."""
+    c = s / 2
+    defs = lin("f", [(0, top, 1), (1, bottom, 1)]) + lin("g", [(0, "#ffffff", 0.55), (1, "#ffffff", 0)])
+    body = (f'  <circle cx="{f1(c)}" cy="{f1(c + s*0.03)}" r="{f1(s*0.46)}" fill="#000000" fill-opacity="0.35"/>\n'
+            f'  <circle cx="{f1(c)}" cy="{f1(c)}" r="{f1(s*0.46)}" fill="url(#f)" stroke="{rim}" stroke-width="{f1(s*0.035)}"/>\n'
+            f'  <ellipse cx="{f1(c)}" cy="{f1(c - s*0.2)}" rx="{f1(s*0.3)}" ry="{f1(s*0.16)}" fill="url(#g)"/>\n'
+            + icon_glyph(glyph_kind, c, c, s * 0.46))
+    return svg(s, s, body, defs, note)
+
+
+def card(w, h, r, top, bottom, rim, rim_op=0.5, note="", glow=None):
+    defs = lin("f", [(0, top, 0.97), (1, bottom, 0.97)]) + lin("e", [(0, rim, rim_op), (1, rim, rim_op * 0.3)])
+    body = ""
+    if glow:
+        defs += f'    <filter id="gl" x="-20%" y="-20%" width="140%" height="140%"><feGaussianBlur stdDeviation="6"/></filter>\n'
+        body += f'  <rect x="8" y="8" width="{w - 16}" height="{h - 16}" rx="{r}" fill="none" stroke="{glow}" stroke-width="10" filter="url(#gl)"/>\n'
+    body += (f'  <rect x="8" y="8" width="{w - 16}" height="{h - 16}" rx="{r}" fill="url(#f)"/>\n'
+             f'  <rect x="10" y="10" width="{w - 20}" height="{h - 20}" rx="{r - 2}" fill="none" stroke="url(#e)" stroke-width="4"/>\n')
+    return svg(w, h, body, defs, note)
+
+
+def pill_icon_button(w, h, top, bottom, rim, kind, note):
+    """A pill button with a pictogram at its left; the price or label is Text to its right."""
+    base = pill(w, h, top, bottom, rim, note)
+    glyph = icon_glyph(kind, h * 0.55, (h - 8) / 2, h * 0.42)
+    return base.replace("</svg>\n", glyph + "</svg>\n")
+
+
+def wheel(s):
+    c = s / 2
+    r = s * 0.47
+    prizes = [("100", "gold"), ("20", "diamond"), ("500", "gold"), ("10", "diamond"),
+              ("100", "gold"), ("50", "diamond"), ("200", "gold"), ("10", "diamond")]
+    colors = [("#ff9a5c", "#ff5a7a"), ("#6f7bff", "#3a4dff"), ("#ffd24a", "#ff9a1f"), ("#3be8c4", "#1a9aa8"),
+              ("#ff9a5c", "#ff5a7a"), ("#c07aff", "#8a3aff"), ("#ffd24a", "#ff9a1f"), ("#3be8c4", "#1a9aa8")]
+    defs = ""
+    body = f'  <circle cx="{f1(c)}" cy="{f1(c)}" r="{f1(r + s*0.02)}" fill="#1a1040"/>\n'
+    # Sector k covers spin angles 45k .. 45k + 45: the wheel turns clockwise under a pointer at the
+    # top, so the sector under the pointer lies that angle anticlockwise from the top.
+    def pt(a, rr):
+        return c - rr * math.sin(math.radians(a)), c - rr * math.cos(math.radians(a))
+    for k, ((amount, kind), (c1, c2)) in enumerate(zip(prizes, colors)):
+        a0, a1 = 45 * k, 45 * (k + 1)
+        defs += rad(f"s{k}", [(0, c1, 1), (1, c2, 1)], r=0.9)
+        x0, y0 = pt(a0, r)
+        x1, y1 = pt(a1, r)
+        body += f'  <path d="M {f1(c)} {f1(c)} L {f1(x0)} {f1(y0)} A {f1(r)} {f1(r)} 0 0 0 {f1(x1)} {f1(y1)} Z" fill="url(#s{k})" stroke="#ffffff" stroke-opacity="0.85" stroke-width="{f1(s*0.008)}"/>\n'
+        mid = a0 + 22.5
+        lx, ly = pt(mid, r * 0.68)
+        ix, iy = pt(mid, r * 0.42)
+        rot = -mid
+        body += (f'  <text x="{f1(lx)}" y="{f1(ly)}" transform="rotate({f1(rot)} {f1(lx)} {f1(ly)})" font-family="{FONT}" font-weight="bold" '
+                 f'font-size="{f1(s*0.075)}" text-anchor="middle" dominant-baseline="central" fill="#ffffff" stroke="#3a1040" stroke-opacity="0.6" stroke-width="{f1(s*0.012)}" paint-order="stroke">{amount}</text>\n')
+        isz = s * 0.1
+        if kind == "gold":
+            inner = gold_coin(100).split("\n", 1)[1]
+        else:
+            inner = diamond(100).split("\n", 1)[1]
+        inner = inner.replace("</svg>\n", "")
+        # Nest the icon, with its gradient ids made unique to this sector.
+        inner = inner.replace('id="', f'id="k{k}').replace("url(#", f"url(#k{k}")
+        body += (f'  <g transform="translate({f1(ix)} {f1(iy)}) rotate({f1(rot)}) translate({f1(-isz/2)} {f1(-isz/2)}) scale({f1(isz/100)})">\n'
+                 + inner + '  </g>\n')
+    body += f'  <circle cx="{f1(c)}" cy="{f1(c)}" r="{f1(r)}" fill="none" stroke="#ffe08a" stroke-width="{f1(s*0.02)}"/>\n'
+    return svg(s, s, body, defs, "The lucky wheel: sector k (from the top, anticlockwise) holds the prize of spin angles 45k to 45k + 45.")
+
+
+def wheel_frame(s):
+    c = s / 2
+    defs = lin("f", [(0, "#ffe08a", 1), (0.5, "#ff9a1f", 1), (1, "#c8560a", 1)])
+    defs += rad("bulb", [(0, "#ffffff", 1), (0.5, "#fff4b0", 1), (1, "#ffc040", 0)])
+    r = s * 0.47
+    body = f'  <circle cx="{f1(c)}" cy="{f1(c)}" r="{f1(r)}" fill="none" stroke="url(#f)" stroke-width="{f1(s*0.05)}"/>\n'
+    for i in range(24):
+        a = math.radians(i * 15)
+        body += f'  <circle cx="{f1(c + r*math.cos(a))}" cy="{f1(c + r*math.sin(a))}" r="{f1(s*0.016)}" fill="url(#bulb)"/>\n'
+    return svg(s, s, body, defs, "The wheel's rim with lights; it does not turn.")
+
+
+def wheel_pointer():
+    defs = lin("f", [(0, "#fff2a0", 1), (1, "#ff8a1f", 1)])
+    body = ('  <path d="M 60 150 L 20 52 A 44 44 0 1 1 100 52 Z" fill="#000000" fill-opacity="0.35" transform="translate(0 6)"/>\n'
+            '  <path d="M 60 150 L 20 52 A 44 44 0 1 1 100 52 Z" fill="url(#f)" stroke="#ffffff" stroke-width="5" stroke-linejoin="round"/>\n'
+            '  <circle cx="60" cy="44" r="16" fill="#ffffff" fill-opacity="0.85"/>\n')
+    return svg(120, 160, body, defs, "The wheel's pointer; its tip points down at the wheel.")
+
+
+def song_icon(sid, name, hue_i):
+    hues = [("#ff7a8a", "#8a3aff"), ("#6fd3ff", "#3a4dff"), ("#ffd24a", "#ff5a4a"), ("#3be8c4", "#2a6cf0"),
+            ("#ff9a5c", "#c8264a"), ("#9cff7a", "#1a9aa8"), ("#ff7fc8", "#6a3aff"), ("#c07aff", "#3a1a8a")]
+    c1, c2 = hues[hue_i % len(hues)]
+    defs = (lin("f", [(0, c1, 1), (1, c2, 1)], x1=0, y1=0, x2=1, y2=1)
+            + lin("g", [(0, "#ffffff", 0.45), (1, "#ffffff", 0)]))
+    ch = name[0]
+    defs += '    <clipPath id="body"><rect x="4" y="4" width="152" height="152" rx="40"/></clipPath>\n'
+    body = ('  <rect x="4" y="8" width="152" height="152" rx="40" fill="#000000" fill-opacity="0.35"/>\n'
+            '  <rect x="4" y="4" width="152" height="152" rx="40" fill="url(#f)"/>\n'
+            '  <path d="M 0 0 L 160 0 L 160 58 Q 80 84 0 58 Z" fill="url(#g)" clip-path="url(#body)"/>\n'
+            '  <rect x="6" y="6" width="148" height="148" rx="38" fill="none" stroke="#ffffff" stroke-opacity="0.55" stroke-width="3"/>\n'
+            + icon_glyph("song", 124, 124, 30, "#ffffff").replace('fill="#ffffff"', 'fill="#ffffff" fill-opacity="0.7"')
+            + f'  <text x="74" y="110" font-family="{FONT}" font-weight="bold" font-size="80" text-anchor="middle" '
+              f'fill="#ffffff" stroke="#000000" stroke-opacity="0.25" stroke-width="8" paint-order="stroke">{ch}</text>\n')
+    return svg(160, 164, body, defs, f"The icon of song {sid}.")
+
+
+def level_badge(top, bottom, note):
+    defs = lin("f", [(0, top, 1), (1, bottom, 1)]) + lin("g", [(0, "#ffffff", 0.5), (1, "#ffffff", 0)])
+    body = ('  <rect x="2" y="2" width="136" height="52" rx="26" fill="url(#f)"/>\n'
+            '  <rect x="14" y="5" width="112" height="18" rx="9" fill="url(#g)"/>\n'
+            '  <rect x="3.5" y="3.5" width="133" height="49" rx="24.5" fill="none" stroke="#ffffff" stroke-opacity="0.6" stroke-width="3"/>\n')
+    return svg(140, 56, body, defs, note)
+
+
+ICON_FOCUS = {1: 640, 2: 700, 3: 820, 4: 1320, 5: 520, 6: 1000}   # y of each scene's heart
+
+
+def scene_picture(sid, w, h, r, note, stage=3, frame=True):
+    defs, body = background_parts(sid, stage)
+    defs += f'    <clipPath id="round"><rect x="6" y="6" width="{w - 12}" height="{h - 12}" rx="{r}"/></clipPath>\n'
+    vh = W * h / w   # the part of the scene that fits the picture's shape, around its heart
+    vy = min(max(ICON_FOCUS[sid] - vh / 2, 0), H - vh) if vh < H else 0
+    view = f"0 {f1(vy)} {W} {f1(min(vh, H))}"
+    out = (f'  <g clip-path="url(#round)"><svg x="0" y="0" width="{w}" height="{h}" viewBox="{view}" preserveAspectRatio="xMidYMid slice">\n'
+           + body + '  </svg></g>\n')
+    if frame:
+        out += f'  <rect x="7.5" y="7.5" width="{w - 15}" height="{h - 15}" rx="{r}" fill="none" stroke="#ffffff" stroke-opacity="0.7" stroke-width="3"/>\n'
+    return svg(w, h, out, defs, note)
+
+
+def switch(on, knob=True):
+    w, h = 188, 92
+    top, bottom = ("#6bf0a0", "#18b070") if on else ("#4a4f70", "#2a2e48")
+    defs = lin("f", [(0, bottom, 1), (1, top, 1)]) + rad("k", [(0, "#ffffff", 1), (0.8, "#eef0ff", 1), (1, "#c8cce0", 1)], fx=0.4, fy=0.35)
+    body = (f'  <rect x="4" y="6" width="{w - 8}" height="{h - 10}" rx="{(h - 10) / 2}" fill="url(#f)"/>\n'
+            f'  <rect x="5.5" y="7.5" width="{w - 11}" height="{h - 13}" rx="{(h - 13) / 2}" fill="none" stroke="#ffffff" stroke-opacity="0.35" stroke-width="3"/>\n')
+    if knob:
+        kx = w - 4 - (h - 10) / 2 if on else 4 + (h - 10) / 2
+        body += (f'  <circle cx="{f1(kx)}" cy="{f1(6 + (h - 10) / 2 + 3)}" r="{f1((h - 10) / 2 - 6)}" fill="#000000" fill-opacity="0.3"/>\n'
+                 f'  <circle cx="{f1(kx)}" cy="{f1(6 + (h - 10) / 2)}" r="{f1((h - 10) / 2 - 6)}" fill="url(#k)"/>\n')
+    return svg(w, h, body, defs, ("A switch, on." if on else "A switch, off.") + ("" if knob else " Track only: the knob is a child."))
+
+
+def main_atlas():
+    F, sp = "Main", {}
+    # Tabs of the top bar: selected and not; the icon and its label sit on top as children.
+    defs = (lin("f", [(0, "#8f7bff", 1), (1, "#4a3ad0", 1)]) + lin("g", [(0, "#ffffff", 0.45), (1, "#ffffff", 0)]))
+    write(F, "M_Btn_003a", svg(240, 136,
+                               '  <rect x="6" y="10" width="228" height="120" rx="44" fill="#000000" fill-opacity="0.3"/>\n'
+                               '  <rect x="6" y="4" width="228" height="120" rx="44" fill="url(#f)"/>\n'
+                               '  <rect x="30" y="8" width="180" height="44" rx="22" fill="url(#g)"/>\n'
+                               '  <rect x="7.5" y="5.5" width="225" height="117" rx="42.5" fill="none" stroke="#d8d0ff" stroke-width="3"/>\n',
+                               defs, "A tab of the top bar, selected."))
+    write(F, "M_Btn_003b", svg(240, 136,
+                               '  <rect x="6" y="4" width="228" height="120" rx="44" fill="#ffffff" fill-opacity="0.06"/>\n'
+                               '  <rect x="7.5" y="5.5" width="225" height="117" rx="42.5" fill="none" stroke="#ffffff" stroke-opacity="0.14" stroke-width="3"/>\n',
+                               note="A tab of the top bar, not selected."))
+    for k in ("home", "song", "shop", "setting"):
+        write(F, f"M_Tab_{k.capitalize()}", icon_svg(k, 72, f"The {k} tab's icon."))
+    write(F, "M_Point", svg(28, 28, '  <circle cx="14" cy="14" r="13" fill="url(#g)"/>\n  <circle cx="14" cy="14" r="6" fill="#ffffff"/>\n',
+                            rad("g", [(0, "#ff7fc8", 1), (1, "#ff7fc8", 0)]), "The tab marker."))
+    write(F, "M_Bar_Bg", card(128, 128, 44, "#1c2050", "#0e1030", "#a9b6ff", 0.35, "The top bar's and bottom bar's sheet, sliced."))
+    sp["M_Bar_Bg"] = {"border": [56, 56, 56, 56]}
+    write(F, "M_Currency_Bg", svg(120, 72,
+                                  '  <rect x="2" y="2" width="116" height="68" rx="34" fill="#000000" fill-opacity="0.45"/>\n'
+                                  '  <rect x="3.5" y="3.5" width="113" height="65" rx="32.5" fill="none" stroke="#ffffff" stroke-opacity="0.2" stroke-width="3"/>\n',
+                                  note="The well behind a gold or diamond count, sliced."))
+    sp["M_Currency_Bg"] = {"border": [36, 0, 36, 0]}
+    write(F, "M_Btn_Add", badge(64, "#7ef07a", "#20a84a", "#e0ffd8", "plus", "A small plus button beside a count."))
+    write(F, "M_Icon_Strength", badge(96, "#ffe04a", "#ff9a1f", "#fff4c0", "bolt", "Strength."))
+    write(F, "M_Btn_Sign", badge(176, "#ff9a5c", "#ff4a6a", "#ffe0d0", "calendar", "The daily sign-in button."))
+    write(F, "M_Btn_Rotate", badge(176, "#ffd24a", "#ff8a1f", "#fff4c0", "wheel", "The lucky wheel button."))
+    write(F, "M_Btn_Rank", badge(176, "#6fd3ff", "#3a4dff", "#d8f4ff", "star", "The review button."))
+    write(F, "M_Btn_Share", badge(176, "#3be8c4", "#1a8aa8", "#d0fff4", "share", "The share button."))
+    write(F, "M_Icon_AD", badge(80, "#7ef07a", "#20a84a", "#e0ffd8", "video", "A rewarded advert mark."))
+    # The tap area that starts the last song: a keyboard with a glowing play mark.
+    defs = (lin("key", [(0, "#ffffff", 1), (1, "#d8dcf0", 1)]) + lin("blk", [(0, "#3a3f6a", 1), (1, "#0a0c1e", 1)])
+            + rad("glow", [(0, "#8f7bff", 0.55), (1, "#8f7bff", 0)]) + lin("bed", [(0, "#262c66", 1), (1, "#10122e", 1)]))
+    body = '  <ellipse cx="400" cy="200" rx="400" ry="200" fill="url(#glow)"/>\n'
+    body += '  <rect x="40" y="70" width="720" height="280" rx="48" fill="url(#bed)" stroke="#a9b6ff" stroke-opacity="0.4" stroke-width="4"/>\n'
+    for i in range(10):
+        body += f'  <rect x="{72 + i * 66}" y="104" width="60" height="214" rx="14" fill="url(#key)"/>\n'
+    for i in (0, 1, 3, 4, 5, 7, 8):
+        body += f'  <rect x="{72 + i * 66 + 42}" y="104" width="42" height="128" rx="10" fill="url(#blk)"/>\n'
+    body += badge(150, "#ffd866", "#ff8a1f", "#fff2c0", "play", "").split("\n", 1)[1].replace("</svg>\n", "").replace("<defs>", "").replace("</defs>", "") if False else ""
+    body += ('  <circle cx="400" cy="211" r="84" fill="#000000" fill-opacity="0.35"/>\n'
+             '  <circle cx="400" cy="205" r="84" fill="#ff9a1f" stroke="#fff2c0" stroke-width="6"/>\n'
+             '  <ellipse cx="400" cy="170" rx="56" ry="30" fill="#ffffff" fill-opacity="0.35"/>\n'
+             + icon_glyph("play", 408, 205, 84))
+    write(F, "M_Piano", svg(800, 400, body, defs, "The home screen's tap area: play the last song."))
+    write(F, "M_Logo", logo())
+    # Sign-in days.
+    write(F, "M_Sign_Day", card(220, 268, 40, "#2a3070", "#161a44", "#c8d0ff", 0.5, "A day of the sign-in, sliced."))
+    sp["M_Sign_Day"] = {"border": [52, 52, 52, 52]}
+    write(F, "M_Sign_Select", card(220, 268, 40, "#ffcf5a", "#ff8a1f", "#fff4c0", 0.9, "Today's day, highlighted, sliced.", glow="#ffe08a"))
+    sp["M_Sign_Select"] = {"border": [52, 52, 52, 52]}
+    write(F, "M_Sign_Mask", svg(64, 64, '  <rect width="64" height="64" rx="24" fill="#05060e" fill-opacity="0.55"/>\n', note="Dims a day, sliced."))
+    sp["M_Sign_Mask"] = {"border": [26, 26, 26, 26]}
+    write(F, "M_Sign_State", badge(96, "#7ef07a", "#20a84a", "#e0ffd8", "tick", "A claimed day."))
+    # The lucky wheel.
+    write(F, "M_Wheel_001", wheel(720))
+    write(F, "M_Wheel_Frame", wheel_frame(800))
+    write(F, "M_Wheel_Pointer", wheel_pointer())
+    write(F, "M_Wheel_Btn", round_button(220, "#ff7a8a", "#c8264a", "#ffd0d8", "", "The spin button in the wheel's middle; its label is Text."))
+    # Big rewards for offers and results.
+    write(F, "M_Gold_Big", gold_pile())
+    write(F, "M_Diamond_Big", diamond_pile())
+    write(F, "M_Rays", rays())
+    write(F, "M_Panel_002", card(256, 256, 88, "#262c66", "#12153a", "#c8d0ff", 0.6, "A big rounded sheet for popups, sliced."))
+    sp["M_Panel_002"] = {"border": [100, 100, 100, 100]}
+    return sp
+
+
+def logo():
+    defs = (lin("f", [(0, "#ffffff", 1), (0.5, "#c8d8ff", 1), (1, "#8f7bff", 1)])
+            + rad("g", [(0, "#8f7bff", 0.55), (1, "#8f7bff", 0)]))
+    t = f'font-family="{FONT}" font-weight="bold" font-size="150" text-anchor="middle" letter-spacing="6"'
+    body = ('  <ellipse cx="400" cy="150" rx="400" ry="140" fill="url(#g)"/>\n'
+            f'  <text x="370" y="200" {t} fill="#1a1040" stroke="#1a1040" stroke-width="22" stroke-linejoin="round">Velmora</text>\n'
+            f'  <text x="370" y="200" {t} fill="url(#f)">Velmora</text>\n'
+            '  <g transform="translate(706 6) scale(0.5)" fill="#6fd3ff">\n'
+            '    <path d="M 58 38 L 150 20 L 150 46 L 58 64 Z"/><rect x="58" y="50" width="11" height="82"/>\n'
+            '    <rect x="139" y="32" width="11" height="82"/>\n'
+            '    <ellipse cx="48" cy="134" rx="25" ry="18.5" transform="rotate(-22 48 134)"/>\n'
+            '    <ellipse cx="129" cy="116" rx="25" ry="18.5" transform="rotate(-22 129 116)"/>\n  </g>\n')
+    return svg(800, 280, body, defs, "The game's name.")
+
+
+def gold_pile():
+    coin = gold_coin(100).split("\n", 1)[1].replace("</svg>\n", "")
+    body = ""
+    for i, (x, y, sc) in enumerate([(40, 150, 1.1), (170, 160, 1.1), (100, 90, 1.2), (20, 60, 0.9), (190, 60, 0.9), (110, 10, 0.9)]):
+        body += f'  <g transform="translate({x} {y}) scale({sc})">\n' + coin.replace('id="', f'id="c{i}').replace("url(#", f"url(#c{i}") + "  </g>\n"
+    return svg(320, 280, body, note="A heap of gold for offers and results.")
+
+
+def diamond_pile():
+    d = diamond(100).split("\n", 1)[1].replace("</svg>\n", "")
+    body = ""
+    for i, (x, y, sc) in enumerate([(20, 130, 1.2), (180, 130, 1.2), (90, 40, 1.5)]):
+        body += f'  <g transform="translate({x} {y}) scale({sc})">\n' + d.replace('id="', f'id="d{i}').replace("url(#", f"url(#d{i}") + "  </g>\n"
+    return svg(320, 280, body, note="A heap of diamonds for offers and results.")
+
+
+def rays():
+    defs = rad("g", [(0, "#ffffff", 0.8), (0.6, "#ffffff", 0.2), (1, "#ffffff", 0)])
+    defs += '    <mask id="m"><rect width="512" height="512" fill="url(#g)"/></mask>\n'
+    body = '  <g mask="url(#m)">\n'
+    for i in range(12):
+        a0, a1 = math.radians(i * 30 - 6), math.radians(i * 30 + 6)
+        body += f'    <path d="M 256 256 L {f1(256 + 300*math.cos(a0))} {f1(256 + 300*math.sin(a0))} L {f1(256 + 300*math.cos(a1))} {f1(256 + 300*math.sin(a1))} Z" fill="#ffffff"/>\n'
+    body += '  </g>\n'
+    return svg(512, 512, body, defs, "Light rays behind a reward, white; turn it slowly.")
+
+
+def song_panel_atlas(songs):
+    F, sp = "SongPanel", {}
+    write(F, "easy", level_badge("#7ef07a", "#1a9a5a", "The difficulty badge \"easy\"; its label is Text."))
+    write(F, "normal", level_badge("#6fd3ff", "#2a6cf0", "The difficulty badge \"normal\"; its label is Text."))
+    write(F, "hard", level_badge("#ff7a8a", "#c8264a", "The difficulty badge for hard songs; its label is Text."))
+    write(F, "M_Heart_001b", heart_icon(72, True).replace("A full heart: a life left.", "A favourite song."))
+    hp = heart_path(36, 72 * 0.12, 72 * 0.9, 72 * 0.8)
+    write(F, "M_Heart_001a", svg(72, 72, f'  <path d="{hp}" fill="#ffffff" fill-opacity="0.08" stroke="#ffffff" stroke-opacity="0.75" stroke-width="4" stroke-linejoin="round"/>\n',
+                                 note="Not a favourite: an outlined heart."))
+    write(F, "S_Item_Bg", card(256, 220, 56, "#222860", "#141838", "#c8d0ff", 0.45, "A song row, sliced (rows are 235 apart)."))
+    sp["S_Item_Bg"] = {"border": [72, 72, 72, 72]}
+    write(F, "S_Btn_Play", badge(120, "#ffd866", "#ff8a1f", "#fff2c0", "play", "Play the song."))
+    write(F, "S_Btn_Audition", badge(96, "#6fd3ff", "#3a4dff", "#d8f4ff", "headphones", "Listen to the song."))
+    write(F, "S_Btn_Pause", badge(96, "#ff7a8a", "#c8264a", "#ffd0d8", "stop", "Stop listening."))
+    defs = ""
+    write(F, "S_Progress", svg(96, 96, '  <circle cx="48" cy="48" r="42" fill="none" stroke="#ffffff" stroke-width="8"/>\n',
+                               note="The listening download ring: drawn Filled Radial360, white, tinted."))
+    write(F, "S_Btn_Gold", pill_icon_button(240, 100, "#ffd866", "#ff8a1f", "#fff2c0", "lock", "Unlock for gold; the price is Text, sliced."))
+    write(F, "S_Btn_Diamond", pill_icon_button(240, 100, "#6fd3ff", "#2a6cf0", "#d0f0ff", "lock", "Unlock for diamonds; the price is Text, sliced."))
+    write(F, "S_Btn_AD", pill_icon_button(240, 100, "#7ef07a", "#1a9a5a", "#e0ffd8", "video", "Unlock by a rewarded advert, sliced."))
+    for n in ("S_Btn_Gold", "S_Btn_Diamond", "S_Btn_AD"):
+        sp[n] = {"border": [96, 0, 50, 0]}
+    write(F, "S_Tab_Select", svg(240, 96,
+                                 '  <rect x="4" y="4" width="232" height="88" rx="44" fill="url(#f)"/>\n'
+                                 '  <rect x="5.5" y="5.5" width="229" height="85" rx="42.5" fill="none" stroke="#ffffff" stroke-opacity="0.55" stroke-width="3"/>\n',
+                                 lin("f", [(0, "#8f7bff", 1), (1, "#4a3ad0", 1)]),
+                                 "The song list's selected tab (other tabs make it transparent)."))
+    for i, (sid, name, icon) in enumerate(songs):
+        write(F, icon, song_icon(sid, name, i))
+    return sp
+
+
+def scene_atlases(scenes_table):
+    for sid, icon, show, name in scenes_table:
+        write("Scene", icon, scene_picture(sid, 200, 200, 44, f"The shop icon of scene {sid} ({name})."))
+        write("SceneShow", show, scene_picture(sid, 540, 960, 48, f"The shop's preview of scene {sid} ({name})."))
+
+
+def shop_atlas():
+    F, sp = "ShopPanel", {}
+    write(F, "MT009_Bg_002a", card(240, 240, 52, "#222860", "#141838", "#c8d0ff", 0.4, "A scene item, not selected."))
+    write(F, "MT009_Bg_002b", card(240, 240, 52, "#5a48e0", "#2a1f8a", "#ffe08a", 1.0, "A scene item, selected.", glow="#ffd24a"))
+    write(F, "MT009_Lock_001a", badge(72, "#5a5f84", "#2a2e48", "#b8bcd8", "lock", "A scene not owned."))
+    write(F, "MT009_Right_001a", badge(72, "#7ef07a", "#20a84a", "#e0ffd8", "tick", "The scene in use."))
+    write(F, "MT009_Frame_001", card(192, 192, 60, "#141838", "#0a0c22", "#ffe08a", 0.8, "The preview's frame, sliced."))
+    sp["MT009_Frame_001"] = {"border": [72, 72, 72, 72]}
+    return sp
+
+
+def setting_atlas():
+    F, sp = "SettingPanel", {}
+    write(F, "MT010_Btn_002a", switch(True))
+    write(F, "MT010_Btn_002b", switch(False))
+    write(F, "MT010_Track_On", switch(True, knob=False))
+    write(F, "MT010_Track_Off", switch(False, knob=False))
+    defs = rad("k", [(0, "#ffffff", 1), (0.8, "#eef0ff", 1), (1, "#c8cce0", 1)], fx=0.4, fy=0.35)
+    write(F, "MT010_Knob", svg(84, 84, '  <circle cx="42" cy="45" r="36" fill="#000000" fill-opacity="0.3"/>\n  <circle cx="42" cy="42" r="36" fill="url(#k)"/>\n',
+                               defs, "A switch's knob, moved 46 left or right by code."))
+    for k in ("music", "sound", "vibrate"):
+        write(F, f"MT010_Icon_{k.capitalize()}", badge(96, "#8f7bff", "#4a3ad0", "#d8d0ff", k, f"The {k} setting."))
+    write(F, "MT010_Row_Bg", card(192, 160, 56, "#222860", "#141838", "#c8d0ff", 0.4, "A settings row, sliced."))
+    sp["MT010_Row_Bg"] = {"border": [64, 64, 64, 64]}
+    return sp
+
+
+def read_csv(name):
+    import csv
+    with open(os.path.join(ROOT, "content", "tables", name + ".csv"), encoding="utf-8") as f:
+        return list(csv.DictReader(f))
 
 
 def scenes():
@@ -584,24 +1007,43 @@ def scenes():
 
 def write_sprites(folder, sprites):
     path = os.path.join(ART, folder, "sprites.json")
+    text = json.dumps(sprites, indent=1, sort_keys=True) + "\n"
+    WRITTEN.add(path)
+    if os.path.exists(path):
+        with open(path, encoding="utf-8") as f:
+            if f.read() == text:
+                return
     with open(path, "w", encoding="utf-8") as f:
-        f.write(json.dumps(sprites, indent=1, sort_keys=True) + "\n")
+        f.write(text)
 
 
-def clear(folder):
+def remove_stale(folder):
+    """Pictures this script no longer makes go, so they leave the atlas too."""
     d = os.path.join(ART, folder)
     if os.path.isdir(d):
         for n in os.listdir(d):
-            if n.endswith(".svg") or n == "sprites.json":
-                os.remove(os.path.join(d, n))
+            p = os.path.join(d, n)
+            if (n.endswith(".svg") or n == "sprites.json") and p not in WRITTEN:
+                os.remove(p)
 
 
 def main():
-    for folder in ("Block", "GamePanel", "Scenes"):
-        clear(folder)
+    folders = ("Block", "GamePanel", "Scenes", "Main", "SongPanel", "Scene", "SceneShow", "ShopPanel", "SettingPanel")
     write_sprites("Block", block_atlas())
     write_sprites("GamePanel", game_panel_atlas())
     scenes()
+    write_sprites("Main", main_atlas())
+    songs = [(int(r["id"]), r["songName"], r["icon"]) for r in read_csv("song")]
+    write_sprites("SongPanel", song_panel_atlas(songs))
+    table = [(int(r["id"]), r["sceneIcon"], r["sceneShow"], r["sceneName"]) for r in read_csv("scene")]
+    for sid, *_ in table:
+        if sid not in SCENES:
+            sys.exit(f"artgen: scene {sid} of the scene table has no look here")
+    scene_atlases(table)
+    write_sprites("ShopPanel", shop_atlas())
+    write_sprites("SettingPanel", setting_atlas())
+    for folder in folders:
+        remove_stale(folder)
     return 0
 
 

@@ -300,7 +300,7 @@ std::shared_ptr<AudioClip> AudioClip::LoadResource(const std::string& path) {
     if (it != cache.end() && it->second->loaded()) return it->second;
     std::string file = Resources::FindFile(path, {".wav", ".mp3"});
     if (file.empty()) return nullptr;
-    auto bytes = ReadFile(file);
+    auto bytes = ReadFile(file, FileLimit::Song);
     if (!bytes) return nullptr;
     auto clip = Decode(*bytes, BaseName(path), nullptr);
     if (clip) cache[path] = clip;

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "engine/FileUtil.h"
+#include "engine/JsonDepth.h"
 #include "engine/SceneObject.h"
 #include "engine/Template.h"
 
@@ -35,6 +36,8 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(std::string bytes, std:
     size_t indexSize = size_t(p[0]) | size_t(p[1]) << 8 | size_t(p[2]) << 16 | size_t(p[3]) << 24;
     size_t indexStart = kMagicSize + 4;
     if (indexSize > bytes.size() - indexStart) return fail("the index runs past the end");
+    if (std::string why; !JsonDepthWithin(std::string_view(bytes).substr(indexStart, indexSize), &why))
+        return fail("the index is " + why);
     auto index = nlohmann::json::parse(bytes.begin() + long(indexStart),
                                        bytes.begin() + long(indexStart + indexSize), nullptr, false);
     if (index.is_discarded() || !index.is_object()) return fail("the index is not JSON");
@@ -64,9 +67,10 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(std::string bytes, std:
 }
 
 std::shared_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::string& path, std::string* error) {
-    auto bytes = ReadFile(path);
+    std::string why;
+    auto bytes = ReadFile(path, FileLimit::Bundle, &why);
     if (!bytes) {
-        Fail(error, "cannot read " + path);
+        Fail(error, "cannot read " + path + ": " + why);
         return nullptr;
     }
     return LoadFromMemory(std::move(*bytes), error);
@@ -130,11 +134,12 @@ void AssetBundle::Unload() {
 // ---- AssetBundleManifest ----
 
 std::shared_ptr<AssetBundleManifest> AssetBundleManifest::Parse(std::string_view json, std::string* error) {
-    auto doc = nlohmann::json::parse(json.begin(), json.end(), nullptr, false);
     auto bad = [&](const std::string& text) {
         Fail(error, "damaged manifest: " + text);
         return nullptr;
     };
+    if (std::string why; !JsonDepthWithin(json, &why)) return bad(why);
+    auto doc = nlohmann::json::parse(json.begin(), json.end(), nullptr, false);
     if (doc.is_discarded() || !doc.is_object()) return bad("not JSON");
     auto it = doc.find("bundles");
     if (it == doc.end() || !it->is_object()) return bad("no bundle table");
