@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "app/GameComponents.h"
+#include "app/PlayFlag.h"
 #include "app/PlatformStandIns.h"
 #include "core/AppConstant.h"
 #include "core/Common.h"
@@ -31,6 +32,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "gameplay/AudioManager.h"
+#include "gameplay/AutoPlay.h"
 #include "services/ADManager.h"
 #include "services/ConfigData.h"
 #include "ui/PanelType.h"
@@ -81,6 +83,7 @@ struct GameHost::Impl {
     InputScript script;
     bool hasScript = false;
     bool sdlVideo = false;
+    PlayFlag play;
 };
 
 GameHost::GameHost() : impl_(std::make_unique<Impl>()) {}
@@ -90,11 +93,14 @@ std::string GameHost::Usage() {
     return "usage: velmora [--headless] [--frames N] [--screenshot FILE.png] [--data-dir DIR]\n"
            "               [--settings FILE] [--script FILE] [--log FILE] [--size WxH] [--debug-overlay]\n"
            "               [--open SCREEN]... [--tip TEXT]... [--fetch-song ID] [--advert KIND]\n"
+           "               [--play ID] [--autoplay]\n"
            "  --open SCREEN  open a screen by its PanelType name (TipPanel, WaitingPanel, ...) after start-up\n"
            "  --tip TEXT     then show TEXT on the tip screen\n"
            "  --fetch-song ID  fetch song ID as a run does and log its length or the failure;\n"
            "                 while it is on the way, headless frames keep real time\n"
-           "  --advert KIND  once adverts are ready, show one: banner, video, interstitial or splash\n";
+           "  --advert KIND  once adverts are ready, show one: banner, video, interstitial or splash\n"
+           "  --play ID      after start-up, a run of song ID; its start button is pressed when the HUD shows\n"
+           "  --autoplay     a bot plays every run through the touch input, each tile on the dead line\n";
 }
 
 bool GameHost::ParseCommandLine(int argc, char** argv, HostOptions& o, std::string* error) {
@@ -150,6 +156,17 @@ bool GameHost::ParseCommandLine(int argc, char** argv, HostOptions& o, std::stri
             } catch (...) {
                 return fail("--fetch-song needs a song id (a whole number), not \"" + v + "\"");
             }
+        } else if (a == "--play") {
+            if (!value(v)) return fail("--play needs a song id");
+            try {
+                size_t used = 0;
+                o.playSong = std::stoi(v, &used);
+                if (used != v.size() || o.playSong < 0) throw 0;
+            } catch (...) {
+                return fail("--play needs a song id (a whole number), not \"" + v + "\"");
+            }
+        } else if (a == "--autoplay") {
+            o.autoplay = true;
         } else if (a == "--advert") {
             if (!value(o.advert) ||
                 (o.advert != "banner" && o.advert != "video" && o.advert != "interstitial" && o.advert != "splash"))
@@ -202,6 +219,7 @@ bool GameHost::Start(const HostOptions& options, std::string* error) {
             impl_->script.Feed(frame);
         else
             InputScript::FeedPending();
+        AutoPlay::FeedIfOn();
     });
 
     if (options_.headless) {
@@ -233,6 +251,8 @@ bool GameHost::Start(const HostOptions& options, std::string* error) {
     RegisterGameComponents();
     InstallPlatformStandIns();
     started_ = true;
+    impl_->play = PlayFlag(options_.playSong);
+    if (options_.autoplay) AutoPlay::Instance().enabled = true;
     if (options_.loadStartupScene) {
         std::string tmplError;
         auto text = Resources::LoadText("Scenes/Startup");
@@ -347,10 +367,11 @@ int GameHost::Run() {
             StepOnce(kHeadlessStep);
             if (++frame == 1) OpenRequestedScreens();
             StartFetchSong();
+            impl_->play.Step();
             ShowRequestedAdvert();
             if (Input::quitRequested()) break;
             // A download takes wall time: frames keep real time while it is on the way.
-            if (fetchPending_) std::this_thread::sleep_for(std::chrono::duration<double>(kHeadlessStep));
+            if (fetchPending_ || impl_->play.Waiting()) std::this_thread::sleep_for(std::chrono::duration<double>(kHeadlessStep));
         }
         int status = finish();
         return status ? status : fetchResult();
@@ -366,6 +387,7 @@ int GameHost::Run() {
         StepOnce(dt);
         if (++frame == 1) OpenRequestedScreens();
         StartFetchSong();
+        impl_->play.Step();
         ShowRequestedAdvert();
         if (Input::quitRequested()) break;
         Engine::Render(true);

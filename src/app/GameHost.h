@@ -22,6 +22,8 @@ struct HostOptions {
     std::vector<std::string> open;   // screens (PanelType member names) opened after start-up
     std::vector<std::string> tips;   // tips shown after those, as the game's senders show them
     int fetchSong = -1;         // song id to fetch through AudioManager after start-up (-1: none)
+    int playSong = -1;          // --play: song id of a run started after start-up (-1: none)
+    bool autoplay = false;      // --autoplay: the bot plays every run
     std::string advert;         // "banner", "video", "interstitial" or "splash": shown once adverts are ready
 };
 

@@ -1,5 +1,6 @@
 #include "app/StartUp.h"
 
+#include "gameplay/GameCtrl.h"
 #include "services/AssetBundleManager.h"
 #include "services/ConfigData.h"
 #include "services/ConfigManager.h"
@@ -8,5 +9,6 @@ void StartUpServices() {
     ConfigManager::Instance().StartUp();
     AssetBundleManager::Instance().StartUp();
     ConfigData::Instance().StartUp();
-    // GameCtrl and the loading screen join here when they exist.
+    GameCtrl::Instance().StartUp();
+    // The loading screen joins here when it exists.
 }

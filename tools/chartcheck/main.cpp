@@ -1,0 +1,339 @@
+// Chart quality: for every song, the onsets the chart tool finds (and the committed chart's note
+// times) against the score's true onsets, one-to-one within 50 ms; the tempo against the score's;
+// the same on a hard copy (room reverb, noise 15 dB below the music, made with SoX) of the songs
+// named by --hard. Prints a table; exit status 1 when a target is missed.
+//
+//   chartcheck [--songs DIR] [--audio DIR]... [--charts DIR] [--songscore PROGRAM] [--only ID]...
+//              [--hard ID,ID] [--work DIR] [--methods a,b] [--threshold X] [--hop N] [--buffer N]
+//              [--min-gap S] [--tempo onsets|aubio] [--no-refine] [--no-targets]
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/OnsetScore.h"
+#include "engine/FileUtil.h"
+#include "engine/Log.h"
+#include "engine/audio/AudioClip.h"
+#include "platform/MusicAnalyzer.h"
+
+namespace fs = std::filesystem;
+using platform::OnsetScore;
+
+namespace {
+
+std::string ProgramDir() {
+    std::error_code ec;
+    auto exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string(".") : exe.parent_path().string();
+}
+
+// Runs a program with its arguments (no shell) and returns what it printed, or nothing when
+// it failed.
+std::optional<std::string> RunProgram(const std::vector<std::string>& args, bool capture = true) {
+    int pipefd[2];
+    if (pipe(pipefd) != 0) return std::nullopt;
+    pid_t pid = fork();
+    if (pid < 0) return std::nullopt;
+    if (pid == 0) {
+        dup2(pipefd[1], capture ? 1 : 2);
+        close(pipefd[0]);
+        close(pipefd[1]);
+        std::vector<char*> argv;
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(pipefd[1]);
+    std::string out;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(pipefd[0], buf, sizeof buf)) > 0) out.append(buf, size_t(n));
+    close(pipefd[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return out;
+}
+
+std::vector<double> Numbers(const std::string& text) {
+    std::vector<double> v;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        try {
+            if (!line.empty()) v.push_back(std::stod(line));
+        } catch (...) {
+        }
+    }
+    return v;
+}
+
+// The distinct note times of a chart file (a long tile's end shares its time with the next note).
+std::optional<std::vector<double>> ChartTimes(const std::string& path) {
+    auto text = engine::ReadFile(path);
+    if (!text) return std::nullopt;
+    std::set<double> times;
+    std::istringstream in(*text);
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        auto a = line.find(','), b = line.find(',', a + 1);
+        if (a == std::string::npos || b == std::string::npos) continue;
+        times.insert(std::round(std::stod(line.substr(a + 1, b - a - 1)) * 1e5) / 1e5);
+    }
+    return std::vector<double>(times.begin(), times.end());
+}
+
+struct Truth {
+    std::vector<double> onsets;
+    double bpm = 0;
+};
+
+struct Row {
+    std::string name;
+    double seconds = 0;
+    OnsetScore score;
+    std::optional<OnsetScore> chart;
+    double bpm = 0, trueBpm = 0;
+    double speed = 0;   // times real time, decoding and analysis
+};
+
+double TempoErrorPercent(const Row& r) { return r.trueBpm > 0 ? (r.bpm / r.trueBpm - 1) * 100 : 0; }
+
+std::optional<Row> Measure(const std::string& name, const std::string& audio, const Truth& truth,
+                           const platform::MusicAnalyzer& analyzer, const std::string& chart) {
+    auto t0 = std::chrono::steady_clock::now();
+    auto bytes = engine::ReadFile(audio);
+    std::string error;
+    auto clip = bytes ? engine::AudioClip::Decode(*bytes, name, &error) : nullptr;
+    if (!clip) {
+        std::fprintf(stderr, "chartcheck: %s is not audio\n", audio.c_str());
+        return std::nullopt;
+    }
+    auto result = analyzer.Analyze(platform::MixToMono(*clip), 6);
+    double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    Row r;
+    r.name = name;
+    r.seconds = result.length;
+    r.score = platform::ScoreOnsets(truth.onsets, result.onsets);
+    r.bpm = result.beats.empty() ? 0 : result.beats.back().bpm;
+    r.trueBpm = truth.bpm;
+    r.speed = elapsed > 0 ? result.length / elapsed : 0;
+    if (std::getenv("CHARTCHECK_VERBOSE")) {
+        // Unmatched onsets, true (-) and found (+), to see what the analysis misses.
+        size_t i = 0, j = 0;
+        const auto& tr = truth.onsets;
+        const auto& fo = result.onsets;
+        while (i < tr.size() || j < fo.size()) {
+            if (i < tr.size() && j < fo.size() && std::fabs(fo[j] - tr[i]) <= 0.05) { ++i; ++j; }
+            else if (j < fo.size() && (i >= tr.size() || fo[j] < tr[i])) std::printf("  + %.3f\n", fo[j++]);
+            else std::printf("  - %.3f\n", tr[i++]);
+        }
+    }
+    if (!chart.empty())
+        if (auto times = ChartTimes(chart)) r.chart = platform::ScoreOnsets(truth.onsets, *times);
+    return r;
+}
+
+// A hard copy: the song in a room (reverb) with pink noise 15 dB below the music's level.
+std::optional<std::string> MakeHardCopy(const std::string& audio, const std::string& workDir, const std::string& id) {
+    auto bytes = engine::ReadFile(audio);
+    std::string error;
+    auto clip = bytes ? engine::AudioClip::Decode(*bytes, id, &error) : nullptr;
+    if (!clip) return std::nullopt;
+    const auto& pcm = *clip->pcm();
+    double sum = 0;
+    for (int16_t s : pcm.samples) sum += double(s) * s;
+    double rms = std::sqrt(sum / double(std::max<size_t>(1, pcm.samples.size()))) / 32768.0;
+    // WAV of the clean decode for SoX.
+    std::string wav;
+    auto put32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) wav.push_back(char((v >> (8 * i)) & 0xff)); };
+    auto put16 = [&](uint16_t v) { wav.push_back(char(v & 0xff)); wav.push_back(char(v >> 8)); };
+    uint32_t dataBytes = uint32_t(pcm.samples.size() * 2);
+    wav += "RIFF"; put32(36 + dataBytes); wav += "WAVEfmt "; put32(16); put16(1); put16(uint16_t(pcm.channels));
+    put32(uint32_t(pcm.frequency)); put32(uint32_t(pcm.frequency * pcm.channels * 2)); put16(uint16_t(pcm.channels * 2));
+    put16(16); wav += "data"; put32(dataBytes);
+    wav.append(reinterpret_cast<const char*>(pcm.samples.data()), dataBytes);
+    engine::MakeDirectories(workDir);
+    const std::string clean = workDir + "/" + id + "-clean.wav", wet = workDir + "/" + id + "-room.wav",
+                      noise = workDir + "/" + id + "-noise.wav", hard = workDir + "/" + id + "-hard.wav";
+    if (!engine::AtomicWriteFile(clean, wav, &error, false)) return std::nullopt;
+    const std::string seconds = std::to_string(clip->length());
+    // SoX pink noise at "vol 1" has an RMS of about 0.22; scale it to 15 dB under the music.
+    char vol[32];
+    std::snprintf(vol, sizeof vol, "%.6f", rms * std::pow(10.0, -15.0 / 20.0) / 0.22);
+    const std::string rate = std::to_string(pcm.frequency), ch = std::to_string(pcm.channels);
+    bool ok = RunProgram({"sox", "-q", clean, wet, "reverb", "50", "50", "80", "100", "20", "0"}, false) &&
+              RunProgram({"sox", "-q", "-n", "-r", rate, "-c", ch, "-b", "16", noise, "synth", seconds, "pinknoise",
+                          "vol", vol}, false) &&
+              RunProgram({"sox", "-q", "-m", wet, noise, "-b", "16", hard}, false);
+    if (!ok) {
+        std::fprintf(stderr, "chartcheck: sox could not make the hard copy of %s\n", id.c_str());
+        return std::nullopt;
+    }
+    return hard;
+}
+
+void PrintRow(const Row& r) {
+    std::printf("| %-12s | %6.1f | %4d | %4d | %.4f | %.4f | %.4f | %+6.2f | %5.2f | %7.2f | %7.2f | %+6.2f | %6.0fx |",
+                r.name.c_str(), r.seconds, r.score.truth, r.score.found, r.score.precision, r.score.recall,
+                r.score.f, r.score.meanErrorMs, r.score.spreadMs, r.bpm, r.trueBpm, TempoErrorPercent(r), r.speed);
+    if (r.chart) std::printf(" %.4f |\n", r.chart->f);
+    else std::printf("   -    |\n");
+}
+
+std::vector<std::string> Split(const std::string& s) {
+    std::vector<std::string> v;
+    std::string cur;
+    for (char c : s + ",") {
+        if (c == ',') {
+            if (!cur.empty()) v.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    return v;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string build = ProgramDir();
+    std::string songs = fs::path(build).parent_path().string() + "/content/songs";
+    std::string charts;
+    std::vector<std::string> audioDirs;
+    std::string songscore = build + "/songscore";
+    std::string truthDir;
+    std::string work = build + "/Testing/chartcheck";
+    std::set<std::string> only;
+    std::vector<std::string> hard;
+    bool targets = true;
+    platform::AnalyzerSettings settings;
+    for (int i = 1; i < argc; ++i) {
+        std::string f = argv[i];
+        std::string v = i + 1 < argc ? argv[i + 1] : "";
+        auto take = [&] { ++i; return v; };
+        if (f == "--songs") songs = take();
+        else if (f == "--audio") audioDirs.push_back(take());
+        else if (f == "--charts") charts = take();
+        else if (f == "--songscore") songscore = take();
+        else if (f == "--truth") truthDir = take();
+        else if (f == "--only") only.insert(take());
+        else if (f == "--hard") hard = Split(take());
+        else if (f == "--work") work = take();
+        else if (f == "--methods") settings.methods = Split(take());
+        else if (f == "--threshold") settings.threshold = std::stod(take());
+        else if (f == "--hop") settings.hopSize = std::stoi(take());
+        else if (f == "--buffer") settings.bufferSize = std::stoi(take());
+        else if (f == "--min-gap") settings.minGap = std::stod(take());
+        else if (f == "--tempo") settings.tempo = take();
+        else if (f == "--whitening") settings.whitening = true;
+        else if (f == "--compression") settings.compression = std::stod(take());
+        else if (f == "--min-rise") settings.minRiseDb = std::stod(take());
+        else if (f == "--no-refine") settings.refine = false;
+        else if (f == "--no-targets") targets = false;
+        else {
+            std::fprintf(stderr, "chartcheck: unknown option %s\n", f.c_str());
+            return 2;
+        }
+    }
+    if (audioDirs.empty()) audioDirs = {build + "/assets/StreamingAssets/Song", build + "/server/songs"};
+    engine::Log::SetConsoleEnabled(false);
+
+    // Every song audio file {id}.mp3 in the audio folders, with its score in the songs folder.
+    std::map<std::string, std::string> audio;
+    for (const auto& dir : audioDirs) {
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(dir, ec))
+            if (e.path().extension() == ".mp3") audio.emplace(e.path().stem().string(), e.path().string());
+    }
+    std::map<std::string, std::string> scores;
+    {
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(songs, ec))
+            if (e.is_regular_file()) {
+                // "1045-ode-to-joy.song" is the score of song 1045.
+                std::string stem = e.path().stem().string();
+                scores.emplace(stem.substr(0, stem.find('-')), e.path().string());
+            }
+    }
+
+    auto truthOf = [&](const std::string& id) -> std::optional<Truth> {
+        Truth t;
+        if (!truthDir.empty()) {
+            auto on = engine::ReadFile(truthDir + "/" + id + ".onsets");
+            auto tempo = engine::ReadFile(truthDir + "/" + id + ".tempo");
+            if (!on || !tempo) return std::nullopt;
+            t.onsets = Numbers(*on);
+            auto b = Numbers(*tempo);
+            t.bpm = b.empty() ? 0 : b[0];
+            return t;
+        }
+        auto it = scores.find(id);
+        if (it == scores.end()) return std::nullopt;
+        auto on = RunProgram({songscore, "onsets", it->second});
+        auto tempo = RunProgram({songscore, "tempo", it->second});
+        if (!on || !tempo) return std::nullopt;
+        t.onsets = Numbers(*on);
+        auto b = Numbers(*tempo);
+        t.bpm = b.empty() ? 0 : b[0];
+        return t;
+    };
+
+    platform::MusicAnalyzer analyzer(settings);
+    std::printf("| song         | sec    | true | found| prec   | recall | F      | mean ms| spread| bpm     | true bpm| tempo %% | speed   | chart F |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+    std::vector<Row> clean, hardRows;
+    for (const auto& [id, path] : audio) {
+        if (!only.empty() && !only.count(id)) continue;
+        auto truth = truthOf(id);
+        if (!truth) {
+            std::fprintf(stderr, "chartcheck: no score for song %s\n", id.c_str());
+            continue;
+        }
+        std::string chart = charts.empty() ? "" : charts + "/" + id + ".csv";
+        if (auto r = Measure(id, path, *truth, analyzer, chart)) {
+            PrintRow(*r);
+            clean.push_back(*r);
+        }
+        if (std::find(hard.begin(), hard.end(), id) != hard.end()) {
+            if (auto copy = MakeHardCopy(path, work, id))
+                if (auto r = Measure(id + " hard", *copy, *truth, analyzer, "")) {
+                    PrintRow(*r);
+                    hardRows.push_back(*r);
+                }
+        }
+    }
+    if (clean.empty()) {
+        std::fprintf(stderr, "chartcheck: no song could be measured\n");
+        return 1;
+    }
+    double minF = 1, minHardF = 1, worstMean = 0, worstTempo = 0, minSpeed = 1e9;
+    for (const auto& r : clean) minF = std::min(minF, r.score.f);
+    for (const auto& r : hardRows) minHardF = std::min(minHardF, r.score.f);
+    for (const auto* rows : {&clean, &hardRows})
+        for (const auto& r : *rows) {
+            worstMean = std::max(worstMean, std::fabs(r.score.meanErrorMs));
+            worstTempo = std::max(worstTempo, std::fabs(TempoErrorPercent(r)));
+            minSpeed = std::min(minSpeed, r.speed);
+        }
+    std::printf("\nworst: F %.4f clean, %.4f hard; |mean error| %.2f ms; tempo %.2f %%; speed %.0fx real time\n", minF,
+                minHardF, worstMean, worstTempo, minSpeed);
+    bool met = minF >= 0.99 && minHardF >= 0.95 && worstMean <= 10 && worstTempo <= 1 && minSpeed >= 100;
+    if (!met) std::printf("targets missed (F >= 0.99 clean, >= 0.95 hard, |mean| <= 10 ms, tempo within 1 %%, >= 100x)\n");
+    return met || !targets ? 0 : 1;
+}
