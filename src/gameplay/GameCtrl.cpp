@@ -82,6 +82,7 @@ void GameCtrl::Init() {
     link(RunLink::playingName, [] { return GameCtrl::Instance().PlayingName(); });
     link(RunLink::command, [](RunCommand c) { GameCtrl::Instance().OnHandleGameState(::GameState(int(c))); });
     link(RunLink::addDiamond, [](int n) { GameCtrl::Instance().OnHandleDiamond(n); });
+    link(RunLink::showBanner, [](bool show) { GameLinks::ShowBanner(show); });
     link(RunLink::refreshBlockTexture,
          [](int sceneId, Color c) { BlockManager::Instance().RefreshBlockTexture(sceneId, c); });
     if (!VibrateTools::vibrateSetting)
@@ -313,6 +314,7 @@ void GameCtrl::LogRunEnd() {
         }
     }
     double mean = judged ? sum / judged : 0;
+    if (std::fabs(mean) < 0.05) mean = 0;   // "+0.0", never "-0.0"
     double spread = judged ? std::sqrt(std::max(0.0, sumSq / judged - mean * mean)) : 0;
     char line[256];
     std::snprintf(line, sizeof line,
