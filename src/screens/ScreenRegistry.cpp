@@ -6,6 +6,8 @@
 #include "gameplay/GamePanel.h"
 #include "screens/download/DownLoadLogic.h"
 #include "screens/download/DownLoadPanel.h"
+#include "screens/loading/LoadingLogic.h"
+#include "screens/loading/LoadingPanel.h"
 #include "screens/tip/TipLogic.h"
 #include "screens/tip/TipPanel.h"
 #include "screens/waiting/WaitingLogic.h"
@@ -18,6 +20,7 @@ constexpr ScreenClass kScreenClasses[] = {
     SCREEN_CLASS(TipPanel),      SCREEN_CLASS(TipLogic),
     SCREEN_CLASS(WaitingPanel),  SCREEN_CLASS(WaitingLogic),
     SCREEN_CLASS(DownLoadPanel), SCREEN_CLASS(DownLoadLogic),
+    SCREEN_CLASS(LoadingPanel),  SCREEN_CLASS(LoadingLogic),
 };
 }  // namespace
 

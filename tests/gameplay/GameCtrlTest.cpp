@@ -81,8 +81,9 @@ TEST_F(GameCtrlTest, PausingInTheLeadInLetsTheClockStartTheMusic) {
     host->Step(1);
     EXPECT_FALSE(music()->isPlaying()) << "still in the lead-in";
     ASSERT_TRUE(host->RunUntil([&] { return music()->isPlaying(); }, 400, "the music starts"));
-    // Between frames the sound has already played on to the next frame's instant.
-    EXPECT_NEAR(music()->time(), ctrl().totalTime + engine::Time::deltaTime - ctrl().delayTime, 0.001);
+    // The sound device plays up to each frame's time before the frame's update, so the music
+    // read in a frame is where it is at that frame's time.
+    EXPECT_NEAR(music()->time(), ctrl().totalTime - ctrl().delayTime, 0.001);
 }
 
 TEST_F(GameCtrlTest, AResumeIsTakenOnlyFromPaused) {

@@ -290,7 +290,8 @@ TEST_F(WebFaultTest, BrokenTransfersFailWithTheNetworksReason) {
 
 TEST_F(WebFaultTest, ProgressFollowsTheBodyAndAbortEndsTheTransfer) {
     Fetch f(faults.url("/stall/200000"));
-    ASSERT_TRUE(PumpUntil([&] { return f.req->progress() > 0; }));
+    // The first half may arrive in several pieces on a busy machine: wait for all of it.
+    ASSERT_TRUE(PumpUntil([&] { return f.req->downloadedBytes() >= 100000u; }));
     EXPECT_FLOAT_EQ(f.req->progress(), 0.5f);
     EXPECT_EQ(f.req->downloadedBytes(), 100000u);
     EXPECT_FALSE(f.req->isDone());
