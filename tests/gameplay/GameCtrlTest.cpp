@@ -62,8 +62,9 @@ TEST_F(GameCtrlTest, TheMusicSoundsEachNoteAsItsTileMeetsTheDeadLine) {
             EXPECT_GE(clockAt, ctrl().delayTime);
             EXPECT_LT(clockAt - engine::Time::deltaTime, ctrl().delayTime) << "in the first frame past the lead-in";
         } else {
-            host->Step(1);
+            host->Step(2);
             EXPECT_TRUE(playingAt) << "a slow song starts at once, part-way in";
+            EXPECT_NEAR(musicAt, clockAt - ctrl().delayTime, 0.001);
         }
         ASSERT_TRUE(host->RunUntil([&] { return dAt <= 0; }, 2000, "the note meets the line"));
         // The music is at the note's time less the distance the tile has still to go (or plus what it is past).
