@@ -225,11 +225,19 @@ bool GameHost::ParseCommandLine(int argc, char** argv, HostOptions& o, std::stri
 
 bool GameHost::Start(const HostOptions& options, std::string* error) {
     options_ = options;
+    // What a failure half-way must take back, undone in reverse order; once started, Shutdown.
+    std::vector<std::function<void()>> undo;
     auto fail = [&](const std::string& what) {
         if (error) *error = what;
+        if (started_) Shutdown();
+        for (auto it = undo.rbegin(); it != undo.rend(); ++it) (*it)();
+        undo.clear();
         return false;
     };
-    if (!options_.logFile.empty()) Log::SetFile(options_.logFile);
+    if (!options_.logFile.empty()) {
+        Log::SetFile(options_.logFile);
+        undo.push_back([] { Log::SetFile(""); });
+    }
 
     AppConfig cfg;
     cfg.assetsDir = options_.assetsDir.empty() ? ProgramDir() + "/assets" : options_.assetsDir;
@@ -248,6 +256,7 @@ bool GameHost::Start(const HostOptions& options, std::string* error) {
     cfg.identifier = Settings::Get().packageId;
     Application::Configure(cfg);
     Prefs::Open(cfg.persistentDir);
+    undo.push_back([] { Prefs::Close(); });
 
     if (!options_.scriptFile.empty()) {
         std::string why;
@@ -264,13 +273,24 @@ bool GameHost::Start(const HostOptions& options, std::string* error) {
             InputScript::FeedPending();
         AutoPlay::FeedIfOn();
     });
+    undo.push_back([] { Engine::SetInputFeeder(nullptr); });
 
+    undo.push_back([this] {
+        Engine::SetRenderer(nullptr);
+        impl_->offscreen.reset();
+        impl_->window.reset();
+    });
     if (options_.headless) {
         impl_->offscreen = CreateSoftwareRenderer(cfg.screenWidth, cfg.screenHeight);
         Engine::SetRenderer(impl_->offscreen.get());
     } else {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail(std::string("no window: ") + SDL_GetError());
         impl_->sdlVideo = true;
+        undo.push_back([this] {
+            impl_->window.reset();
+            SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+            impl_->sdlVideo = false;
+        });
         impl_->window = Window::Open(cfg.screenWidth, cfg.screenHeight, "Velmora");
         if (!impl_->window) return fail("the window could not be opened");
         Vector2 size = impl_->window->size();
@@ -309,6 +329,7 @@ bool GameHost::Start(const HostOptions& options, std::string* error) {
     RegisterGameComponents();
     InstallPlatformStandIns();
     started_ = true;
+    undo.clear();   // from here on Shutdown takes everything back
     impl_->play = PlayFlag(options_.playSong);
     if (options_.autoplay) AutoPlay::Instance().enabled = true;
     if (options_.loadStartupScene) {

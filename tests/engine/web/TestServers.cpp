@@ -227,6 +227,16 @@ void FaultServer::Serve(int fd) {
         int n = number(stall ? "/stall/" : "/drop/");
         send(head(200, n) + std::string(size_t(n / 2), 'h'));
         while (stall && !stop_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } else if (path.rfind("/redirect?to=", 0) == 0) {
+        send("HTTP/1.1 302 X\r\nLocation: " + path.substr(13) + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    } else if (path.rfind("/endless", 0) == 0 || path.rfind("/declare/", 0) == 0) {
+        // A body that never ends, with no length or with the one given, until the client leaves.
+        std::string header = path.rfind("/declare/", 0) == 0
+                                 ? "HTTP/1.1 200 X\r\nContent-Length: " + path.substr(9) + "\r\nConnection: close\r\n\r\n"
+                                 : "HTTP/1.1 200 X\r\nConnection: close\r\n\r\n";
+        send(header);
+        std::string chunk(64 * 1024, 'e');
+        while (!stop_ && ::send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL) > 0) ++endlessChunks_;
     } else {
         send(head(404, 0));
     }

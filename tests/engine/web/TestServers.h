@@ -3,6 +3,7 @@
 // CA, started through server/*.sh on a free port) and a tiny HTTP server for the faults nginx
 // cannot make. Both live in temporary folders and stop when destroyed.
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -59,6 +60,9 @@ private:
 //   "/status/C"  status C, empty body
 //   "/drop/N"    200 announcing N bytes; half of them, then the connection closes
 //   "/stall/N"   200 announcing N bytes; half of them, then nothing until the server stops
+//   "/redirect?to=URL"  302 to URL
+//   "/endless"   200 without a length, bytes until the client leaves
+//   "/declare/N" 200 announcing N bytes, bytes until the client leaves
 class FaultServer {
 public:
     ~FaultServer() { Stop(); }
@@ -66,6 +70,7 @@ public:
     void Stop();
     std::string url(const std::string& path) const;
     int requests() const { return requests_; }
+    int64_t endlessChunks() const { return endlessChunks_; }   // 64 KiB pieces sent by the endless paths
 
 private:
     void AcceptLoop();
@@ -74,6 +79,7 @@ private:
     int port_ = 0;
     std::atomic<bool> stop_{false};
     std::atomic<int> requests_{0};
+    std::atomic<int64_t> endlessChunks_{0};
     std::thread acceptor_;
     std::mutex m_;
     std::vector<std::thread> workers_;
