@@ -1,7 +1,5 @@
 #include "gameplay/DiePanel.h"
 
-#if __has_include("gameplay/GameCtrl.h")
-
 #include "core/MessageManager.h"
 #include "data/UserDataManager.h"
 #include "gameplay/AudioManager.h"
@@ -87,5 +85,3 @@ void DiePanel::OnHandleNoBtn() {
     UIPanelManager::Instance().ClosePanel(PanelType::DiePanel);
     GameCtrl::Instance().OnHandleGameState(GameState::GameEnd);
 }
-
-#endif

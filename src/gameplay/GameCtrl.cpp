@@ -17,6 +17,7 @@
 #include "gameplay/GameLinks.h"
 #include "gameplay/RunLink.h"
 #include "platform/tween/Tween.h"
+#include "services/ADManager.h"
 #include "services/AssetBundleManager.h"
 #include "services/ConfigData.h"
 #include "ui/PanelType.h"
@@ -82,6 +83,7 @@ void GameCtrl::Init() {
     link(RunLink::playingName, [] { return GameCtrl::Instance().PlayingName(); });
     link(RunLink::command, [](RunCommand c) { GameCtrl::Instance().OnHandleGameState(::GameState(int(c))); });
     link(RunLink::addDiamond, [](int n) { GameCtrl::Instance().OnHandleDiamond(n); });
+    link(RunLink::showBanner, [](bool show) { ADManager::Instance()->ShowBanner(show); });
     link(RunLink::refreshBlockTexture,
          [](int sceneId, Color c) { BlockManager::Instance().RefreshBlockTexture(sceneId, c); });
     if (!VibrateTools::vibrateSetting)

@@ -8,6 +8,7 @@
 #include "gameplay/EffectManager.h"
 #include "gameplay/GameCtrl.h"
 #include "gameplay/SceneManager.h"
+#include "services/ADManager.h"
 
 using namespace engine;
 
@@ -46,6 +47,10 @@ bool PressStart() {
     return true;
 }
 
-bool ShowInterstitial(const CallBack&) { return false; }
+bool ShowInterstitial(const CallBack& done) {
+    // The advert front runs `done` exactly once, shown or not.
+    ADManager::Instance()->ShowInterstitial(done);
+    return true;
+}
 
 }  // namespace GameLinks

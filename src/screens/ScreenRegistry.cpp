@@ -2,6 +2,8 @@
 // PanelType member, logics as their records' LogicType says. A new screen adds its two lines.
 #include "screens/ScreenRegistry.h"
 
+#include "gameplay/DieLogic.h"
+#include "gameplay/DiePanel.h"
 #include "gameplay/GameLogic.h"
 #include "gameplay/GamePanel.h"
 #include "screens/download/DownLoadLogic.h"
@@ -21,6 +23,7 @@ constexpr ScreenClass kScreenClasses[] = {
     SCREEN_CLASS(WaitingPanel),  SCREEN_CLASS(WaitingLogic),
     SCREEN_CLASS(DownLoadPanel), SCREEN_CLASS(DownLoadLogic),
     SCREEN_CLASS(LoadingPanel),  SCREEN_CLASS(LoadingLogic),
+    SCREEN_CLASS(DiePanel),      SCREEN_CLASS(DieLogic),
 };
 }  // namespace
 

@@ -8,9 +8,7 @@
 #include "gameplay/AudioManager.h"
 #include "platform/account/AccountSdk.h"
 #include "ui/UIPanelManager.h"
-#if __has_include("gameplay/GameCtrl.h")
 #include "gameplay/GameCtrl.h"
-#endif
 
 using namespace engine;
 
@@ -220,15 +218,11 @@ void LoadingPanel::OnLoadingDone() {
         OpenHome();
         return;
     }
-#if __has_include("gameplay/GameCtrl.h")
     // A song that cannot be fetched must not leave an empty field: home, after the tip.
     std::weak_ptr<bool> alive = alive_;
     GameCtrl::Instance().GameReady(save.LastSongID(), CallBack([this, alive] {
                                        if (alive.lock()) OpenHome();
                                    }));
-#else
-    Log::Info("no run controller: the first run of song " + std::to_string(save.LastSongID()) + " is not started");
-#endif
 }
 
 void LoadingPanel::OpenHome() {
