@@ -756,9 +756,9 @@ def wheel_frame(s):
 
 def wheel_pointer():
     defs = lin("f", [(0, "#fff2a0", 1), (1, "#ff8a1f", 1)])
-    body = ('  <path d="M 60 150 L 20 52 A 44 44 0 1 1 100 52 Z" fill="#000000" fill-opacity="0.35" transform="translate(0 6)"/>\n'
-            '  <path d="M 60 150 L 20 52 A 44 44 0 1 1 100 52 Z" fill="url(#f)" stroke="#ffffff" stroke-width="5" stroke-linejoin="round"/>\n'
-            '  <circle cx="60" cy="44" r="16" fill="#ffffff" fill-opacity="0.85"/>\n')
+    body = ('  <path d="M 60 150 L 22 68 A 44 44 0 1 1 98 68 Z" fill="#000000" fill-opacity="0.35" transform="translate(0 4)"/>\n'
+            '  <path d="M 60 150 L 22 68 A 44 44 0 1 1 98 68 Z" fill="url(#f)" stroke="#ffffff" stroke-width="5" stroke-linejoin="round"/>\n'
+            '  <circle cx="60" cy="50" r="16" fill="#ffffff" fill-opacity="0.85"/>\n')
     return svg(120, 160, body, defs, "The wheel's pointer; its tip points down at the wheel.")
 
 
