@@ -2,13 +2,16 @@
 
 #include <SDL.h>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
 #include <unistd.h>
 
 #include "app/GameComponents.h"
+#include "app/PlayFlag.h"
 #include "app/PlatformStandIns.h"
+#include "app/StartUp.h"
 #include "core/AppConstant.h"
 #include "core/Common.h"
 #include "core/FPS.h"
@@ -31,6 +34,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "gameplay/AudioManager.h"
+#include "gameplay/AutoPlay.h"
 #include "services/ADManager.h"
 #include "services/ConfigData.h"
 #include "ui/PanelType.h"
@@ -73,6 +77,23 @@ bool ParseSize(const std::string& s, int& w, int& h) {
     }
     return w >= 64 && h >= 64 && w <= 8192 && h <= 8192;
 }
+
+bool ParseNumber(const std::string& s, double& out) {
+    try {
+        size_t used = 0;
+        out = std::stod(s, &used);
+        return used == s.size() && std::isfinite(out);
+    } catch (...) {
+        return false;
+    }
+}
+
+// "SECONDS:MS", both numbers.
+bool ParseStall(const std::string& s, double& at, double& ms) {
+    auto colon = s.find(':');
+    return colon != std::string::npos && ParseNumber(s.substr(0, colon), at) && ParseNumber(s.substr(colon + 1), ms) &&
+           at >= 0 && ms > 0 && ms <= 60000;
+}
 }  // namespace
 
 struct GameHost::Impl {
@@ -81,6 +102,7 @@ struct GameHost::Impl {
     InputScript script;
     bool hasScript = false;
     bool sdlVideo = false;
+    PlayFlag play;
 };
 
 GameHost::GameHost() : impl_(std::make_unique<Impl>()) {}
@@ -90,11 +112,21 @@ std::string GameHost::Usage() {
     return "usage: velmora [--headless] [--frames N] [--screenshot FILE.png] [--data-dir DIR]\n"
            "               [--settings FILE] [--script FILE] [--log FILE] [--size WxH] [--debug-overlay]\n"
            "               [--open SCREEN]... [--tip TEXT]... [--fetch-song ID] [--advert KIND]\n"
+           "               [--audio-device sim|null] [--audio-drift PPM] [--frame-jitter MS]\n"
+           "               [--stall SECONDS:MS] [--audio-out FILE.wav]\n"
+           "               [--play ID] [--autoplay]\n"
            "  --open SCREEN  open a screen by its PanelType name (TipPanel, WaitingPanel, ...) after start-up\n"
            "  --tip TEXT     then show TEXT on the tip screen\n"
            "  --fetch-song ID  fetch song ID as a run does and log its length or the failure;\n"
            "                 while it is on the way, headless frames keep real time\n"
-           "  --advert KIND  once adverts are ready, show one: banner, video, interstitial or splash\n";
+           "  --audio-device sim  a simulated sound device on its own clock (null: none, silent)\n"
+           "  --audio-drift PPM   the simulated device's clock runs PPM parts per million fast (negative: slow)\n"
+           "  --frame-jitter MS   headless frames last 1/90 s plus or minus up to MS (seeded)\n"
+           "  --stall SECONDS:MS  one headless frame of MS milliseconds once the frame clock reaches SECONDS\n"
+           "  --audio-out FILE.wav  write what the null or simulated device played\n"
+           "  --advert KIND  once adverts are ready, show one: banner, video, interstitial or splash\n"
+           "  --play ID      after start-up, a run of song ID; its start button is pressed when the HUD shows\n"
+           "  --autoplay     a bot plays every run through the touch input, each tile on the dead line\n";
 }
 
 bool GameHost::ParseCommandLine(int argc, char** argv, HostOptions& o, std::string* error) {
@@ -150,6 +182,31 @@ bool GameHost::ParseCommandLine(int argc, char** argv, HostOptions& o, std::stri
             } catch (...) {
                 return fail("--fetch-song needs a song id (a whole number), not \"" + v + "\"");
             }
+        } else if (a == "--audio-device") {
+            if (!value(v) || (v != "sim" && v != "null")) return fail("--audio-device takes sim or null");
+            o.audioDevice = v;
+        } else if (a == "--audio-drift") {
+            if (!value(v) || !ParseNumber(v, o.audioDriftPpm) || std::fabs(o.audioDriftPpm) > 10000)
+                return fail("--audio-drift needs parts per million between -10000 and 10000");
+        } else if (a == "--frame-jitter") {
+            if (!value(v) || !ParseNumber(v, o.frameJitterMs) || o.frameJitterMs < 0 || o.frameJitterMs > 10)
+                return fail("--frame-jitter needs milliseconds between 0 and 10");
+        } else if (a == "--stall") {
+            if (!value(v) || !ParseStall(v, o.stallAt, o.stallMs))
+                return fail("--stall needs SECONDS:MS, e.g. 20:250 (MS up to 60000)");
+        } else if (a == "--audio-out") {
+            if (!value(o.audioOut) || o.audioOut.empty()) return fail("--audio-out needs a file name");
+        } else if (a == "--play") {
+            if (!value(v)) return fail("--play needs a song id");
+            try {
+                size_t used = 0;
+                o.playSong = std::stoi(v, &used);
+                if (used != v.size() || o.playSong < 0) throw 0;
+            } catch (...) {
+                return fail("--play needs a song id (a whole number), not \"" + v + "\"");
+            }
+        } else if (a == "--autoplay") {
+            o.autoplay = true;
         } else if (a == "--advert") {
             if (!value(o.advert) ||
                 (o.advert != "banner" && o.advert != "video" && o.advert != "interstitial" && o.advert != "splash"))
@@ -160,16 +217,28 @@ bool GameHost::ParseCommandLine(int argc, char** argv, HostOptions& o, std::stri
             return fail("unknown option \"" + a + "\"");
         }
     }
+    if (o.audioDriftPpm != 0 && o.audioDevice != "sim") return fail("--audio-drift needs --audio-device sim");
+    if ((o.frameJitterMs > 0 || o.stallAt >= 0) && !o.headless) return fail("--frame-jitter and --stall need --headless");
+    if (!o.audioOut.empty() && !o.headless && o.audioDevice.empty())
+        return fail("--audio-out needs --headless or --audio-device sim|null");
     return true;
 }
 
 bool GameHost::Start(const HostOptions& options, std::string* error) {
     options_ = options;
+    // What a failure half-way must take back, undone in reverse order; once started, Shutdown.
+    std::vector<std::function<void()>> undo;
     auto fail = [&](const std::string& what) {
         if (error) *error = what;
+        if (started_) Shutdown();
+        for (auto it = undo.rbegin(); it != undo.rend(); ++it) (*it)();
+        undo.clear();
         return false;
     };
-    if (!options_.logFile.empty()) Log::SetFile(options_.logFile);
+    if (!options_.logFile.empty()) {
+        Log::SetFile(options_.logFile);
+        undo.push_back([] { Log::SetFile(""); });
+    }
 
     AppConfig cfg;
     cfg.assetsDir = options_.assetsDir.empty() ? ProgramDir() + "/assets" : options_.assetsDir;
@@ -188,6 +257,7 @@ bool GameHost::Start(const HostOptions& options, std::string* error) {
     cfg.identifier = Settings::Get().packageId;
     Application::Configure(cfg);
     Prefs::Open(cfg.persistentDir);
+    undo.push_back([] { Prefs::Close(); });
 
     if (!options_.scriptFile.empty()) {
         std::string why;
@@ -202,14 +272,26 @@ bool GameHost::Start(const HostOptions& options, std::string* error) {
             impl_->script.Feed(frame);
         else
             InputScript::FeedPending();
+        AutoPlay::FeedIfOn();
     });
+    undo.push_back([] { Engine::SetInputFeeder(nullptr); });
 
+    undo.push_back([this] {
+        Engine::SetRenderer(nullptr);
+        impl_->offscreen.reset();
+        impl_->window.reset();
+    });
     if (options_.headless) {
         impl_->offscreen = CreateSoftwareRenderer(cfg.screenWidth, cfg.screenHeight);
         Engine::SetRenderer(impl_->offscreen.get());
     } else {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail(std::string("no window: ") + SDL_GetError());
         impl_->sdlVideo = true;
+        undo.push_back([this] {
+            impl_->window.reset();
+            SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+            impl_->sdlVideo = false;
+        });
         impl_->window = Window::Open(cfg.screenWidth, cfg.screenHeight, "Velmora");
         if (!impl_->window) return fail("the window could not be opened");
         Vector2 size = impl_->window->size();
@@ -225,14 +307,33 @@ bool GameHost::Start(const HostOptions& options, std::string* error) {
         else
             Log::Info("no extra CA for the song server: " + ca);
     }
-    Audio::Init(options_.headless);
+    if (options_.audioDevice == "sim") {
+        Audio::InitSimulated(options_.audioDriftPpm);
+        char line[80];
+        std::snprintf(line, sizeof line, "audio: simulated device, clock %+.1f ppm", options_.audioDriftPpm);
+        Log::Info(line);
+    } else {
+        Audio::Init(options_.headless || options_.audioDevice == "null");
+    }
+    if (!options_.audioOut.empty()) {
+        std::string why;
+        if (!Audio::SetOutputFile(options_.audioOut, &why)) return fail(why);
+    }
+    jitterState_ = 0x9e3779b9u;
+    stalled_ = false;
+    // The null or simulated device plays up to the frame's time before the game's update, so
+    // the music's position read during the frame is where it is at that frame's time.
+    Engine::AddHook(Engine::Stage::AfterInput, [](float) { Audio::AdvanceHeadless(Time::unscaledDeltaTime); });
     Engine::AddHook(Engine::Stage::AfterInput, [](float) { Web::Pump(); });
-    Engine::AddHook(Engine::Stage::EndOfFrame, [](float) { Audio::AdvanceHeadless(Time::unscaledDeltaTime); });
     Engine::AddHook(Engine::Stage::AfterUpdate, [](float) { tween::Update(Time::deltaTime, Time::unscaledDeltaTime); });
 
     RegisterGameComponents();
+    SetLoadingScreenAtLaunch(options_.loadingScreen && options_.playSong < 0);
     InstallPlatformStandIns();
     started_ = true;
+    undo.clear();   // from here on Shutdown takes everything back
+    impl_->play = PlayFlag(options_.playSong);
+    if (options_.autoplay) AutoPlay::Instance().enabled = true;
     if (options_.loadStartupScene) {
         std::string tmplError;
         auto text = Resources::LoadText("Scenes/Startup");
@@ -256,6 +357,23 @@ bool GameHost::Start(const HostOptions& options, std::string* error) {
 }
 
 void GameHost::StepOnce(float dt) { Engine::Step(dt); }
+
+float GameHost::NextHeadlessDelta() {
+    double dt = kHeadlessStep;
+    if (options_.frameJitterMs > 0) {
+        // xorshift32: the same frame times on every machine and every run.
+        jitterState_ ^= jitterState_ << 13;
+        jitterState_ ^= jitterState_ >> 17;
+        jitterState_ ^= jitterState_ << 5;
+        double u = double(jitterState_) / 4294967295.0 * 2 - 1;
+        dt += u * options_.frameJitterMs / 1000;
+    }
+    if (!stalled_ && options_.stallAt >= 0 && Time::time >= options_.stallAt) {
+        stalled_ = true;
+        dt = options_.stallMs / 1000;
+    }
+    return float(dt);
+}
 
 void GameHost::OpenRequestedScreens() {
     for (auto& name : options_.open) {
@@ -309,13 +427,13 @@ void GameHost::ShowRequestedAdvert() {
 }
 
 void GameHost::Step(int frames) {
-    for (int i = 0; i < frames; ++i) StepOnce(kHeadlessStep);
+    for (int i = 0; i < frames; ++i) StepOnce(NextHeadlessDelta());
 }
 
 bool GameHost::RunUntil(const std::function<bool()>& done, int maxFrames, std::string* why) {
     for (int i = 0; i < maxFrames; ++i) {
         if (done()) return true;
-        StepOnce(kHeadlessStep);
+        StepOnce(NextHeadlessDelta());
     }
     if (done()) return true;
     if (why) *why = "the condition did not hold after " + std::to_string(maxFrames) + " frames";
@@ -344,13 +462,14 @@ int GameHost::Run() {
     };
     if (options_.headless) {
         while (options_.frames < 0 || frame < options_.frames) {
-            StepOnce(kHeadlessStep);
+            StepOnce(NextHeadlessDelta());
             if (++frame == 1) OpenRequestedScreens();
             StartFetchSong();
+            impl_->play.Step();
             ShowRequestedAdvert();
             if (Input::quitRequested()) break;
             // A download takes wall time: frames keep real time while it is on the way.
-            if (fetchPending_) std::this_thread::sleep_for(std::chrono::duration<double>(kHeadlessStep));
+            if (fetchPending_ || impl_->play.Waiting()) std::this_thread::sleep_for(std::chrono::duration<double>(kHeadlessStep));
         }
         int status = finish();
         return status ? status : fetchResult();
@@ -362,10 +481,13 @@ int GameHost::Run() {
         if (!impl_->window->PumpEvents()) break;
         float dt = std::chrono::duration<float>(frameStart - last).count();
         last = frameStart;
-        dt = std::clamp(dt, 0.0005f, 0.1f);
+        // A stall reaches the game at its true length (the sound device went on playing); the
+        // run itself pauses on gaps over a second.
+        dt = std::clamp(dt, 0.0005f, 10.0f);
         StepOnce(dt);
         if (++frame == 1) OpenRequestedScreens();
         StartFetchSong();
+        impl_->play.Step();
         ShowRequestedAdvert();
         if (Input::quitRequested()) break;
         Engine::Render(true);

@@ -2,6 +2,7 @@
 // Runs the game: reads the command line, sets up the folders, settings, preferences, the
 // window (or the headless renderer) and the start-up scene, then steps frames.
 // Tests use it headless with a fresh data folder: Step, RunUntil, taps by object name.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,6 +23,16 @@ struct HostOptions {
     std::vector<std::string> open;   // screens (PanelType member names) opened after start-up
     std::vector<std::string> tips;   // tips shown after those, as the game's senders show them
     int fetchSong = -1;         // song id to fetch through AudioManager after start-up (-1: none)
+    // Sound and frame timing for headless checks of the music's sync.
+    std::string audioDevice;    // "" (the sound device; the null device headless), "null" or "sim"
+    double audioDriftPpm = 0;   // the simulated device's clock against the frame clock
+    double frameJitterMs = 0;   // headless frames last 1/90 s ± up to this (seeded, repeatable)
+    double stallAt = -1;        // frame-clock seconds of one long headless frame (-1: none)
+    double stallMs = 0;         // its length
+    std::string audioOut;       // WAV of what the null or simulated device played
+    int playSong = -1;          // --play: song id of a run started after start-up (-1: none)
+    bool autoplay = false;      // --autoplay: the bot plays every run
+    bool loadingScreen = true;  // start-up opens the loading screen (--play, and tests, skip it)
     std::string advert;         // "banner", "video", "interstitial" or "splash": shown once adverts are ready
 };
 
@@ -49,6 +60,7 @@ public:
 
 private:
     void StepOnce(float dt);
+    float NextHeadlessDelta();   // 1/90 s, with the jitter and the stall asked for
     void OpenRequestedScreens();
     void StartFetchSong();
     void ShowRequestedAdvert();
@@ -61,4 +73,6 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
     bool started_ = false;
+    uint32_t jitterState_ = 0;
+    bool stalled_ = false;
 };

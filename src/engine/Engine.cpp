@@ -93,6 +93,7 @@ std::shared_ptr<Texture> Engine::ReadFrame() { return S().renderer ? S().rendere
 int Engine::frameCount() { return Time::frameCount; }
 
 void Engine::SetInputFeeder(std::function<void(int)> feeder) { S().feeder = std::move(feeder); }
+bool Engine::HasInputFeeder() { return bool(S().feeder); }
 
 void Engine::Reset() {
     S().hooks.clear();

@@ -38,6 +38,7 @@ public:
 
     // Frame-by-frame input feeds (the scripted source) run before input is read.
     static void SetInputFeeder(std::function<void(int frame)> feeder);
+    static bool HasInputFeeder();
     static void Reset();   // tests: forget hooks, the feeder and the draw list
 };
 

@@ -2,10 +2,14 @@
 // PanelType member, logics as their records' LogicType says. A new screen adds its two lines.
 #include "screens/ScreenRegistry.h"
 
+#include "gameplay/DieLogic.h"
+#include "gameplay/DiePanel.h"
 #include "gameplay/GameLogic.h"
 #include "gameplay/GamePanel.h"
 #include "screens/download/DownLoadLogic.h"
 #include "screens/download/DownLoadPanel.h"
+#include "screens/loading/LoadingLogic.h"
+#include "screens/loading/LoadingPanel.h"
 #include "screens/tip/TipLogic.h"
 #include "screens/tip/TipPanel.h"
 #include "screens/waiting/WaitingLogic.h"
@@ -18,6 +22,8 @@ constexpr ScreenClass kScreenClasses[] = {
     SCREEN_CLASS(TipPanel),      SCREEN_CLASS(TipLogic),
     SCREEN_CLASS(WaitingPanel),  SCREEN_CLASS(WaitingLogic),
     SCREEN_CLASS(DownLoadPanel), SCREEN_CLASS(DownLoadLogic),
+    SCREEN_CLASS(LoadingPanel),  SCREEN_CLASS(LoadingLogic),
+    SCREEN_CLASS(DiePanel),      SCREEN_CLASS(DieLogic),
 };
 }  // namespace
 

@@ -5,7 +5,6 @@
 
 #include "core/AppConstant.h"
 #include "core/Common.h"
-#include "core/MessageManager.h"
 #include "core/MonoUpdateManager.h"
 #include "core/Settings.h"
 #include "core/StringFormat.h"
@@ -15,17 +14,8 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/web/AssetBundle.h"
 #include "services/ConfigData.h"
-#include "ui/PanelType.h"
-#include "ui/UIPanelManager.h"
 
 using engine::Log;
-
-namespace {
-void ShowTip(const std::string& text) {
-    UIPanelManager::Instance().OpenPanel(PanelType::TipPanel);
-    MessageManager::BroadMessage("OnHandleTipMessage", text);
-}
-}  // namespace
 
 // One DownLoadSong call as it goes through shipped file, device copy and song server.
 struct AssetBundleManager::SongTry {
@@ -146,9 +136,9 @@ void AssetBundleManager::DownLoadSong(int songId, AudioClipCallBack callBack, Fl
     SongStep(t);
 }
 
-void AssetBundleManager::SongFailed(const std::shared_ptr<SongTry>& t, const std::string& text, bool tip) {
+// The caller tells the player; a service opens no screen.
+void AssetBundleManager::SongFailed(const std::shared_ptr<SongTry>& t, const std::string& text) {
     if (t->fail) t->fail(text);
-    if (tip) ShowTip(text);
 }
 
 void AssetBundleManager::SongStep(const std::shared_ptr<SongTry>& t) {
@@ -159,11 +149,22 @@ void AssetBundleManager::SongStep(const std::shared_ptr<SongTry>& t) {
         url = Format(Common::ReadOnlySongPath(), t->songId);
     } else if (!engine::FileExists(device)) {
         std::string server = ServerSongUrl(t->songId);
-        if (server.empty()) return SongFailed(t, "no song server is set", true);
-        // Stored by the web worker through a temporary file, so a broken download never
-        // looks like a song.
-        Start(server, Kind::Bytes, ObjectCallBack([this, t](DownObjectPtr) { SongStep(t); }), t->progress,
-              StringCallBack([this, t](std::string error) { SongFailed(t, error, true); }), device);
+        if (server.empty()) return SongFailed(t, "no song server is set");
+        // Decoded before it is stored: only a body that plays replaces the device copy, and a
+        // broken or oversized download leaves nothing behind.
+        auto fetch = std::make_shared<std::weak_ptr<AssetBundleLoadOperation>>();
+        *fetch = Start(server, Kind::AudioClip, ObjectCallBack([this, t, fetch, device](DownObjectPtr obj) {
+                           auto clip = obj ? obj->audioClip : nullptr;
+                           if (!clip || !clip->loaded()) {
+                               std::string why = obj && !obj->contentError.empty() ? obj->contentError
+                                                                                    : "no sound in the file";
+                               return SongFailed(t, Format("the song {0} does not play: ", t->songId) + why);
+                           }
+                           // The clip answers for the device copy from now on, as if read from it.
+                           if (auto op = fetch->lock()) assetDic["file://" + device] = op;
+                           SongStep(t);
+                       }),
+                       t->progress, StringCallBack([this, t](std::string error) { SongFailed(t, error); }), device);
         return;
     } else {
         url = "file://" + device;
@@ -179,9 +180,9 @@ void AssetBundleManager::SongStep(const std::shared_ptr<SongTry>& t) {
                       if (it != assetDic.end() && it->second->downObject == obj) assetDic.erase(it);
                       if (clip && t->reloads++ < 2) return SongStep(t);   // a freed clip: decode the file again
                       std::string why = obj && !obj->contentError.empty() ? obj->contentError : "no sound in the file";
-                      if (shipped) return SongFailed(t, Format("the song {0} does not play: ", t->songId) + why, false);
+                      if (shipped) return SongFailed(t, Format("the song {0} does not play: ", t->songId) + why);
                       std::remove(device.c_str());
-                      if (t->refetched) return SongFailed(t, Format("the song {0} does not play: ", t->songId) + why, false);
+                      if (t->refetched) return SongFailed(t, Format("the song {0} does not play: ", t->songId) + why);
                       Log::Warning(Format("the song file {0} is damaged and is fetched again: ", t->songId) + why);
                       t->refetched = true;
                       SongStep(t);

@@ -32,7 +32,8 @@ public:
     void HttpSend(const std::string& url, Kind type, ObjectCallBack callBack, FloatCallBack progress = {},
                   StringCallBack fail = {});
     // The clip of a song: shipped, else the device copy, else fetched from the song server and
-    // kept on the device. A device file that yields no clip is deleted and fetched once more.
+    // kept on the device once it decodes. A device file that yields no clip is deleted and
+    // fetched once more. Failures go to `fail` only: the caller tells the player.
     void DownLoadSong(int songId, AudioClipCallBack callBack, FloatCallBack progress = {}, StringCallBack fail = {});
     // Raw bytes stored as "<persistent>/TempFile/<file name of the address>".
     void DownLoadRemoteFile(const std::string& url, CallBack doneCallBack, FloatCallBack progress = {},
@@ -66,7 +67,7 @@ public:
 private:
     struct SongTry;
     void SongStep(const std::shared_ptr<SongTry>& t);
-    void SongFailed(const std::shared_ptr<SongTry>& t, const std::string& text, bool tip);
+    void SongFailed(const std::shared_ptr<SongTry>& t, const std::string& text);
     std::shared_ptr<AssetBundleLoadOperation> Start(const std::string& url, Kind type, ObjectCallBack callBack,
                                                     FloatCallBack progress, StringCallBack fail,
                                                     const std::string& saveTo = "");

@@ -69,6 +69,18 @@ SceneObject* GamePoolManager::GetObjByPoolType(PoolType poolType) {
     return obj;
 }
 
+SceneObject* GamePoolManager::NewObjByPoolType(PoolType poolType) {
+    const PoolClassConfig* config = poolConfig ? poolConfig->GetConfigByType(poolType) : nullptr;
+    if (!config) {
+        Log::Error("the poolClassConfig is null==========");
+        return nullptr;
+    }
+    SceneObject* obj = Create(config->templatePath, Common::BlockTrans());
+    if (!obj) return nullptr;
+    poolDic[poolType].push_back(obj);
+    return obj;
+}
+
 SceneObject* GamePoolManager::GetEffectObjByType(EffectPoolType effectType) {
     const PoolEffectConfig* config = poolConfig ? poolConfig->GetConfigByType(effectType) : nullptr;
     if (!config) {

@@ -29,6 +29,9 @@ public:
     // configuration ("the poolClassConfig is null==========") or its template is missing.
     engine::SceneObject* GetObjByPoolType(PoolType poolType);
     engine::SceneObject* GetEffectObjByType(EffectPoolType effectType);
+    // Always a new object of the pool, without looking for a free one: tiles are never reused
+    // within a run, so building a chart's thousands of tiles scans nothing.
+    engine::SceneObject* NewObjByPoolType(PoolType poolType);
     // Destroys every object of the pool at once and forgets the pool.
     void DestroyPool(PoolType poolType);
     void DestroyPool(EffectPoolType effectType);

@@ -93,6 +93,9 @@ protected:
         EXPECT_TRUE(rc.width > 0 && rc.height > 0 && rc.x >= 0 && rc.y >= 0 &&
                     rc.x + rc.width <= atlas->texture()->width() && rc.y + rc.height <= atlas->texture()->height())
             << r.atlas << "#" << r.sprite << " lies outside its sheet";
+        // Nine-slice borders (left, bottom, right, top) fit inside the sprite.
+        EXPECT_TRUE(sprite->border[0] + sprite->border[2] <= rc.width && sprite->border[1] + sprite->border[3] <= rc.height)
+            << r.atlas << "#" << r.sprite << ": its borders are wider than the sprite";
     }
 
     std::map<std::string, std::shared_ptr<engine::SpriteAtlas>> atlases_;

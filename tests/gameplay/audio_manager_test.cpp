@@ -117,8 +117,7 @@ TEST_F(AudioManagerTest, LoadAudioPutsTheSongOnTheMusicSourceAndFreesThePrevious
 TEST_F(AudioManagerTest, ASongThatCannotBeFetchedRunsTheFailurePathAndShowsWhy) {
     EXPECT_FALSE(Load(kMissing));
     EXPECT_EQ(am().LastFailText(), "HTTP 404");
-    ASSERT_FALSE(tips.empty());
-    EXPECT_EQ(tips.back(), "HTTP 404");
+    EXPECT_EQ(tips, (std::vector<std::string>{"HTTP 404"})) << "one tip, from the failure path";
     EXPECT_EQ(am().LastAudioID, -1);
 }
 

@@ -169,7 +169,28 @@ TEST_F(AssetBundleManagerTest, ADamagedDeviceCopyIsReplacedOnceFromTheServer) {
     }
 }
 
-TEST_F(AssetBundleManagerTest, FailedSongDownloadsReachTheCallerAndTheTip) {
+TEST_F(AssetBundleManagerTest, ASongFromTheServerThatDoesNotPlayIsNeverStoredNorFetchedTwice) {
+    server->AddSong(kOtherServerSong, "<html>not a song</html>");
+    std::string path = "/pianosong/" + std::to_string(kOtherServerSong) + ".mp3";
+    int before = server->RequestCount(path);
+    std::vector<std::string> fails;
+    bool done = false;
+    abm().DownLoadSong(kOtherServerSong, AudioClipCallBack([&](std::shared_ptr<engine::AudioClip>) { done = true; }), {},
+                       StringCallBack([&](std::string e) { fails.push_back(e); }));
+    ASSERT_TRUE(Wait([&] {
+        EXPECT_FALSE(engine::FileExists(DeviceFile(kOtherServerSong))) << "never stored, not even for a frame";
+        return !fails.empty();
+    }));
+    host->Step(5);
+    EXPECT_FALSE(done);
+    ASSERT_EQ(fails.size(), 1u);
+    EXPECT_EQ(fails[0].rfind("the song 1004 does not play: ", 0), 0u) << fails[0];
+    EXPECT_EQ(server->RequestCount(path, before + 1), before + 1);
+    EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::path(DeviceFile(kOtherServerSong)).parent_path()))
+        << "no temporary file is left either";
+}
+
+TEST_F(AssetBundleManagerTest, FailedSongDownloadsReachTheCallerOnly) {
     struct Case {
         std::string name, origin, expect;
     };
@@ -193,7 +214,7 @@ TEST_F(AssetBundleManagerTest, FailedSongDownloadsReachTheCallerAndTheTip) {
         if (!c.expect.empty()) {
             EXPECT_EQ(fails[0], c.expect);
         }
-        EXPECT_EQ(tips, fails) << "the player sees the reason";
+        EXPECT_TRUE(tips.empty()) << "the service opens no screen: the caller tells the player";
         EXPECT_FALSE(engine::FileExists(DeviceFile(kThirdServerSong)));
     }
 }

@@ -161,9 +161,10 @@ def block_atlas():
 
         # The hold fill that grows up the long tile while it is held; its cap stays round.
         defs = (lin("fill", [(0, "#ffffff", 0.95), (0.25, rim, 0.85), (1, sc["glow"], 0.55)], y1=0, y2=1)
-                + lin("edge", [(0, "#ffffff", 0), (0.5, "#ffffff", 0.5), (1, "#ffffff", 0)], x2=1, y2=0))
-        body = ('  <rect x="10" y="4" width="250" height="196" rx="24" fill="url(#fill)"/>\n'
-                '  <rect x="10" y="4" width="250" height="20" rx="10" fill="#ffffff" fill-opacity="0.9"/>\n'
+                + lin("edge", [(0, "#ffffff", 0), (0.5, "#ffffff", 0.5), (1, "#ffffff", 0)], x2=1, y2=0)
+                + lin("cap", [(0, "#ffffff", 1), (0.4, "#ffffff", 0.7), (1, "#ffffff", 0)]))
+        body = ('  <path d="M 10 200 L 10 28 Q 10 4 34 4 L 236 4 Q 260 4 260 28 L 260 200 Z" fill="url(#fill)"/>\n'
+                '  <rect x="10" y="4" width="250" height="40" rx="20" fill="url(#cap)"/>\n'
                 '  <rect x="40" y="30" width="190" height="170" fill="url(#edge)" fill-opacity="0.5"/>\n')
         write("Block", name + "_Finger", svg(270, 200, body, defs, "The hold indicator of a long tile, sliced."))
         sprites[name + "_Finger"] = {"border": [40, 10, 40, 60]}
@@ -755,9 +756,9 @@ def wheel_frame(s):
 
 def wheel_pointer():
     defs = lin("f", [(0, "#fff2a0", 1), (1, "#ff8a1f", 1)])
-    body = ('  <path d="M 60 150 L 20 52 A 44 44 0 1 1 100 52 Z" fill="#000000" fill-opacity="0.35" transform="translate(0 6)"/>\n'
-            '  <path d="M 60 150 L 20 52 A 44 44 0 1 1 100 52 Z" fill="url(#f)" stroke="#ffffff" stroke-width="5" stroke-linejoin="round"/>\n'
-            '  <circle cx="60" cy="44" r="16" fill="#ffffff" fill-opacity="0.85"/>\n')
+    body = ('  <path d="M 60 150 L 22 68 A 44 44 0 1 1 98 68 Z" fill="#000000" fill-opacity="0.35" transform="translate(0 4)"/>\n'
+            '  <path d="M 60 150 L 22 68 A 44 44 0 1 1 98 68 Z" fill="url(#f)" stroke="#ffffff" stroke-width="5" stroke-linejoin="round"/>\n'
+            '  <circle cx="60" cy="50" r="16" fill="#ffffff" fill-opacity="0.85"/>\n')
     return svg(120, 160, body, defs, "The wheel's pointer; its tip points down at the wheel.")
 
 

@@ -99,9 +99,14 @@ void Master(Pcm& pcm, double seconds) {
     size_t frames = size_t(std::llround(seconds * pcm.rate));
     pcm.samples.resize(frames * size_t(pcm.channels), 0.0f);
     float peak = 0;
-    for (float f : pcm.samples) peak = std::max(peak, std::fabs(f));
+    double squares = 0;
+    for (float f : pcm.samples) {
+        peak = std::max(peak, std::fabs(f));
+        squares += double(f) * f;
+    }
+    double rms = pcm.samples.empty() ? 0 : std::sqrt(squares / double(pcm.samples.size()));
     if (peak > 1e-6f) {
-        float gain = kPeak / peak;
+        float gain = std::min(kPeak / peak, float(kRms / rms));
         for (float& f : pcm.samples) f *= gain;
     }
     size_t fade = std::min(frames, size_t(kFadeSeconds * pcm.rate));

@@ -18,8 +18,11 @@ struct Pcm {
 std::optional<Pcm> ReadWav(const std::string& bytes, std::string* error);
 std::string WriteWav16(const Pcm& pcm);
 
-// Cuts or pads to `seconds`, scales the peak to kPeak and fades out the last kFadeSeconds.
+// Cuts or pads to `seconds`, levels the song and fades out the last kFadeSeconds. Levelling
+// brings the peak to kPeak, or the average level down to kRms when that comes first, so busy songs
+// are not much louder than sparse ones.
 inline constexpr float kPeak = 0.891f;   // -1 dBFS: headroom for the MP3 encoder
+inline constexpr float kRms = 0.1f;      // -20 dBFS
 inline constexpr double kFadeSeconds = 0.4;
 void Master(Pcm& pcm, double seconds);
 

@@ -2,23 +2,99 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "engine/Log.h"
+#include "engine/Time.h"
 #include "engine/audio/Mixer.h"
 
 namespace engine {
 namespace {
 
+// A 16-bit stereo WAV written as it plays; the sizes are filled in when it is finished.
+class WavWriter {
+public:
+    bool Open(const std::string& path, std::string* error) {
+        Close();
+        file_ = std::fopen(path.c_str(), "wb");
+        if (!file_) {
+            if (error) *error = "cannot write " + path + ": " + std::strerror(errno);
+            return false;
+        }
+        path_ = path;
+        frames_ = 0;
+        WriteHeader();
+        return true;
+    }
+    void Write(const float* samples, int frames) {
+        if (!file_) return;
+        buf_.resize(size_t(frames) * 2);
+        for (size_t i = 0; i < buf_.size(); ++i)
+            buf_[i] = int16_t(std::lrint(std::clamp(samples[i], -1.f, 1.f) * 32767.f));
+        if (std::fwrite(buf_.data(), sizeof(int16_t), buf_.size(), file_) != buf_.size()) {
+            Log::Error("audio: cannot write the sound to " + path_);
+            std::fclose(file_);
+            file_ = nullptr;
+            return;
+        }
+        frames_ += uint64_t(frames);
+    }
+    void Close() {
+        if (!file_) return;
+        std::fseek(file_, 0, SEEK_SET);
+        WriteHeader();
+        if (std::fclose(file_) != 0) Log::Error("audio: cannot finish " + path_);
+        file_ = nullptr;
+    }
+
+private:
+    void Put(uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) std::fputc(int((v >> (8 * i)) & 0xff), file_);
+    }
+    void WriteHeader() {
+        const uint64_t max = (0xffffffffull - 36) / 4;
+        const uint32_t data = uint32_t(std::min(frames_, max) * 4);
+        std::fwrite("RIFF", 1, 4, file_);
+        Put(36 + data, 4);
+        std::fwrite("WAVEfmt ", 1, 8, file_);
+        Put(16, 4);
+        Put(1, 2);   // PCM
+        Put(2, 2);
+        Put(Audio::kOutputRate, 4);
+        Put(Audio::kOutputRate * 4, 4);
+        Put(4, 2);
+        Put(16, 2);
+        std::fwrite("data", 1, 4, file_);
+        Put(data, 4);
+    }
+    std::FILE* file_ = nullptr;
+    std::string path_;
+    uint64_t frames_ = 0;
+    std::vector<int16_t> buf_;
+};
+
+enum class Mode { Null, Sim, Real };
+
 struct State {
+    Mode mode = Mode::Null;
     SDL_AudioDeviceID device = 0;
     int bufferFrames = 0;
     bool subsystem = false;
-    double pendingFrames = 0;   // fractions of a frame the clock has not yet paid out
+    double driftPpm = 0;
+    // The null and simulated devices' clock: output frames played (with the fraction), and the
+    // frame clock when it was last advanced.
+    double deviceFrames = 0;
+    double lastClock = 0;
+    bool clockValid = false;
     std::vector<float> scratch;
     bool capture = false;
     std::vector<float> captured;
+    WavWriter out;
 };
 State& S() {
     static State s;
@@ -26,7 +102,18 @@ State& S() {
 }
 
 void Callback(void*, Uint8* stream, int len) {
-    detail::Mixer::Get().Mix(reinterpret_cast<float*>(stream), len / int(2 * sizeof(float)));
+    detail::Mixer::Get().MixNow(reinterpret_cast<float*>(stream), len / int(2 * sizeof(float)));
+}
+
+void StartClock(Mode mode) {
+    State& s = S();
+    s.mode = mode;
+    s.deviceFrames = 0;
+    s.clockValid = false;
+    auto& mixer = detail::Mixer::Get();
+    mixer.ResetClock();
+    std::lock_guard<std::mutex> lock(mixer.mutex());
+    mixer.SetWallClockedLocked(mode == Mode::Real);
 }
 
 }  // namespace
@@ -34,7 +121,7 @@ void Callback(void*, Uint8* stream, int len) {
 bool Audio::Init(bool headless) {
     Shutdown();
     State& s = S();
-    s.pendingFrames = 0;
+    StartClock(Mode::Null);
     if (headless) return true;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         Log::Warning(std::string("audio: no sound system, playing silently: ") + SDL_GetError());
@@ -56,8 +143,17 @@ bool Audio::Init(bool headless) {
         return false;
     }
     s.bufferFrames = have.samples;
+    StartClock(Mode::Real);
     SDL_PauseAudioDevice(s.device, 0);
     return true;
+}
+
+void Audio::InitSimulated(double driftPpm) {
+    Shutdown();
+    State& s = S();
+    StartClock(Mode::Sim);
+    s.driftPpm = std::isfinite(driftPpm) ? driftPpm : 0;
+    s.bufferFrames = kRequestedBufferFrames;
 }
 
 void Audio::Shutdown() {
@@ -71,27 +167,55 @@ void Audio::Shutdown() {
         s.subsystem = false;
     }
     s.bufferFrames = 0;
+    s.driftPpm = 0;
+    s.out.Close();
+    StartClock(Mode::Null);
 }
 
 void Audio::AdvanceHeadless(float seconds) {
     State& s = S();
-    if (s.device || !(seconds > 0) || !std::isfinite(seconds)) return;
-    s.pendingFrames += double(seconds) * kOutputRate;
-    int frames = int(s.pendingFrames);
-    s.pendingFrames -= frames;
-    constexpr int kChunk = 4096;
-    while (frames > 0) {
-        int n = frames < kChunk ? frames : kChunk;
+    if (s.mode == Mode::Real || !(seconds > 0) || !std::isfinite(seconds)) return;
+    auto& mixer = detail::Mixer::Get();
+    // This stretch of the device's clock and the frame clock's: from the last advance to now.
+    const double c1 = Time::time;
+    const double c0 = s.clockValid && s.lastClock <= c1 ? s.lastClock : c1 - double(seconds) * Time::timeScale;
+    s.lastClock = c1;
+    s.clockValid = true;
+    const double speed = s.mode == Mode::Sim ? 1 + s.driftPpm * 1e-6 : 1;
+    const double f0 = s.deviceFrames;
+    const double f1 = f0 + double(seconds) * kOutputRate * speed;
+    s.deviceFrames = f1;
+    const double perFrame = (c1 - c0) / (f1 - f0);
+    {
+        std::lock_guard<std::mutex> lock(mixer.mutex());
+        mixer.SetDeviceNowLocked(f1);
+    }
+    auto mix = [&](int n) {
+        const double at = double(mixer.mixedFrames());
         s.scratch.resize(size_t(n) * 2);
-        detail::Mixer::Get().Mix(s.scratch.data(), n);
+        mixer.Mix(s.scratch.data(), n, {c0 + (at - f0) * perFrame, perFrame});
         if (s.capture) s.captured.insert(s.captured.end(), s.scratch.begin(), s.scratch.end());
-        frames -= n;
+        s.out.Write(s.scratch.data(), n);
+    };
+    if (s.mode == Mode::Sim) {
+        // A callback as the device reaches each block: it mixes ahead of what is heard.
+        while (double(mixer.mixedFrames()) <= f1) mix(kRequestedBufferFrames);
+        return;
+    }
+    constexpr int kChunk = 4096;
+    while (true) {
+        double left = std::floor(f1) - double(mixer.mixedFrames());
+        if (left < 1) break;
+        mix(int(std::min(left, double(kChunk))));
     }
 }
 
 bool Audio::deviceOpen() { return S().device != 0; }
+bool Audio::simulated() { return S().mode == Mode::Sim; }
 int Audio::deviceBufferFrames() { return S().bufferFrames; }
 float Audio::deviceBufferSeconds() { return float(S().bufferFrames) / kOutputRate; }
+
+bool Audio::SetOutputFile(const std::string& path, std::string* error) { return S().out.Open(path, error); }
 
 void Audio::SetCapture(bool capture) {
     S().capture = capture;

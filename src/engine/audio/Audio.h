@@ -1,6 +1,10 @@
 #pragma once
-// The sound output: 48 kHz stereo through SDL's audio callback, or a null device that the frame
-// clock drives (headless runs, and the fallback when no sound device opens). Main thread only.
+// The sound output: 48 kHz stereo through SDL's audio callback; or, with no sound device, a
+// null device that the frame clock drives (headless runs, and the fallback when no device opens);
+// or a simulated device that runs on a clock of its own, a given number of parts per million
+// fast or slow against the frame clock, and mixes in 10 ms callbacks as a real one does.
+// The null and simulated devices can write what they play to a WAV file. Main thread only.
+#include <string>
 #include <vector>
 
 namespace engine {
@@ -13,17 +17,26 @@ public:
     // Opens the sound device (or, headless, the null device). False, with a warning in the log,
     // when no device opens; sounds then follow the frame clock as headless.
     static bool Init(bool headless);
-    static void Shutdown();
+    // The simulated device instead: its clock runs `driftPpm` parts per million faster (negative:
+    // slower) than the frame clock.
+    static void InitSimulated(double driftPpm);
+    static void Shutdown();   // also finishes the output file
 
-    // Advances every source by `seconds` of the frame clock while the null device is in use;
-    // does nothing while a real device plays. Call it once per frame with the frame's delta.
+    // Advances the null or simulated device by `seconds` of unscaled frame time, ending at the
+    // frame clock's Time::time; does nothing while a real device plays. The frame loop calls it
+    // once per frame, before the game's update, so the device has played up to the frame's time.
     static void AdvanceHeadless(float seconds);
 
     static bool deviceOpen();               // a real device plays
+    static bool simulated();                // the simulated device plays
     static int deviceBufferFrames();        // frames per callback of the device (0 without one)
     static float deviceBufferSeconds();     // the same in seconds
 
-    // Tests: keep every frame the null device mixes (interleaved stereo floats).
+    // Writes what the null or simulated device plays from now on to a 16-bit stereo WAV file
+    // (finished by Shutdown or by another call). False with `error` when it cannot be opened.
+    static bool SetOutputFile(const std::string& path, std::string* error);
+
+    // Tests: keep every frame the null or simulated device mixes (interleaved stereo floats).
     static void SetCapture(bool capture);
     static std::vector<float> TakeCapture();
 };

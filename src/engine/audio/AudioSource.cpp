@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/SceneObject.h"
+#include "engine/Time.h"
 #include "engine/audio/AudioClip.h"
 
 namespace engine {
@@ -40,6 +41,9 @@ void AudioSource::SetClip(std::shared_ptr<AudioClip> clip) {
         channel_.playing = false;
         channel_.paused = false;
         channel_.pos = 0;
+        channel_.blockValid = false;
+        channel_.following = false;
+        channel_.nudge = 1;
     }
 }
 
@@ -68,9 +72,10 @@ void AudioSource::SetMute(bool mute) {
 }
 
 float AudioSource::time() const {
-    std::lock_guard<std::mutex> lock(Mixer::Get().mutex());
+    auto& mixer = Mixer::Get();
+    std::lock_guard<std::mutex> lock(mixer.mutex());
     if (!channel_.pcm || channel_.pcm->frequency <= 0) return 0;
-    return float(channel_.pos / channel_.pcm->frequency);
+    return float(mixer.PositionNowLocked(channel_) / channel_.pcm->frequency);
 }
 
 void AudioSource::SetTime(float seconds) {
@@ -78,11 +83,13 @@ void AudioSource::SetTime(float seconds) {
     if (!channel_.pcm || !std::isfinite(seconds)) return;
     double frames = double(channel_.pcm->frames());
     channel_.pos = std::clamp(double(seconds) * channel_.pcm->frequency, 0.0, std::max(frames - 1, 0.0));
+    channel_.blockValid = false;
 }
 
 int AudioSource::timeSamples() const {
-    std::lock_guard<std::mutex> lock(Mixer::Get().mutex());
-    return channel_.pcm ? int(channel_.pos) : 0;
+    auto& mixer = Mixer::Get();
+    std::lock_guard<std::mutex> lock(mixer.mutex());
+    return channel_.pcm ? int(mixer.PositionNowLocked(channel_)) : 0;
 }
 
 void AudioSource::SetTimeSamples(int frames) {
@@ -90,6 +97,7 @@ void AudioSource::SetTimeSamples(int frames) {
     if (!channel_.pcm) return;
     int last = std::max(int(channel_.pcm->frames()) - 1, 0);
     channel_.pos = std::clamp(frames, 0, last);
+    channel_.blockValid = false;
 }
 
 bool AudioSource::isPlaying() const {
@@ -108,8 +116,14 @@ void AudioSource::Play() {
 }
 
 void AudioSource::Pause() {
-    std::lock_guard<std::mutex> lock(Mixer::Get().mutex());
+    auto& mixer = Mixer::Get();
+    std::lock_guard<std::mutex> lock(mixer.mutex());
+    // It resumes from where it is heard now, not from the end of the block already mixed.
+    if (!channel_.paused) channel_.pos = mixer.PositionNowLocked(channel_);
+    channel_.blockValid = false;
     channel_.paused = true;
+    channel_.following = false;
+    channel_.nudge = 1;
 }
 
 void AudioSource::UnPause() {
@@ -123,6 +137,9 @@ void AudioSource::Stop() {
     channel_.playing = false;
     channel_.paused = false;
     channel_.pos = 0;
+    channel_.blockValid = false;
+    channel_.following = false;
+    channel_.nudge = 1;
     for (auto& shot : channel_.shots) released.push_back(std::move(shot.pcm));
     channel_.shots.clear();
 }
@@ -140,6 +157,46 @@ void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& clip, float volu
     shot.pcm = clip->pcm();
     shot.volumeScale = std::isfinite(volumeScale) ? std::max(volumeScale, 0.f) : 1.f;
     channel_.shots.push_back(std::move(shot));
+}
+
+void AudioSource::FollowClock(double musicSeconds) {
+    if (!std::isfinite(musicSeconds)) return;
+    ++followFrames_;
+    auto& mixer = Mixer::Get();
+    std::lock_guard<std::mutex> lock(mixer.mutex());
+    if (!channel_.following) {
+        channel_.following = true;
+        channel_.followEnded = false;
+        channel_.followSince = Time::time;
+        channel_.smoothedError = 0;
+        channel_.nudge = 1;
+    }
+    channel_.followClock = Time::time;
+    channel_.followPos = musicSeconds;
+    channel_.paused = false;
+    mixer.SetAnchorLocked(Time::time, Time::realtimeSinceStartup, Time::timeScale);
+}
+
+void AudioSource::StopFollowing() {
+    std::lock_guard<std::mutex> lock(Mixer::Get().mutex());
+    channel_.following = false;
+    channel_.nudge = 1;
+}
+
+bool AudioSource::following() const {
+    std::lock_guard<std::mutex> lock(Mixer::Get().mutex());
+    return channel_.following;
+}
+
+AudioSource::SyncStats AudioSource::syncStats() const {
+    std::lock_guard<std::mutex> lock(Mixer::Get().mutex());
+    return {channel_.worstError * 1000, followFrames_};
+}
+
+void AudioSource::ResetSyncStats() {
+    std::lock_guard<std::mutex> lock(Mixer::Get().mutex());
+    channel_.worstError = 0;
+    followFrames_ = 0;
 }
 
 void AudioSource::ReapLocked(Released& released) {

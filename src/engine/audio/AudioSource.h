@@ -6,6 +6,12 @@
 // Positions are in the clip's own frames (timeSamples) or seconds (time). Pitch resamples: 2 plays
 // twice as fast and an octave up; it also applies to one-shots. Mute silences but the position
 // keeps moving. isPlaying is true while the clip or any one-shot sounds (not while paused).
+// The position is exact to the sample at any instant: the mixer records where each block began.
+//
+// Following a clock: the run's music follows the field. Once per frame the game says where the
+// music should be at that frame's time (FollowClock); the mixer starts it at the exact output
+// frame, and at every device callback compares it with the target, removing small differences by
+// nudging its rate (at most 0.5 %) and jumping only over 30 ms.
 #include <memory>
 #include <vector>
 
@@ -53,6 +59,21 @@ public:
     // Plays `clip` once over whatever sounds, scaled by `volumeScale` and this source's volume.
     void PlayOneShot(const std::shared_ptr<AudioClip>& clip, float volumeScale = 1);
 
+    // Once per running frame: the clip should be at `musicSeconds` at this frame's time
+    // (Time::time), moving on at the pitch. Negative: it starts, to the output sample, when the
+    // clock brings it to 0. Plays (and unpauses) the clip as needed; never restarts it once it
+    // ran to its end while following.
+    void FollowClock(double musicSeconds);
+    void StopFollowing();             // Pause() and Stop() stop following too
+    bool following() const;
+    struct SyncStats {
+        double worstMs = 0;   // largest |music - target| at the device callbacks, after the first
+                              // second of following
+        int frames = 0;       // frames that called FollowClock
+    };
+    SyncStats syncStats() const;
+    void ResetSyncStats();
+
     void Update() override;         // lets go of finished one-shots
     void OnDisable() override;      // a disabled source falls silent
 
@@ -67,6 +88,7 @@ private:
     float volume_ = 1;
     bool mute_ = false;
     detail::AudioChannel channel_;   // the mixer's side, guarded by its lock
+    int followFrames_ = 0;
 };
 
 }  // namespace engine

@@ -4,8 +4,16 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/Engine.h"
+
 namespace engine::detail {
 namespace {
+
+// Following: the error is smoothed over about ten blocks, and the rate moves by the smoothed
+// error over half a second (so the largest nudge answers 2.5 ms; a steady drift of 300 ppm
+// leaves 0.15 ms).
+constexpr double kSmoothing = 0.1;
+constexpr double kCorrection = 0.5;
 
 // Adds one voice into `out` with linear interpolation at `step` clip frames per output frame.
 // Returns false when a voice that does not loop has run past its end.
@@ -77,29 +85,145 @@ void Mixer::Unregister(AudioChannel* channel) {
     channels_.erase(std::remove(channels_.begin(), channels_.end(), channel), channels_.end());
 }
 
-void Mixer::Mix(float* out, int frames) {
+void Mixer::Mix(float* out, int frames, const BlockTime& when) {
     std::memset(out, 0, sizeof(float) * size_t(frames) * 2);
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        for (AudioChannel* c : channels_) {
-            if (c->paused) continue;
-            float gain = c->mute ? 0.f : c->volume;
-            if (c->playing && c->pcm) {
-                if (!MixVoice(*c->pcm, c->pos, Step(*c->pcm, c->pitch), c->loop, gain, out, frames)) {
-                    // The clip ended: stopped, back at its start.
-                    c->playing = false;
-                    c->pos = 0;
-                }
-            }
-            for (AudioShot& shot : c->shots) {
-                if (shot.done || !shot.pcm) continue;
-                if (!MixVoice(*shot.pcm, shot.pos, Step(*shot.pcm, c->pitch), false,
-                              gain * shot.volumeScale, out, frames))
-                    shot.done = true;
-            }
-        }
+        MixLocked(out, frames, when);
     }
     for (int i = 0; i < frames * 2; ++i) out[i] = std::clamp(out[i], -1.f, 1.f);
+}
+
+void Mixer::MixNow(float* out, int frames) {
+    std::memset(out, 0, sizeof(float) * size_t(frames) * 2);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const double wall = Engine::realTime();
+        BlockTime when;
+        if (anchored_) {
+            when.clock = anchorClock_ + (wall - anchorWall_) * anchorScale_;
+            when.clockPerFrame = anchorScale_ / kRate;
+        }
+        MixLocked(out, frames, when);
+        lastBlockWall_ = wall;
+    }
+    for (int i = 0; i < frames * 2; ++i) out[i] = std::clamp(out[i], -1.f, 1.f);
+}
+
+void Mixer::MixLocked(float* out, int frames, const BlockTime& when) {
+    const uint64_t from = mixed_;
+    for (AudioChannel* c : channels_) {
+        if (c->paused) continue;
+        float gain = c->mute ? 0.f : c->volume;
+        int start = 0;
+        if (c->following && c->pcm) Follow(*c, when, frames, start);
+        if (c->playing && c->pcm) {
+            const double step = Step(*c->pcm, c->pitch) * c->nudge;
+            c->blockValid = true;
+            c->blockPos = c->pos;
+            c->blockStep = step;
+            c->blockFrom = from + uint64_t(start);
+            c->blockTo = from + uint64_t(frames);
+            if (!MixVoice(*c->pcm, c->pos, step, c->loop, gain, out + 2 * start, frames - start)) {
+                // The clip ended: stopped, back at its start.
+                c->playing = false;
+                c->pos = 0;
+                c->blockValid = false;
+                if (c->following) c->followEnded = true;
+            }
+        }
+        for (AudioShot& shot : c->shots) {
+            if (shot.done || !shot.pcm) continue;
+            if (!MixVoice(*shot.pcm, shot.pos, Step(*shot.pcm, c->pitch), false,
+                          gain * shot.volumeScale, out, frames))
+                shot.done = true;
+        }
+    }
+    mixed_ += uint64_t(frames);
+    lastBlockFrom_ = from;
+    lastBlockFrames_ = frames;
+}
+
+void Mixer::Follow(AudioChannel& c, const BlockTime& when, int frames, int& startFrame) {
+    if (std::isnan(when.clock)) return;
+    const AudioPcm& p = *c.pcm;
+    if (p.frequency <= 0 || p.frames() == 0) return;
+    const double rate = p.frequency;
+    const double length = double(p.frames()) / rate;
+    const double pitch = std::max(double(c.pitch), 0.0);
+    const double target = c.followPos + (when.clock - c.followClock) * pitch;   // at the block's start
+    const double perFrame = pitch * when.clockPerFrame;                         // target seconds per frame
+    if (!c.playing) {
+        // Waiting for its start, or stopped after its end.
+        if (target >= length || (c.followEnded && target >= length - kJump)) return;
+        int k = 0;
+        double at = target;
+        if (target < 0) {
+            if (!(perFrame > 0)) return;
+            double exact = -target / perFrame;
+            if (exact >= frames) return;
+            k = std::min(int(std::ceil(exact)), frames - 1);
+            at = std::max(target + k * perFrame, 0.0);
+        }
+        c.pos = at * rate;
+        c.playing = true;
+        c.followEnded = false;
+        c.nudge = 1;
+        c.smoothedError = 0;
+        startFrame = k;
+        return;
+    }
+    const double error = c.pos / rate - target;
+    if (when.clock - c.followSince >= kSettle) c.worstError = std::max(c.worstError, std::fabs(error));
+    if (std::fabs(error) > kJump) {
+        c.nudge = 1;
+        c.smoothedError = 0;
+        if (target >= 0 && target < length) {
+            c.pos = target * rate;
+            return;
+        }
+        // Before its start (or past its end): silent until the clock brings it there.
+        c.playing = false;
+        c.pos = 0;
+        c.blockValid = false;
+        Follow(c, when, frames, startFrame);
+        return;
+    }
+    c.smoothedError += kSmoothing * (error - c.smoothedError);
+    c.nudge = 1 - std::clamp(c.smoothedError / kCorrection, -kMaxNudge, kMaxNudge);
+}
+
+void Mixer::SetAnchorLocked(double clock, double wall, double timeScale) {
+    anchored_ = true;
+    anchorClock_ = clock;
+    anchorWall_ = wall;
+    anchorScale_ = timeScale;
+}
+
+double Mixer::NowFramesLocked() const {
+    if (!wallClocked_) return deviceNow_;
+    double f = (Engine::realTime() - lastBlockWall_) * kRate;
+    return double(lastBlockFrom_) + std::clamp(f, 0.0, double(lastBlockFrames_));
+}
+
+double Mixer::PositionNowLocked(const AudioChannel& c) const {
+    if (!c.playing || c.paused || !c.blockValid || !c.pcm) return c.pos;
+    double f = std::clamp(NowFramesLocked() - double(c.blockFrom), 0.0, double(c.blockTo - c.blockFrom));
+    double pos = c.blockPos + f * c.blockStep;
+    const double len = double(c.pcm->frames());
+    if (pos >= len) pos = c.loop && len > 0 ? std::fmod(pos, len) : len;
+    return pos;
+}
+
+void Mixer::ResetClock() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    mixed_ = 0;
+    lastBlockFrom_ = 0;
+    lastBlockFrames_ = 0;
+    lastBlockWall_ = 0;
+    deviceNow_ = 0;
+    anchored_ = false;
+    for (AudioChannel* c : channels_) c->blockValid = false;
 }
 
 void Mixer::ForgetLocked(const AudioPcm* pcm, std::vector<std::shared_ptr<const AudioPcm>>& released) {

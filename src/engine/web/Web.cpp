@@ -19,6 +19,7 @@
 
 #include "engine/FileUtil.h"
 #include "engine/Log.h"
+#include "engine/audio/Audio.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/web/AssetBundle.h"
 #include "engine/web/WebRequest.h"
@@ -33,6 +34,7 @@ struct WebTransfer {
     WebRequest::Kind kind = WebRequest::Kind::Bytes;
     long timeoutMs = 0;
     std::string saveTo;
+    uint64_t maxBytes = 0;
     std::atomic<bool> cancel{false};
     std::atomic<uint64_t> received{0};
     std::atomic<uint64_t> total{0};   // 0 while unknown
@@ -63,6 +65,7 @@ struct WebJob {
     bool haveBody = false;
     std::string body;
     long responseCode = 200;
+    std::shared_ptr<TempFile> saved;   // the body streamed beside saveTo, when it is set
 };
 
 // A transfer on the web thread.
@@ -71,8 +74,13 @@ struct NetTransfer {
     CURL* easy = nullptr;
     std::string body;
     bool outOfMemory = false;
+    bool tooLarge = false;
+    std::string saveError;
+    std::shared_ptr<TempFile> saved;
     char errbuf[CURL_ERROR_SIZE] = {0};
 };
+
+std::string TooLarge(uint64_t limit) { return "the response is larger than " + std::to_string(limit) + " bytes"; }
 
 struct Core {
     std::mutex m;
@@ -105,29 +113,11 @@ void PostResult(Core& c, WebResult r) {
     c.results.push_back(std::move(r));
 }
 
-std::string ReadLocalFile(const std::string& path, std::string* out) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::strerror(errno);
-    struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return "not a file";
-    }
-    out->clear();
-    out->reserve(size_t(st.st_size));
-    char buf[64 * 1024];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            std::string why = std::strerror(errno);
-            ::close(fd);
-            return why;
-        }
-        if (n == 0) break;
-        out->append(buf, size_t(n));
-    }
-    ::close(fd);
+std::string ReadLocalFile(const std::string& path, std::string* out, uint64_t limit = FileLimit::Any) {
+    std::string why;
+    auto bytes = ReadFile(path, limit, &why);
+    if (!bytes) return why;
+    *out = std::move(*bytes);
     return "";
 }
 
@@ -148,6 +138,9 @@ void Convert(WebResult& r, Kind kind, std::string body, const std::atomic<bool>&
         break;
     case Kind::AudioClip:
         r.clip = AudioClip::Decode(body, FileNameStem(r.transfer->address), &r.contentError, &cancel);
+        // Once, here on the worker: the device's rate, band-limited (the mixer's interpolation
+        // would dull and alias a 44.1 kHz song played at 48 kHz).
+        if (r.clip) r.clip = AudioClip::ConvertRate(r.clip, Audio::kOutputRate, &r.contentError, &cancel);
         break;
     case Kind::AssetBundle:
         r.bundle = AssetBundle::LoadFromMemory(std::move(body), &r.contentError);
@@ -175,7 +168,7 @@ void WorkerMain() {
         WebResult r;
         r.transfer = job.transfer;
         if (!job.haveBody) {
-            std::string why = ReadLocalFile(t.address, &job.body);
+            std::string why = ReadLocalFile(t.address, &job.body, t.maxBytes);
             if (!why.empty()) {
                 r.failed = true;
                 r.error = "cannot read file " + t.address + ": " + why;
@@ -186,19 +179,32 @@ void WorkerMain() {
             t.received = job.body.size();
         }
         r.responseCode = job.responseCode;
+        std::string body = t.saveTo.empty() || job.saved ? std::string() : job.body;
+        Convert(r, t.kind, std::move(job.body), t.cancel);
+        if (t.cancel) continue;   // dropped here, so the main thread never frees it
         if (!t.saveTo.empty()) {
+            // Only a body of the kind asked for replaces the stored file.
+            bool usable = t.kind == Kind::Bytes || t.kind == Kind::Text ||
+                          (t.kind == Kind::AudioClip && r.clip) || (t.kind == Kind::AssetBundle && r.bundle) ||
+                          (t.kind == Kind::Manifest && r.manifest);
             std::string why;
-            size_t slash = t.saveTo.find_last_of('/');
-            if (slash != std::string::npos && slash > 0) MakeDirectories(t.saveTo.substr(0, slash));
-            if (!AtomicWriteFile(t.saveTo, job.body, &why)) {
-                r.failed = true;
-                r.error = "cannot write " + t.saveTo + ": " + why;
-                PostResult(c, std::move(r));
+            bool stored = !usable;
+            if (usable) {
+                size_t slash = t.saveTo.find_last_of('/');
+                if (slash != std::string::npos && slash > 0) MakeDirectories(t.saveTo.substr(0, slash));
+                stored = job.saved ? job.saved->Commit(true, &why) : AtomicWriteFile(t.saveTo, body, &why);
+            }
+            job.saved.reset();   // removes what was not committed
+            if (!stored) {
+                WebResult failed;
+                failed.transfer = job.transfer;
+                failed.responseCode = r.responseCode;
+                failed.failed = true;
+                failed.error = "cannot write " + t.saveTo + ": " + why;
+                PostResult(c, std::move(failed));
                 continue;
             }
         }
-        Convert(r, t.kind, std::move(job.body), t.cancel);
-        if (t.cancel) continue;   // dropped here, so the main thread never frees it
         PostResult(c, std::move(r));
     }
 }
@@ -206,15 +212,26 @@ void WorkerMain() {
 size_t WriteBody(char* data, size_t size, size_t count, void* user) {
     auto* nt = static_cast<NetTransfer*>(user);
     size_t n = size * count;
-    if (nt->t->cancel) return 0;
+    WebTransfer& t = *nt->t;
+    if (t.cancel) return 0;
+    uint64_t got = t.received;
+    if (got + n > t.maxBytes) {   // stop at the limit, whatever the header said
+        nt->tooLarge = true;
+        return 0;
+    }
     try {
-        if (nt->body.empty()) {
+        if (got == 0) {
             curl_off_t length = -1;
-            if (curl_easy_getinfo(nt->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
-                length > 0) {
-                nt->t->total = uint64_t(length);
-                // The header is the server's word only: reserve no more than 256 MB on it.
-                nt->body.reserve(size_t(std::min<curl_off_t>(length, curl_off_t(256) << 20)));
+            if (curl_easy_getinfo(nt->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0)
+                t.total = uint64_t(length);
+            if (!t.saveTo.empty()) {
+                size_t slash = t.saveTo.find_last_of('/');
+                if (slash != std::string::npos && slash > 0) MakeDirectories(t.saveTo.substr(0, slash));
+                nt->saved = std::make_shared<TempFile>();
+                if (!nt->saved->Create(t.saveTo, &nt->saveError)) {
+                    nt->saved.reset();
+                    return 0;
+                }
             }
         }
         nt->body.append(data, n);
@@ -222,7 +239,8 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user) {
         nt->outOfMemory = true;
         return 0;
     }
-    nt->t->received += n;
+    if (nt->saved && !nt->saved->Write(std::string_view(data, n), &nt->saveError)) return 0;
+    t.received += n;
     return n;
 }
 
@@ -234,7 +252,8 @@ CURL* MakeEasy(NetTransfer& nt, const std::shared_ptr<const std::string>& ca) {
     curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // A redirect never leaves https (nor turns an address into a plain one).
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "https");
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -243,6 +262,8 @@ CURL* MakeEasy(NetTransfer& nt, const std::shared_ptr<const std::string>& ca) {
         curl_blob blob{const_cast<char*>(ca->data()), ca->size(), CURL_BLOB_COPY};
         curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &blob);
     }
+    // A declared length over the limit is refused before the body.
+    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(nt.t->maxBytes));
     if (nt.t->timeoutMs > 0) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, nt.t->timeoutMs);
     curl_easy_setopt(e, CURLOPT_USERAGENT, "Velmora");
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, WriteBody);
@@ -261,13 +282,21 @@ void FinishTransfer(Core& c, NetTransfer& nt, CURLcode code) {
     r.responseCode = status;
     if (code != CURLE_OK) {
         r.failed = true;
-        r.error = nt.outOfMemory ? std::string("out of memory for the response")
-                  : nt.errbuf[0] ? std::string(nt.errbuf)
-                                 : std::string(curl_easy_strerror(code));
+        if (nt.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
+            r.error = TooLarge(nt.t->maxBytes);
+        else if (nt.outOfMemory)
+            r.error = "out of memory for the response";
+        else if (!nt.saveError.empty())
+            r.error = "cannot write " + nt.t->saveTo + ": " + nt.saveError;
+        else if (code == CURLE_UNSUPPORTED_PROTOCOL)
+            r.error = "a redirect may only go to https";
+        else
+            r.error = nt.errbuf[0] ? std::string(nt.errbuf) : std::string(curl_easy_strerror(code));
     } else if (status != 200) {
         r.failed = true;
         r.error = "HTTP " + std::to_string(status);
     }
+    if (r.failed) nt.saved.reset();   // a broken download leaves nothing behind
     bool plain = (nt.t->kind == Kind::Bytes || nt.t->kind == Kind::Text) && nt.t->saveTo.empty();
     if (r.failed || plain) {
         if (!r.failed) r.body = std::move(nt.body);
@@ -280,6 +309,7 @@ void FinishTransfer(Core& c, NetTransfer& nt, CURLcode code) {
     job.haveBody = true;
     job.body = std::move(nt.body);
     job.responseCode = status;
+    job.saved = std::move(nt.saved);
     {
         std::lock_guard<std::mutex> lock(c.m);
         c.jobs.push_back(std::move(job));
@@ -382,6 +412,7 @@ struct WebAccess {
         auto t = std::make_shared<WebTransfer>();
         t->kind = q.kind_;
         t->saveTo = q.saveTo;
+        t->maxBytes = q.maxBytes ? q.maxBytes : WebRequest::DefaultLimit(q.kind_);
         if (q.timeout > 0 && std::isfinite(q.timeout))
             t->timeoutMs = long(std::clamp(double(q.timeout) * 1000.0, 1.0, 1e9));
         q.transfer_ = t;
@@ -449,6 +480,17 @@ struct WebAccess {
 };
 
 // ---- WebRequest ----
+
+uint64_t WebRequest::DefaultLimit(Kind kind) {
+    switch (kind) {
+    case Kind::AudioClip: return FileLimit::Song;
+    case Kind::AssetBundle:
+    case Kind::Manifest: return FileLimit::Bundle;
+    case Kind::Bytes:
+    case Kind::Text: break;
+    }
+    return FileLimit::Config;
+}
 
 WebRequest::WebRequest(std::string url, Kind kind) : url_(std::move(url)), kind_(kind) {}
 

@@ -3,6 +3,7 @@
 // or "file://" followed by the path). The owner keeps the request and reads it each frame, or
 // sets onDone. Main thread only; Web::Pump (Web.h) moves the request along once per frame.
 //
+// Redirects are followed to https addresses only ("a redirect may only go to https").
 // A request ends in one of three ways:
 //  - success: status 200 (a local file that reads counts as 200) and the body, converted by kind;
 //  - failure: failed() with error() set: the network's own text, "HTTP <status>" for any status
@@ -37,10 +38,17 @@ public:
     // Seconds the whole transfer may take (0: no limit); set before Send.
     float timeout = 0;
     // When set, a successful body is also stored in this file before the request counts as done:
-    // written on the worker thread to a temporary file beside it, synced, then renamed into place
-    // (parent folders are made). A broken download never leaves a file there; a file that cannot
-    // be written fails the request with "cannot write <path>: <reason>". Set before Send.
+    // streamed to a unique temporary file beside it while it arrives, synced, then renamed into
+    // place (parent folders are made) once it is of the kind asked for (an audio clip that
+    // decodes, a bundle that reads; any body for Bytes and Text). A broken or unusable download
+    // never leaves a file there; a file that cannot be written fails the request with
+    // "cannot write <path>: <reason>". Set before Send.
     std::string saveTo;
+    // The most bytes the body may have (0: the kind's limit, DefaultLimit). A declared length
+    // over it fails the request before the body, a longer body as soon as it passes the limit:
+    // "the response is larger than N bytes". Set before Send.
+    uint64_t maxBytes = 0;
+    static uint64_t DefaultLimit(Kind kind);
     // Called once from Web::Pump when the request succeeds or fails (not after Abort). The
     // callback may destroy the request.
     std::function<void(WebRequest&)> onDone;

@@ -252,6 +252,7 @@ void StandInAccountSdk::StartCompliance(const std::string& userIdentifier) {
                 if (SceneObject* t = v->Find("Card/Title"))
                     if (auto* text = t->GetComponent<Text>()) text->text = "健康游戏提示";
                 if (SceneObject* ok = v->Find("Card/SdkOkBtn")) ok->SetActive(true);
+                if (SceneObject* spin = v->Find("Card/Spinner")) spin->SetActive(false);
             }
         } else if (shown.Get() == c->complianceView.Get()) {
             Core::Drop(c->complianceView);
@@ -269,6 +270,9 @@ void StandInAccountSdk::OpenReviewPage(const std::string& url) {
 void StandInAccountSdk::Update(float unscaledSeconds) {
     auto core = core_;
     core->now += unscaledSeconds;
+    if (SceneObject* v = core->complianceView.Get())
+        if (SceneObject* spin = v->Find("Card/Spinner"))
+            spin->transform()->SetLocalRotation(spin->transform()->localRotation() - 200 * unscaledSeconds);
     std::deque<Core::Due> due;
     for (auto it = core->queue.begin(); it != core->queue.end();) {
         if (it->at <= core->now + 1e-9) {

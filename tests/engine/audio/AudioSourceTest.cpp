@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/SceneObject.h"
+#include "engine/Time.h"
 #include "engine/audio/Audio.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/web/TestServers.h"
@@ -38,6 +39,13 @@ protected:
     void TearDown() override {
         Audio::SetCapture(false);
         Audio::Shutdown();
+        engine::Time::Reset();
+    }
+    // One frame of the game loop: the frame clock moves, the device plays up to it, and a
+    // follower (when given) says where the music should be at that frame's time.
+    void Frame(float dt) {
+        engine::Time::BeginFrame(dt, 0);
+        Audio::AdvanceHeadless(dt);
     }
     // Steps the null device like the frame loop does and returns what it mixed.
     std::vector<float> Run(float seconds, int frames = 1) {
@@ -215,6 +223,108 @@ TEST_F(AudioSourceTest, AMp3SongPlaysThroughTheMixer) {
         if (out[i - 2] < 0 && out[i] >= 0) ++left;
     EXPECT_NEAR(left, 440, 2) << "the song keeps its pitch through the 44.1 to 48 kHz step";
     EXPECT_NEAR(Peak(out), 0.5f, 0.03f);
+}
+
+
+TEST_F(AudioSourceTest, ThePositionIsExactBetweenDeviceCallbacks) {
+    // The simulated device mixes 10 ms blocks ahead of what is heard; uneven frames land inside them.
+    for (double drift : {0.0, 250.0}) {
+        SCOPED_TRACE(drift);
+        engine::Time::Reset();
+        Audio::InitSimulated(drift);
+        source->SetClip(Level(0.25f, 5, 44100));
+        source->Play();
+        double device = 0, worst = 0;
+        for (float dt : {0.0111f, 0.0037f, 0.0162f, 0.0005f, 0.0099f, 0.0123f, 0.0304f, 0.0071f}) {
+            Frame(dt);
+            device += dt * (1 + drift * 1e-6);
+            worst = std::max(worst, std::fabs(source->time() - device));
+        }
+        EXPECT_LT(worst, 1.5 / 44100) << "within a sample, not a block";
+        source->Pause();
+        Frame(0.05f);
+        EXPECT_NEAR(source->time(), device, 1.5 / 44100) << "paused where it was heard";
+        source->Stop();
+    }
+}
+
+TEST_F(AudioSourceTest, AFollowedClipStartsAtTheExactOutputFrame) {
+    Audio::InitSimulated(0);
+    for (double lead : {0.0101, 0.2573, 1.0}) {
+        SCOPED_TRACE(lead);
+        engine::Time::Reset();
+        Audio::InitSimulated(0);
+        std::vector<int16_t> click(4800, 0);
+        for (size_t i = 0; i < 48; ++i) click[i] = 20000;
+        source->SetClip(AudioClip::Create("click", 48000, 1, click));
+        Audio::TakeCapture();
+        Frame(1 / 90.f);   // frame clock 1/90 s: the clip should start `lead` seconds later
+        const double due = engine::Time::time + lead;
+        double run = 0;
+        while (run < lead + 0.05) {
+            source->FollowClock(run - lead);
+            float dt = 1 / 90.f;
+            Frame(dt);
+            run += dt;
+        }
+        auto out = Audio::TakeCapture();
+        size_t first = 0;
+        while (first * 2 < out.size() && out[first * 2] < 0.3f) ++first;
+        EXPECT_NEAR(double(first), due * 48000, 1.0);
+        source->Stop();
+    }
+}
+
+TEST_F(AudioSourceTest, AFollowedClipIsNudgedOverSmallDifferencesAndJumpsOverLargeOnes) {
+    struct Case {
+        double offset;   // seconds the target moves ahead at once
+        bool jumps;
+    } cases[] = {{0.010, false}, {0.025, false}, {-0.020, false}, {0.040, true}, {-0.100, true}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.offset);
+        engine::Time::Reset();
+        Audio::InitSimulated(0);
+        source->SetClip(Level(0.25f, 30));
+        double target = 2.0;
+        const float dt = 1 / 90.f;
+        for (int i = 0; i < 90; ++i) {   // following, settled
+            source->FollowClock(target);
+            Frame(dt);
+            target += dt;
+        }
+        target += c.offset;
+        double before = source->time();
+        source->FollowClock(target);
+        Frame(dt);
+        target += dt;
+        double step = source->time() - before;
+        if (c.jumps) {
+            EXPECT_NEAR(source->time(), target, 0.0005);
+        } else {
+            // No jump: the rate moves by at most 0.5 % and the difference is gone in a few seconds.
+            double lowest = 1, highest = 1;
+            for (int i = 0; i < 900; ++i) {   // 25 ms at 0.5 % takes 5 s
+                before = source->time();
+                source->FollowClock(target);
+                Frame(dt);
+                target += dt;
+                double rate = (source->time() - before) / dt;
+                lowest = std::min(lowest, rate);
+                highest = std::max(highest, rate);
+            }
+            EXPECT_NEAR(step / dt, 1.0, 0.0051);
+            EXPECT_GE(lowest, 0.995 - 1e-4);
+            EXPECT_LE(highest, 1.005 + 1e-4);
+            EXPECT_NEAR(source->time(), target, 0.0005);
+        }
+        // Pausing stops following: the clock no longer moves it.
+        source->Pause();
+        EXPECT_FALSE(source->following());
+        double paused = source->time();
+        Frame(0.5f);
+        EXPECT_EQ(source->time(), paused);
+        source->Stop();
+    }
 }
 
 }  // namespace

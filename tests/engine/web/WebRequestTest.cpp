@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/FileUtil.h"
 #include "engine/Log.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/web/AssetBundle.h"
@@ -22,10 +23,12 @@ namespace {
 struct Fetch {
     std::unique_ptr<WebRequest> req;
     int doneCalls = 0;
-    Fetch(const std::string& url, Kind kind = Kind::Bytes, float timeout = 0, std::string saveTo = "") {
+    Fetch(const std::string& url, Kind kind = Kind::Bytes, float timeout = 0, std::string saveTo = "",
+          uint64_t maxBytes = 0) {
         req = WebRequest::Get(url, kind);
         req->timeout = timeout;
         req->saveTo = std::move(saveTo);
+        req->maxBytes = maxBytes;
         req->onDone = [this](WebRequest&) { ++doneCalls; };
         req->Send();
     }
@@ -62,7 +65,7 @@ TEST_F(WebLocalTest, AddressesThatCannotBeReadFailWithAReason) {
         std::string url, error;
     } cases[] = {
         {dir.path() + "/missing.mp3", "cannot read file " + dir.path() + "/missing.mp3: No such file or directory"},
-        {"file://" + dir.path(), "cannot read file " + dir.path() + ": not a file"},
+        {"file://" + dir.path(), "cannot read file " + dir.path() + ": is a folder, not a file"},
         {"", "empty address"},
         {"ftp://127.0.0.1/song.mp3", "unsupported address scheme"},
     };
@@ -83,7 +86,9 @@ TEST_F(WebLocalTest, AudioClipsDecodeOffTheMainThread) {
     ASSERT_FALSE(f.req->failed()) << f.req->error();
     ASSERT_TRUE(f.req->audioClip());
     EXPECT_EQ(f.req->audioClip()->name(), "tone_stereo_44k");
-    EXPECT_EQ(f.req->audioClip()->samples(), 88200);
+    // Two seconds, converted to the device's rate on the worker as well.
+    EXPECT_EQ(f.req->audioClip()->frequency(), 48000);
+    EXPECT_EQ(f.req->audioClip()->samples(), 96000);
     EXPECT_TRUE(f.req->bytes().empty()) << "the encoded body is not kept beside the clip";
 }
 
@@ -290,7 +295,8 @@ TEST_F(WebFaultTest, BrokenTransfersFailWithTheNetworksReason) {
 
 TEST_F(WebFaultTest, ProgressFollowsTheBodyAndAbortEndsTheTransfer) {
     Fetch f(faults.url("/stall/200000"));
-    ASSERT_TRUE(PumpUntil([&] { return f.req->progress() > 0; }));
+    // The first half may arrive in several pieces on a busy machine: wait for all of it.
+    ASSERT_TRUE(PumpUntil([&] { return f.req->downloadedBytes() >= 100000u; }));
     EXPECT_FLOAT_EQ(f.req->progress(), 0.5f);
     EXPECT_EQ(f.req->downloadedBytes(), 100000u);
     EXPECT_FALSE(f.req->isDone());
@@ -306,6 +312,45 @@ TEST_F(WebFaultTest, ProgressFollowsTheBodyAndAbortEndsTheTransfer) {
     PumpUntil([] { return false; }, 0.1);
     gone.reset();
     EXPECT_EQ(Web::ActiveCount(), 0);
+}
+
+TEST_F(WebFaultTest, RedirectsMayOnlyGoToHttps) {
+    TempDir dir;
+    std::string target = dir.path() + "/Song/1.mp3";
+    Fetch f(faults.url("/redirect?to=" + faults.url("/bytes/10")), Kind::Bytes, 0, target);
+    ASSERT_TRUE(f.Run());
+    EXPECT_TRUE(f.req->failed());
+    EXPECT_EQ(f.req->error(), "a redirect may only go to https");
+    EXPECT_EQ(faults.requests(), 1) << "the plain address is never asked";
+    EXPECT_FALSE(std::filesystem::exists(dir.path() + "/Song")) << "nothing is stored";
+}
+
+TEST_F(WebFaultTest, BodiesOverTheLimitFailAndLeaveNothingBehind) {
+    struct Case {
+        std::string path;
+        uint64_t limit;
+        bool beforeTheBody;
+    } cases[] = {
+        {"/declare/5000000000", 1 << 20, true},   // a 5 GB length is refused on the header
+        {"/endless", 1 << 20, false},             // no length: stopped at the limit
+        {"/bytes/2000", 1000, true},
+    };
+    TempDir dir;
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        Fetch f(faults.url(c.path), Kind::Bytes, 10, dir.path() + "/Song/1.mp3", c.limit);
+        ASSERT_TRUE(f.Run());
+        EXPECT_TRUE(f.req->failed());
+        EXPECT_EQ(f.req->error(), "the response is larger than " + std::to_string(c.limit) + " bytes");
+        EXPECT_LE(f.req->downloadedBytes(), c.beforeTheBody ? 0u : c.limit);
+        EXPECT_TRUE(f.req->bytes().empty());
+        if (std::filesystem::exists(dir.path() + "/Song")) {
+            EXPECT_TRUE(std::filesystem::is_empty(dir.path() + "/Song")) << "no temporary file is left";
+        }
+    }
+    EXPECT_EQ(WebRequest::DefaultLimit(Kind::AudioClip), engine::FileLimit::Song);
+    EXPECT_EQ(WebRequest::DefaultLimit(Kind::AssetBundle), engine::FileLimit::Bundle);
+    EXPECT_EQ(WebRequest::DefaultLimit(Kind::Text), engine::FileLimit::Config);
 }
 
 }  // namespace

@@ -171,17 +171,30 @@ TEST(Score, MasterCutsLevelsAndFadesToSixteenBits) {
     EXPECT_EQ(back->frames(), 1500u);
     EXPECT_NEAR(back->samples[0], 0.25f, 1e-4);
 
-    Master(in, 1.0);
-    ASSERT_EQ(in.frames(), 1000u);
-    float peak = 0;
-    for (float f : in.samples) peak = std::max(peak, std::fabs(f));
-    EXPECT_NEAR(peak, kPeak, 1e-6);
-    EXPECT_NEAR(in.samples[0], kPeak, 1e-6);           // the start is untouched
-    EXPECT_LT(std::fabs(in.samples.back()), 1e-3f);   // the end has faded out
+    auto level = [](const Pcm& p, size_t frames) {
+        float peak = 0;
+        double squares = 0;
+        for (size_t i = 0; i < frames * size_t(p.channels); ++i) {
+            peak = std::max(peak, std::fabs(p.samples[i]));
+            squares += double(p.samples[i]) * p.samples[i];
+        }
+        return std::pair{peak, std::sqrt(squares / double(frames * size_t(p.channels)))};
+    };
+    Pcm busy = in;   // loud all through: its average level decides
+    Master(busy, 1.0);
+    ASSERT_EQ(busy.frames(), 1000u);
+    auto [busyPeak, busyRms] = level(busy, 500);   // before the fade
+    EXPECT_LT(busyPeak, kPeak);
+    EXPECT_NEAR(busyRms, kRms, 0.002);
+    EXPECT_NEAR(busy.samples[0] / busy.samples[2], 2.5f, 1e-4);   // the start is untouched...
+    EXPECT_LT(std::fabs(busy.samples.back()), 1e-3f);              // ...and the end faded out
 
-    Master(in, 1.5);   // too short: padded with silence
-    EXPECT_EQ(in.frames(), 1500u);
-    EXPECT_EQ(in.samples.back(), 0.0f);
+    Pcm sparse = in;   // one loud click in silence: its peak decides
+    std::fill(sparse.samples.begin(), sparse.samples.end(), 0.0f);
+    sparse.samples[200] = 0.25f;
+    Master(sparse, 1.5);   // longer than the input: padded with silence
+    EXPECT_EQ(sparse.frames(), 1500u);
+    EXPECT_NEAR(level(sparse, 1500).first, kPeak, 1e-6);
 
     EXPECT_FALSE(ReadWav("RIFF....WAVEjunk", &error));
     EXPECT_FALSE(error.empty());

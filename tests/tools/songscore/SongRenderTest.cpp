@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <regex>
+#include <set>
 
 #include "Score.h"
 #include "data/ContentBuilder.h"
@@ -22,7 +23,7 @@ TEST(SongRender, EveryScoreIsRenderedWhereTheGameFetchesIt) {
     std::vector<std::string> errors;
     auto songs = content::ReadTableSource<SongConfigure>(kSource + "/content/tables/song.csv", &errors);
     ASSERT_TRUE(songs) << ::testing::PrintToString(errors);
-    int rendered = 0;
+    std::set<int> scored;
     for (const auto& entry : std::filesystem::directory_iterator(kSource + "/content/songs")) {
         std::string name = entry.path().filename().string();
         std::smatch m;
@@ -34,8 +35,10 @@ TEST(SongRender, EveryScoreIsRenderedWhereTheGameFetchesIt) {
         auto score = songscore::ParseFile(entry.path().string(), &errors);
         ASSERT_TRUE(score) << name << ": " << ::testing::PrintToString(errors);
 
-        std::string mp3 = song->inLocal == 1 ? kBuild + "/assets/StreamingAssets/Song/" + std::to_string(id) + ".mp3"
-                                             : kBuild + "/server/songs/" + std::to_string(id) + ".mp3";
+        std::string shipped = kBuild + "/assets/StreamingAssets/Song/" + std::to_string(id) + ".mp3";
+        std::string served = kBuild + "/server/songs/" + std::to_string(id) + ".mp3";
+        std::string mp3 = song->inLocal == 1 ? shipped : served;
+        EXPECT_FALSE(std::filesystem::exists(song->inLocal == 1 ? served : shipped)) << name << ": a copy in both places";
         auto bytes = engine::ReadFile(mp3);
         ASSERT_TRUE(bytes) << mp3 << " is missing";
         std::string error;
@@ -58,11 +61,15 @@ TEST(SongRender, EveryScoreIsRenderedWhereTheGameFetchesIt) {
         double firstSeconds = double(first - 1) / pcm.frequency;
         EXPECT_GE(firstSeconds, songscore::kLeadSeconds) << name;
         EXPECT_LE(firstSeconds, songscore::kLeadSeconds + 0.006) << name;
-        EXPECT_LE(peak, 32000) << name << ": clipped";
-        EXPECT_GE(peak, 26000) << name << ": levelled";
-        double rms = std::sqrt(sumSquares / double(pcm.samples.size())) / 32768.0;
-        EXPECT_GT(20 * std::log10(rms), -30.0) << name << ": too quiet";
-        ++rendered;
+        // Levelled: the peak at -1 dBFS, or the average at -20 dBFS for busy songs.
+        EXPECT_LE(peak, 30000) << name << ": clipped";
+        double rmsDb = 20 * std::log10(std::sqrt(sumSquares / double(pcm.samples.size())) / 32768.0);
+        EXPECT_LE(rmsDb, -19.5) << name;
+        if (peak < 26000) {
+            EXPECT_NEAR(rmsDb, -20.0, 0.5) << name << ": neither peak nor average levelled";
+        }
+        EXPECT_GT(rmsDb, -30.0) << name << ": too quiet";
+        EXPECT_TRUE(scored.insert(id).second) << "two scores for song " << id;
     }
-    EXPECT_GE(rendered, 2);
+    for (const auto& [id, song] : *songs) EXPECT_TRUE(scored.count(id)) << "song " << id << " has no score";
 }

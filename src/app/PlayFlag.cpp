@@ -1,0 +1,25 @@
+#include "app/PlayFlag.h"
+
+#include "gameplay/GameCtrl.h"
+#include "gameplay/GameLinks.h"
+#include "services/ConfigData.h"
+
+void PlayFlag::Step() {
+    if (id_ < 0 || started_) return;
+    GameCtrl& ctrl = GameCtrl::Instance();
+    if (!asked_) {
+        if (!ConfigData::Instance().Loaded()) return;   // the song table arrives in the first frames
+        asked_ = true;
+        ctrl.GameReady(id_);
+        return;
+    }
+    if (ctrl.GameState != GameState::GameReady) {
+        started_ = true;   // the run could not start (logged); nothing to press
+        return;
+    }
+    if (!ctrl.IsReadyToStart()) return;
+    if (!GameLinks::PressStart()) ctrl.OnHandleGameState(GameState::GameStart);
+    started_ = true;
+}
+
+bool PlayFlag::Waiting() const { return id_ >= 0 && !started_; }

@@ -1,0 +1,16 @@
+#pragma once
+// --play ID: once start-up has the tables, a run of song ID begins as the menus begin one;
+// when its HUD shows, the start button is pressed (a developer shortcut past the menus).
+class PlayFlag {
+public:
+    explicit PlayFlag(int songId = -1) : id_(songId) {}
+    // After every frame.
+    void Step();
+    // The song is still on its way (headless frames then keep real time).
+    bool Waiting() const;
+
+private:
+    int id_;
+    bool asked_ = false;
+    bool started_ = false;
+};

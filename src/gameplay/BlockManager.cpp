@@ -1,0 +1,293 @@
+#include "gameplay/BlockManager.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/Common.h"
+#include "data/SongConfigScriptObject.h"
+#include "engine/Input.h"
+#include "engine/Log.h"
+#include "engine/Physics2D.h"
+#include "engine/SceneObject.h"
+#include "engine/Time.h"
+#include "engine/ui/Camera.h"
+#include "gameplay/GameCtrl.h"
+#include "gameplay/GameLinks.h"
+#include "services/ConfigData.h"
+#include "ui/GamePoolManager.h"
+
+using namespace engine;
+
+namespace {
+constexpr float kShowMargin = 120;   // tiles are shown a little before they enter the screen
+constexpr Key kLaneKeys[4] = {Key::D, Key::F, Key::J, Key::K};
+constexpr float kLaneCodes[4] = {-2, -1, 1, 2};
+
+bool Finite(float v) { return std::isfinite(v); }
+}  // namespace
+
+void BlockManager::Init() {
+    Input::multiTouchEnabled = true;
+    judgements_.reserve(64);
+}
+
+void BlockManager::Dispose() { blockList.clear(); }
+
+std::string BlockManager::CheckChart(const std::vector<SongConfig>& chart, float speedFactor) {
+    if (chart.empty()) return "the chart is empty";
+    if (!Finite(speedFactor) || speedFactor <= 0) return "the song speed is not a number above 0";
+    if (!Finite(chart.front().bpm) || chart.front().bpm <= 0) return "the beat period is not a number above 0";
+    std::vector<const SongConfig*> starts;
+    for (const SongConfig& c : chart) {
+        if (!Finite(c.time)) return "a note time is not a number";
+        if (c.type == SongNoteType::LongStart || c.type == SongNoteType::DoubleLongStart) {
+            starts.push_back(&c);
+        } else if (c.type == SongNoteType::LongEnd || c.type == SongNoteType::DoubleLongEnd) {
+            if (starts.empty()) return "a long tile ends without a start at " + std::to_string(c.time);
+            if (!(c.time > starts.back()->time)) return "a long tile does not end after its start at " + std::to_string(c.time);
+            starts.pop_back();
+        }
+    }
+    return "";
+}
+
+bool BlockManager::LoadConfigBySongID(int SongID) {
+    GameEnd();
+    std::vector<SongConfig>* chart = SongConfigScriptObject::Instance().GetSongConfigArr(SongID);
+    if (!chart) return false;   // logged by the chart set
+    return LoadConfig(*chart, ConfigData::Instance().GetSongSpeed(SongID));
+}
+
+void BlockManager::Add(std::unique_ptr<BlockBase> tile) {
+    idDic[tile->ColliderInstanceID()] = int32_t(blockList.size());
+    blockList.push_back(std::move(tile));
+}
+
+bool BlockManager::LoadConfig(const std::vector<SongConfig>& chart, float speedFactor) {
+    GameEnd();
+    judgements_.clear();
+    if (std::string why = CheckChart(chart, speedFactor); !why.empty()) {
+        Log::Error("the chart cannot be played: " + why);
+        return false;
+    }
+    Common::Speed = speedFactor * BlockBase::TapLength / chart.front().bpm;
+    TotalTime = chart.back().time;
+    blockList.reserve(chart.size() * 2);
+    idDic.reserve(chart.size() * 2);
+    IntCallBack done(this, &BlockManager::OnHandleDone);
+    auto next = [&] { return int(blockList.size()); };
+    for (const SongConfig& c : chart) {
+        switch (c.type) {
+            case SongNoteType::Tap: Add(std::make_unique<BlockBase>(c, next(), done)); break;
+            case SongNoteType::DoubleTap: {
+                Add(std::make_unique<BlockBase>(c, next(), done));
+                SongConfig partner;
+                partner.time = c.time;
+                partner.type = c.type;
+                partner.posx = PartnerLane(c.posx);
+                Add(std::make_unique<BlockBase>(partner, next(), done));
+                break;
+            }
+            case SongNoteType::LongStart:
+            case SongNoteType::DoubleLongStart: configStack.push(c); break;
+            case SongNoteType::LongEnd: {
+                SongConfig start = configStack.top();
+                configStack.pop();
+                Add(std::make_unique<BlockBase>(start, c, next(), done));
+                break;
+            }
+            case SongNoteType::DoubleLongEnd: {
+                SongConfig start = configStack.top();
+                configStack.pop();
+                Add(std::make_unique<BlockBase>(start, c, next(), done));
+                SongConfig partner = start;
+                partner.posx = PartnerLane(start.posx);
+                Add(std::make_unique<BlockBase>(partner, c, next(), done));
+                break;
+            }
+            default: break;
+        }
+    }
+    size_t n = blockList.size();
+    byBottom_.resize(n);
+    byTop_.resize(n);
+    for (size_t i = 0; i < n; ++i) byBottom_[i] = byTop_[i] = int32_t(i);
+    std::stable_sort(byBottom_.begin(), byBottom_.end(),
+                     [&](int32_t a, int32_t b) { return blockList[a]->YValue() < blockList[b]->YValue(); });
+    std::stable_sort(byTop_.begin(), byTop_.end(),
+                     [&](int32_t a, int32_t b) { return blockList[a]->TopValue() < blockList[b]->TopValue(); });
+    work_.reserve(n);
+    holdList_.reserve(16);
+    judgements_.reserve(n + 16);
+    ++generation_;
+    RefreshVisible();
+    return true;
+}
+
+void BlockManager::RefreshBlockTexture(int32_t sceneId, Color color) {
+    for (size_t i = 0; i < blockList.size(); ++i)
+        if (blockList[i]->CheckState() == 0) blockList[i]->RefreshSceneData(sceneId, color);
+}
+
+void BlockManager::RefreshVisible() {
+    if (RectTransform* tiles = Common::BlockTrans()) {
+        containerY_ = tiles->anchoredPosition().y;
+        if (RectTransform* parent = tiles->parent()) screenTop_ = parent->size().y;
+    }
+    float limit = screenTop_ + kShowMargin - containerY_;
+    while (showCursor_ < byBottom_.size() && blockList[byBottom_[showCursor_]]->YValue() < limit) {
+        BlockBase& tile = *blockList[byBottom_[showCursor_]];
+        if (tile.CheckState() != 2) tile.SetActiveObject(true);
+        ++showCursor_;
+    }
+}
+
+float BlockManager::ContainerY() const {
+    RectTransform* tiles = Common::BlockTrans();
+    return tiles ? tiles->anchoredPosition().y : 0;
+}
+
+float BlockManager::LastTop() const {
+    return byTop_.empty() ? 0 : blockList[byTop_.back()]->TopValue();
+}
+
+void BlockManager::RecordJudge(int32_t index, BlockJudge judge, double error) {
+    judgements_.push_back({index, judge, error});
+}
+
+void BlockManager::OnHoldStarted(int32_t index) {
+    if (std::find(holdList_.begin(), holdList_.end(), index) == holdList_.end()) holdList_.push_back(index);
+}
+
+void BlockManager::OnHandleDone(int) {
+    // The run's end is decided after the frame's tile work: once the last tile in time is gone.
+}
+
+double BlockManager::TouchLag(double eventTime) const {
+    double lag = Time::time - eventTime;
+    return std::clamp(lag, 0.0, GameCtrl::Instance().FrameAdvance());
+}
+
+Vector2 BlockManager::FieldToScreen(Vector2 field) {
+    RectTransform* tiles = Common::BlockTrans();
+    Camera* cam = Common::UICamera();
+    if (!tiles || !cam) return field;
+    return cam->WorldToScreenPoint(tiles->TransformPoint(field));
+}
+
+void BlockManager::OnHandlePointDown(Vector2 screenPos, int pointType, double lagSeconds) {
+    Camera* cam = Common::UICamera();
+    if (!cam) return;
+    Vector2 world = cam->ScreenToWorldPoint(screenPos);
+    if (pointType == 1) {
+        // Only a long tile being held ends on a release, and only over itself.
+        for (int32_t index : holdList_) {
+            BlockBase& tile = *blockList[size_t(index)];
+            BoxCollider2D* box = tile.Collider();
+            if (tile.IsHold && box && box->ContainsWorldPoint(world)) {
+                tile.OnEventPointerUp();
+                return;
+            }
+        }
+        return;
+    }
+    Physics2D::OverlapPointAll(world, hits_);
+    BlockBase* lowest = nullptr;
+    for (BoxCollider2D* box : hits_) {
+        auto it = idDic.find(box->GetInstanceID());
+        if (it == idDic.end()) {
+            Log::Error("the index is null" + std::to_string(box->GetInstanceID()));
+            continue;
+        }
+        BlockBase* tile = blockList[size_t(it->second)].get();
+        if (tile->CheckState() != 0) continue;
+        if (!lowest || tile->YValue() < lowest->YValue()) lowest = tile;
+    }
+    if (lowest) lowest->OnEventPointerDown(lagSeconds);
+}
+
+void BlockManager::CheckTouchs() {
+    for (const Touch& t : Input::touches()) {
+        auto seen = std::find(downFingers_.begin(), downFingers_.end(), t.fingerId);
+        if (t.phase == TouchPhase::Began) {
+            if (seen == downFingers_.end()) downFingers_.push_back(t.fingerId);
+            OnHandlePointDown(t.position, 0, TouchLag(t.time));
+        } else if (t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled) {
+            // Down and up inside one frame still taps.
+            if (seen == downFingers_.end()) OnHandlePointDown(t.position, 0, TouchLag(t.time));
+            else downFingers_.erase(seen);
+            if (t.phase == TouchPhase::Ended) OnHandlePointDown(t.position, 1, TouchLag(t.time));
+        }
+    }
+    if (!Input::simulateTouchWithMouse) {
+        if (Input::GetMouseButtonDown(0)) OnHandlePointDown(Input::mousePosition(), 0);
+        else if (Input::GetMouseButtonUp(0)) OnHandlePointDown(Input::mousePosition(), 1);
+    }
+    // Desktop lanes: a finger at the lane's centre on the dead line.
+    for (int lane = 0; lane < 4; ++lane) {
+        bool down = Input::GetKeyDown(kLaneKeys[lane]), up = Input::GetKeyUp(kLaneKeys[lane]);
+        if (!down && !up) continue;
+        Vector2 field{BlockBase::LaneX(kLaneCodes[lane]), GameCtrl::Instance().DeadLineY + 2 - containerY_};
+        Vector2 screen = FieldToScreen(field);
+        double lag = TouchLag(Input::GetKeyTime(kLaneKeys[lane]));
+        if (down) OnHandlePointDown(screen, 0, lag);
+        if (up) OnHandlePointDown(screen, 1, lag);
+    }
+    if (Input::GetKeyDown(Key::Space) || Input::GetKeyDown(Key::Escape)) GameLinks::PressPause();
+}
+
+void BlockManager::OnUpdaten() {
+    GameCtrl& ctrl = GameCtrl::Instance();
+    if (RectTransform* tiles = Common::BlockTrans()) containerY_ = tiles->anchoredPosition().y;
+    CheckTouchs();
+    if (ctrl.GameState != GameState::GameRunning) return;
+    RefreshVisible();
+    float cy = containerY_;
+    work_.clear();
+    for (size_t k = goneCursor_; k < byTop_.size(); ++k) {
+        BlockBase& tile = *blockList[size_t(byTop_[k])];
+        if (tile.TopValue() + cy > 0) break;
+        if (tile.CheckState() != 2) work_.push_back(byTop_[k]);
+    }
+    for (int32_t index : holdList_)
+        if (blockList[size_t(index)]->IsHold) work_.push_back(index);
+    std::sort(work_.begin(), work_.end());
+    work_.erase(std::unique(work_.begin(), work_.end()), work_.end());
+    float dt = Time::deltaTime;
+    for (int32_t index : work_) {
+        // A death stops the frame's tile work: the rest waits for the revive.
+        if (ctrl.GameState != GameState::GameRunning) break;
+        blockList[size_t(index)]->OnUpdaten(cy, dt);
+    }
+    holdList_.erase(std::remove_if(holdList_.begin(), holdList_.end(),
+                                   [&](int32_t i) { return !blockList[size_t(i)]->IsHold; }),
+                    holdList_.end());
+    while (goneCursor_ < byTop_.size()) {
+        BlockBase& tile = *blockList[size_t(byTop_[goneCursor_])];
+        if (tile.CheckState() != 2 || tile.TopValue() + cy > 0) break;
+        tile.SetActiveObject(false);
+        ++goneCursor_;
+    }
+    if (ctrl.GameState == GameState::GameRunning && AllDone()) ctrl.OnHandleGameState(GameState::GameEnd);
+}
+
+int32_t BlockManager::GetBlockType(int index) const {
+    if (index < 0 || size_t(index) >= blockList.size()) return SongNoteType::Tap;
+    return blockList[size_t(index)]->BlockType();
+}
+
+void BlockManager::GameEnd() {
+    for (auto& tile : blockList) tile->Dispose();
+    blockList.clear();
+    while (!configStack.empty()) configStack.pop();
+    idDic.clear();
+    byBottom_.clear();
+    byTop_.clear();
+    holdList_.clear();
+    work_.clear();
+    downFingers_.clear();
+    showCursor_ = goneCursor_ = 0;
+    ++generation_;
+    GamePoolManager::Instance().DestroyPool(PoolType::Block);
+    GamePoolManager::Instance().DestroyPool(PoolType::LongBlock);
+}

@@ -1,0 +1,94 @@
+#pragma once
+// Turns a song's chart into the tiles of one run, sets the song's scroll speed, routes touches
+// (and the desktop's lane keys) to the tile under the finger, runs the live tiles' per-frame work
+// and ends the run once the last tile in time has left the screen.
+//
+// Every tile is built when the chart loads; nothing is spawned during play. Per frame only the
+// tiles that can change are visited: those whose top edge has left the screen and those being
+// held (tiles are kept sorted by their edges), so a frame costs the same for 100 or 10 000
+// tiles. Tiles are active scene objects only while on or near the screen, which keeps the draw
+// list to what is visible. Main thread only.
+#include <cstdint>
+#include <memory>
+#include <stack>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/Singleton.h"
+#include "data/SongConfig.h"
+#include "engine/Math.h"
+#include "gameplay/BlockBase.h"
+
+class BlockManager : public Singleton<BlockManager> {
+public:
+    struct Judgement {
+        int32_t index;       // the tile
+        BlockJudge judge;
+        double error;        // seconds, positive = late (taps only)
+        bool operator==(const Judgement&) const = default;
+    };
+
+    void Init() override;
+    void Dispose() override;
+
+    // Clears any earlier run's tiles and builds those of song `SongID`. False (logged, nothing
+    // built) when the chart is missing or cannot be played.
+    bool LoadConfigBySongID(int SongID);
+    // Builds the tiles of a chart (the song's speed factor given).
+    bool LoadConfig(const std::vector<SongConfig>& chart, float speedFactor);
+    void RefreshBlockTexture(int32_t sceneId, engine::Color color);
+    // Per running frame (from GameCtrl): touches, then the tiles that can change.
+    void OnUpdaten();
+    void GameEnd();
+    int32_t GetBlockType(int index) const;
+
+    // Why a chart cannot be played, or "" when it can.
+    static std::string CheckChart(const std::vector<SongConfig>& chart, float speedFactor);
+
+    float TotalTime = 0;   // the chart's last record's time, seconds
+    float BlockTotal() const { return float(blockList.size()); }
+    std::vector<std::unique_ptr<BlockBase>> blockList;
+    std::stack<SongConfig> configStack;
+    std::unordered_map<uint64_t, int32_t> idDic;
+
+    // The tile container's y now.
+    float ContainerY() const;
+    // Shows the tiles on or near the screen for the container's current position.
+    void RefreshVisible();
+    // Every judgement of the run in the order they happened.
+    const std::vector<Judgement>& Judgements() const { return judgements_; }
+    void RecordJudge(int32_t index, BlockJudge judge, double error);
+    void OnHoldStarted(int32_t index);
+    // Whether every tile has been played and has left the screen.
+    bool AllDone() const { return !blockList.empty() && goneCursor_ >= byTop_.size(); }
+    // Tile indices ordered by lower edge (the order they reach the dead line).
+    const std::vector<int32_t>& TilesByBottom() const { return byBottom_; }
+    // Changes whenever a chart is built or torn down.
+    uint64_t Generation() const { return generation_; }
+    // The top edge of the last tile in time (container units).
+    float LastTop() const;
+    // Screen point (pixels, lower-left origin) of a field point (container units, current frame).
+    static engine::Vector2 FieldToScreen(engine::Vector2 field);
+    // A touch began (0) or ended (1) at a screen point, `lagSeconds` of run time ago.
+    void OnHandlePointDown(engine::Vector2 screenPos, int pointType, double lagSeconds = 0);
+
+private:
+    void OnHandleDone(int index);
+    void CheckTouchs();
+    void Add(std::unique_ptr<BlockBase> tile);
+    double TouchLag(double eventTime) const;
+
+    uint64_t generation_ = 0;
+    float containerY_ = 0;
+    float screenTop_ = 1920;
+    size_t showCursor_ = 0;           // next tile (by lower edge) to show
+    size_t goneCursor_ = 0;           // first tile (by top edge) not yet finished and gone
+    std::vector<int32_t> byBottom_;   // tile indices by lower edge
+    std::vector<int32_t> byTop_;      // tile indices by top edge
+    std::vector<int32_t> holdList_;   // long tiles being held
+    std::vector<int32_t> work_;       // this frame's tiles to update (reused)
+    std::vector<engine::BoxCollider2D*> hits_;
+    std::vector<Judgement> judgements_;
+    std::vector<int> downFingers_;    // fingers whose down this frame's routing has seen
+};

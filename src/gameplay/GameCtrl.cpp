@@ -1,0 +1,335 @@
+#include "gameplay/GameCtrl.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "core/Common.h"
+#include "core/MessageManager.h"
+#include "core/MonoUpdateManager.h"
+#include "core/VibrateTools.h"
+#include "data/UserDataManager.h"
+#include "engine/Log.h"
+#include "engine/SceneObject.h"
+#include "engine/Time.h"
+#include "engine/audio/AudioSource.h"
+#include "gameplay/AudioManager.h"
+#include "gameplay/BlockManager.h"
+#include "gameplay/GameLinks.h"
+#include "gameplay/RunLink.h"
+#include "platform/tween/Tween.h"
+#include "services/AssetBundleManager.h"
+#include "services/ConfigData.h"
+#include "ui/PanelType.h"
+#include "ui/UIPanelManager.h"
+
+using namespace engine;
+
+namespace {
+const std::string kProgressMessage = "OnHandleProgressMessage";
+const std::string kScoreMessage = "OnHandleScore";
+const std::string kBloodMessage = "OnHandleBloodMessage";
+const std::string kLongBlockMessage = "OnHandleLongBlockPos";
+
+// The bus logs a message nobody listens to; before the HUD exists a run is simply quiet.
+template <class... P>
+void Broadcast(const std::string& name, P... payload) {
+    if (MessageManager::HasListeners(name)) MessageManager::BroadMessage(name, payload...);
+}
+
+}  // namespace
+
+void GameCtrl::BroadcastScore(int score, int combo) { Broadcast(kScoreMessage, score, combo); }
+void GameCtrl::BroadcastLongBlockPos(Vector2 pos) { Broadcast(kLongBlockMessage, pos); }
+
+void GameCtrl::Init() {
+    MeasureDeadLine();
+    delayTime = float(BlockBase::LeadTime - DeadLineY / Common::Speed);
+    update_ = CallBack([] {
+        if (GameCtrl::Exists()) GameCtrl::Instance().OnUpdaten();
+    });
+    MonoUpdateManager::RegisterUpdate(update_);
+    AudioManager::Instance().isGameRunning = [] {
+        return GameCtrl::Exists() && GameCtrl::Instance().GameState == ::GameState::GameRunning;
+    };
+    // What the HUD and the background read of the run and tell it (unless a stand-in run of a
+    // test already answers).
+    auto link = [](auto& entry, auto fn) {
+        if (!entry) entry = fn;
+    };
+    link(RunLink::starCount, [] { return GameCtrl::Instance().StarCount(); });
+    link(RunLink::bloodValue, [] { return GameCtrl::Instance().BloodValue(); });
+    link(RunLink::score, [] { return GameCtrl::Instance().Score(); });
+    link(RunLink::playingId, [] { return GameCtrl::Instance().PlayingID(); });
+    link(RunLink::playingName, [] { return GameCtrl::Instance().PlayingName(); });
+    link(RunLink::command, [](RunCommand c) { GameCtrl::Instance().OnHandleGameState(::GameState(int(c))); });
+    link(RunLink::addDiamond, [](int n) { GameCtrl::Instance().OnHandleDiamond(n); });
+    link(RunLink::showBanner, [](bool show) { GameLinks::ShowBanner(show); });
+    link(RunLink::refreshBlockTexture,
+         [](int sceneId, Color c) { BlockManager::Instance().RefreshBlockTexture(sceneId, c); });
+    if (!VibrateTools::vibrateSetting)
+        VibrateTools::vibrateSetting = [] { return UserDataManager::Instance().Vibrate() != 0; };
+}
+
+void GameCtrl::MeasureDeadLine() {
+    RectTransform* scene = Common::SceneTrans();
+    SceneObject* line = scene ? scene->gameObject()->Find("DeadLine") : nullptr;
+    if (!line) {
+        Log::Error("the dead line is not exist, check path Scene/DeadLine");
+        return;
+    }
+    float y = line->transform()->localPosition().y;
+    float h = line->transform()->size().y;
+    DeadLineY = y - 0.5f * h;
+}
+
+bool GameCtrl::Allowed(::GameState from, ::GameState to) {
+    using S = ::GameState;
+    switch (to) {
+        case S::GameReady: return true;
+        case S::GameStart: return from == S::GameReady || from == S::GameRevive;
+        case S::GamePause: return from == S::GameRunning;
+        case S::GameResume: return from == S::GamePause;
+        case S::GameDie: return from == S::GameRunning;
+        case S::GameRevive: return from == S::GameDie;
+        case S::GameEnd: return from == S::GameRunning || from == S::GamePause || from == S::GameDie;
+        default: return true;   // declared states are only stored
+    }
+}
+
+void GameCtrl::OnHandleGameState(::GameState _gameState) {
+    using S = ::GameState;
+    if (!Allowed(GameState, _gameState) || (_gameState == S::GameStart && GameState == S::GameReady && !tilesReady_)) {
+        Log::Warning("the game state change is not allowed " + EnumName(GameState) + " -> " + EnumName(_gameState));
+        return;
+    }
+    GameState = _gameState;
+    switch (_gameState) {
+        case S::GameReady: GameReady(DefaultSongID, {}); break;
+        case S::GameStart: GameStart(); break;
+        case S::GameEnd: GameEnd(); break;
+        case S::GamePause: GamePause(); break;
+        case S::GameDie: GameDie(); break;
+        case S::GameRevive: GameRevive(); break;
+        case S::GameResume: GameResume(); break;
+        default: break;
+    }
+}
+
+void GameCtrl::GameReady(int id, CallBack callBack) {
+    IsDied = false;
+    totalTime = 0;
+    frameAdvance_ = 0;
+    playingID_ = id;
+    score_ = starCount_ = gold_ = diamond_ = 0;
+    GameState = ::GameState::GameReady;
+    speedScale = 1;
+    starProgress = 0;
+    bloodValue_ = FullBloodValue;
+    PlayMusic = false;
+    tilesReady_ = false;
+    failCallBack_ = callBack;
+    if (RectTransform* tiles = Common::BlockTrans()) {
+        tween::KillTarget(tiles);   // a rewind still under way belongs to the old run
+        tiles->SetAnchoredPosition({0, 0});
+    }
+    UIPanelManager::Instance().OpenPanel(PanelType::DownLoadPanel);
+    AudioManager::Instance().StopAudionMusic();
+    AudioManager::Instance().LoadAudio(id, IntCallBack(this, &GameCtrl::OnHandleLoadAudio), CallBack([this, id] {
+                                           if (id == playingID_ && GameState == ::GameState::GameReady && !tilesReady_)
+                                               RunFailed("");
+                                       }));
+}
+
+void GameCtrl::RunFailed(const std::string& tip) {
+    GameState = ::GameState::None;
+    if (!tip.empty()) {
+        UIPanelManager::Instance().ClosePanel(PanelType::DownLoadPanel);
+        UIPanelManager::Instance().OpenPanel(PanelType::TipPanel);
+        MessageManager::BroadMessage("OnHandleTipMessage", tip);
+    }
+    CallBack cb = failCallBack_;
+    failCallBack_ = CallBack();
+    if (cb) cb();
+    // Never an empty field: with no menu open the player goes home.
+    UIPanelManager& ui = UIPanelManager::Instance();
+    bool menuOpen = ui.IsOpen(PanelType::MainPanel) || ui.IsOpen(PanelType::SongPanel) ||
+                    ui.IsOpen(PanelType::CommonPanel) || ui.IsOpen(PanelType::CelebratePanel) ||
+                    ui.IsOpen(PanelType::LoadingPanel) || ui.IsOpen(PanelType::ShopPanel);
+    if (!menuOpen) {
+        Log::Info("the run of song " + std::to_string(playingID_) + " could not start; back to the main screen");
+        ui.OpenPanel(PanelType::CommonPanel);
+        ui.OpenPanel(PanelType::MainPanel);
+    }
+}
+
+void GameCtrl::OnHandleLoadAudio(int id) {
+    if (id != playingID_ || GameState != ::GameState::GameReady || tilesReady_) return;   // a late answer
+    playingName_ = ConfigData::Instance().GetSongName(id);
+    sceneID_ = UserDataManager::Instance().SceneID();
+    if (!BlockManager::Instance().LoadConfigBySongID(id)) {
+        RunFailed("曲谱无法读取");
+        return;
+    }
+    // Music and field agree for this song's speed: a chart time meets the dead line as it sounds.
+    delayTime = float(BlockBase::LeadTime - DeadLineY / Common::Speed);
+    tilesReady_ = true;
+    GameLinks::LoadScene(sceneID_);
+    AssetBundleManager::Instance().DisposeDownRequest();
+    UserDataManager::Instance().UpdateLastSongID(id);
+    UIPanelManager::Instance().ClosePanel(PanelType::CommonPanel);
+    UIPanelManager::Instance().ClosePanel(PanelType::CelebratePanel);
+    UIPanelManager::Instance().OpenPanel(PanelType::GamePanel);
+}
+
+void GameCtrl::EnterRunning() {
+    GameState = ::GameState::GameRunning;
+    frameAdvance_ = 0;
+    // Whether the lead-in is over or not, from the first running frame the music follows the run
+    // clock - delayTime: it starts to the sample when that reaches 0, and after a pause or a
+    // rewind it joins the field where the field is.
+    PlayMusic = totalTime >= delayTime;
+}
+
+void GameCtrl::GameStart() {
+    if (IsDied) {
+        IsDied = false;
+        EnterRunning();
+        return;
+    }
+    GameLinks::SceneGameStart();
+    if (AudioSource* src = AudioManager::Instance().audioSource.Get()) src->ResetSyncStats();
+    EnterRunning();
+}
+
+void GameCtrl::GamePause() {
+    GameState = ::GameState::GamePause;
+    AudioManager::Instance().Pause();
+}
+
+void GameCtrl::GameResume() { EnterRunning(); }
+
+void GameCtrl::GameRevive() {
+    GameState = ::GameState::GameRevive;
+    UIPanelManager::Instance().OpenPanel(PanelType::GamePanel);
+}
+
+void GameCtrl::GameDie() {
+    int misses = 0;
+    for (const auto& j : BlockManager::Instance().Judgements()) misses += j.judge == BlockJudge::Miss;
+    char line[128];
+    std::snprintf(line, sizeof line, "run died: song %d, miss %d, at %.2f s", playingID_, misses, totalTime);
+    Log::Info(line);
+    IsDied = true;
+    GameState = ::GameState::GameDie;
+    AudioManager::Instance().Pause();
+    totalTime -= DieBackTime;
+    if (RectTransform* tiles = Common::BlockTrans()) {
+        tween::KillTarget(tiles);
+        tween::AnchorPos(tiles, {0, float(-totalTime * Common::Speed)}, DieBackAnimTime).OnComplete([] {
+            // Only a run still waiting on its death gets the offer.
+            if (GameCtrl::Instance().GameState == ::GameState::GameDie)
+                UIPanelManager::Instance().OpenPanel(PanelType::DiePanel);
+        });
+    }
+    AudioManager::Instance().SetPlayingTime(float(std::max(totalTime - delayTime, 0.0)));
+}
+
+void GameCtrl::GameEnd() {
+    GameState = ::GameState::GameEnd;
+    AudioManager::Instance().Stop();
+    LogRunEnd();
+    BlockManager::Instance().GameEnd();
+    GameLinks::SceneGameEnd();
+    GameLinks::EffectsDispose();
+    UserDataManager& save = UserDataManager::Instance();
+    if (starCount_ == 3) {
+        save.UpdateLevelCount();
+        save.UpdateLuckPanelState(0);
+    }
+    gold_ += Common::StarGoldNum * starCount_;
+    diamond_ += Common::StarDiamondNum * starCount_;
+    int played = save.PlayGameCount();
+    bool advert = played != 0 && played % AdvertEvery == 0 &&
+                  GameLinks::ShowInterstitial(CallBack([this] { ShowResults(false); }));
+    if (!advert) ShowResults(true);
+    save.UpdatePlayGameCount();
+    if (RectTransform* tiles = Common::BlockTrans()) {
+        tween::KillTarget(tiles);
+        tiles->SetAnchoredPosition({0, 0});
+    }
+    ++runsEnded_;
+}
+
+void GameCtrl::ShowResults(bool markPlayed) {
+    UIPanelManager::Instance().ClosePanel(PanelType::GamePanel);
+    UIPanelManager::Instance().OpenPanel(PanelType::CelebratePanel);
+    if (markPlayed) UserDataManager::Instance().UpdateNewPlayer(1);
+}
+
+void GameCtrl::LogRunEnd() {
+    int perfect = 0, great = 0, cool = 0, miss = 0, judged = 0;
+    double sum = 0, sumSq = 0;
+    for (const auto& j : BlockManager::Instance().Judgements()) {
+        switch (j.judge) {
+            case BlockJudge::Perfect: ++perfect; break;
+            case BlockJudge::Great: ++great; break;
+            case BlockJudge::Cool: ++cool; break;
+            case BlockJudge::Miss: ++miss; break;
+            case BlockJudge::None: break;
+        }
+        if (j.judge == BlockJudge::Perfect || j.judge == BlockJudge::Great || j.judge == BlockJudge::Cool) {
+            double ms = j.error * 1000;
+            sum += ms;
+            sumSq += ms * ms;
+            ++judged;
+        }
+    }
+    double mean = judged ? sum / judged : 0;
+    if (std::fabs(mean) < 0.05) mean = 0;   // "+0.0", never "-0.0"
+    double spread = judged ? std::sqrt(std::max(0.0, sumSq / judged - mean * mean)) : 0;
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "run end: song %d, score %d, stars %d, perfect %d, great %d, cool %d, miss %d, offset %+.1f ms, "
+                  "spread %.1f ms",
+                  playingID_, score_, starCount_, perfect, great, cool, miss, mean, spread);
+    lastRunLine_ = line;
+    Log::Info(lastRunLine_);
+    AudioSource::SyncStats sync;
+    if (AudioSource* src = AudioManager::Instance().audioSource.Get()) sync = src->syncStats();
+    std::snprintf(line, sizeof line, "sync: worst %.1f ms over %d frames", sync.worstMs, sync.frames);
+    Log::Info(line);
+}
+
+void GameCtrl::OnUpdaten() {
+    if (GameState != ::GameState::GameRunning) return;
+    double dt = Time::deltaTime;
+    if (dt > LongGap) {
+        // The game was away (in the background): the player comes back to a paused run.
+        frameAdvance_ = 0;
+        GameLinks::PressPause();
+        return;
+    }
+    totalTime += dt;
+    frameAdvance_ = dt;
+    if (!PlayMusic && totalTime >= delayTime) PlayMusic = true;
+    AudioManager::Instance().FollowClock(totalTime - delayTime, speedScale);
+    if (RectTransform* tiles = Common::BlockTrans()) tiles->SetAnchoredPosition({0, float(-totalTime * Common::Speed)});
+    double span = double(BlockManager::Instance().TotalTime) + delayTime;
+    starProgress = span > 0 ? float(totalTime / span) : 1.0f;
+    starCount_ = starProgress >= 1.0f ? 3 : starProgress >= 0.66f ? 2 : starProgress >= 0.33f ? 1 : 0;
+    Broadcast(kProgressMessage, starProgress);
+    BlockManager::Instance().OnUpdaten();
+}
+
+void GameCtrl::OnHandleHitCount(int count) {
+    score_ += count > 0 ? 3 : count == 0 ? 2 : 1;
+    Broadcast(kScoreMessage, score_, count);
+}
+
+int GameCtrl::ReduceBlood() {
+    --bloodValue_;
+    Broadcast(kBloodMessage);
+    return bloodValue_;
+}
+
+void GameCtrl::FullBlood() { bloodValue_ = FullBloodValue; }

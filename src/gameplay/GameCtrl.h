@@ -1,0 +1,102 @@
+#pragma once
+// One run of the game, from the chosen song to the results: the run's state machine, the run
+// clock that scrolls the tile field and lets the music follow it, the score, the lives, the star
+// progress and the gold and diamonds earned in the run. Only the moves of the state table below
+// are taken; anything else is ignored (logged), so a run ends once and pays once.
+//
+//   Ready -> Start -> Running <-> Pause (via Resume), Running -> Die -> Revive -> Start -> Running,
+//   Running | Pause | Die -> End
+//
+// The field moves by the frame clock; the music follows run clock - delayTime (the mixer keeps
+// it there to the sample), so a chart time meets the dead line's lower edge as its note sounds.
+// Main thread only.
+#include <cstdint>
+#include <string>
+
+#include "core/Delegate.h"
+#include "core/Singleton.h"
+#include "engine/Math.h"
+#include "gameplay/GameState.h"
+
+class GameCtrl : public Singleton<GameCtrl> {
+public:
+    static constexpr int FullBloodValue = 3;
+    static constexpr double DieBackTime = 2.0;     // seconds of run clock a death rewinds
+    static constexpr float DieBackAnimTime = 1.0f;
+    static constexpr double LongGap = 1.0;         // a frame longer than this pauses the run
+    static constexpr int AdvertEvery = 5;
+    static constexpr int DefaultSongID = 1000;
+
+    void Init() override;
+    void Dispose() override {}
+
+    // The HUD and the revive offer drive the run through this.
+    void OnHandleGameState(::GameState _gameState);
+    // Begins a run of song `id`; `callBack` runs when the song cannot be played.
+    void GameReady(int id, CallBack callBack = {});
+    void OnHandleHitCount(int count);
+    int ReduceBlood();
+    void FullBlood();
+    void OnHandleGold(int num) { gold_ += num; }
+    void OnHandleDiamond(int num) { diamond_ += num; }
+    void OnUpdaten();
+
+    ::GameState GameState = ::GameState::None;
+    float speedScale = 1;
+    bool IsDied = false;
+    float starProgress = 0;
+    float delayTime = 1;
+    double totalTime = 0;       // run clock, seconds
+    bool PlayMusic = false;
+    float DeadLineY = 384;      // the dead line's lower edge in the field (canvas units)
+
+    int32_t BloodValue() const { return bloodValue_; }
+    int32_t SceneID() const { return sceneID_; }
+    int32_t PlayingID() const { return playingID_; }
+    const std::string& PlayingName() const { return playingName_; }
+    int32_t Score() const { return score_; }
+    int32_t StarCount() const { return starCount_; }
+    int32_t Gold() const { return gold_; }
+    int32_t Diamond() const { return diamond_; }
+
+    // How far the run clock moved in this frame (taps are dated back within it).
+    double FrameAdvance() const { return frameAdvance_; }
+    // The tiles are built and the HUD waits for the start button.
+    bool IsReadyToStart() const { return GameState == ::GameState::GameReady && tilesReady_; }
+    // The "run end: ..." line of the last finished run.
+    const std::string& LastRunLine() const { return lastRunLine_; }
+    int RunsEnded() const { return runsEnded_; }
+
+    static void BroadcastScore(int score, int combo);
+    static void BroadcastLongBlockPos(engine::Vector2 pos);
+
+private:
+    static bool Allowed(::GameState from, ::GameState to);
+    void MeasureDeadLine();
+    void OnHandleLoadAudio(int id);
+    void RunFailed(const std::string& tip);
+    void GameStart();
+    void GamePause();
+    void GameResume();
+    void GameRevive();
+    void GameDie();
+    void GameEnd();
+    void EnterRunning();
+    void LogRunEnd();
+    void ShowResults(bool markPlayed);
+
+    int32_t bloodValue_ = FullBloodValue;
+    int32_t sceneID_ = 1;
+    int32_t playingID_ = 0;
+    std::string playingName_;
+    int32_t score_ = 0;
+    int32_t starCount_ = 0;
+    int32_t gold_ = 0;
+    int32_t diamond_ = 0;
+    CallBack failCallBack_;
+    bool tilesReady_ = false;
+    double frameAdvance_ = 0;
+    std::string lastRunLine_;
+    int runsEnded_ = 0;
+    CallBack update_;
+};
