@@ -80,20 +80,40 @@ std::vector<double> Numbers(const std::string& text) {
     return v;
 }
 
-// The distinct note times of a chart file (a long tile's end shares its time with the next note).
-std::optional<std::vector<double>> ChartTimes(const std::string& path) {
+// The distinct note times of a chart file (a long tile's end shares its time with the next
+// note), and how many tiles start while their lane still holds the one before (a tap tile is a
+// beat tall at the song's base speed).
+struct ChartFacts {
+    std::vector<double> times;
+    int overlaps = 0;
+};
+
+std::optional<ChartFacts> ReadChart(const std::string& path) {
     auto text = engine::ReadFile(path);
     if (!text) return std::nullopt;
+    ChartFacts facts;
     std::set<double> times;
+    std::map<std::string, double> freeAt;
     std::istringstream in(*text);
     std::string line;
     std::getline(in, line);
     while (std::getline(in, line)) {
-        auto a = line.find(','), b = line.find(',', a + 1);
-        if (a == std::string::npos || b == std::string::npos) continue;
-        times.insert(std::round(std::stod(line.substr(a + 1, b - a - 1)) * 1e5) / 1e5);
+        std::vector<std::string> c;
+        std::stringstream ls(line);
+        std::string cell;
+        while (std::getline(ls, cell, ',')) c.push_back(cell);
+        if (c.size() != 6) continue;
+        double t = std::stod(c[1]), period = std::stod(c[5]);
+        times.insert(std::round(t * 1e5) / 1e5);
+        if (c[2] == "32") {
+            freeAt[c[3]] = t;
+            continue;
+        }
+        if (t < freeAt[c[3]] - 1e-6) ++facts.overlaps;
+        freeAt[c[3]] = c[2] == "11" ? t + period : 1e300;   // a long start holds its lane to its end
     }
-    return std::vector<double>(times.begin(), times.end());
+    facts.times.assign(times.begin(), times.end());
+    return facts;
 }
 
 struct Truth {
@@ -106,6 +126,7 @@ struct Row {
     double seconds = 0;
     OnsetScore score;
     std::optional<OnsetScore> chart;
+    int overlaps = 0;
     double bpm = 0, trueBpm = 0;
     double speed = 0;   // times real time, decoding and analysis
 };
@@ -150,7 +171,10 @@ std::optional<Row> Measure(const std::string& name, const std::string& audio, co
         }
     }
     if (!chart.empty())
-        if (auto times = ChartTimes(chart)) r.chart = platform::ScoreOnsets(truth.onsets, *times);
+        if (auto facts = ReadChart(chart)) {
+            r.chart = platform::ScoreOnsets(truth.onsets, facts->times);
+            r.overlaps = facts->overlaps;
+        }
     return r;
 }
 
@@ -200,8 +224,8 @@ void PrintRow(const Row& r) {
     std::printf("| %-12s | %6.1f | %4d | %4d | %.4f | %.4f | %.4f | %+6.2f | %5.2f | %7.2f | %7.2f | %+6.2f | %6.0fx |",
                 r.name.c_str(), r.seconds, r.score.truth, r.score.found, r.score.precision, r.score.recall,
                 r.score.f, r.score.meanErrorMs, r.score.spreadMs, r.bpm, r.trueBpm, TempoErrorPercent(r), r.speed);
-    if (r.chart) std::printf(" %.4f |\n", r.chart->f);
-    else std::printf("   -    |\n");
+    if (r.chart) std::printf(" %.4f | %4d |\n", r.chart->f, r.overlaps);
+    else std::printf("   -    |   -  |\n");
 }
 
 std::vector<std::string> Split(const std::string& s) {
@@ -311,8 +335,8 @@ int main(int argc, char** argv) {
     };
 
     platform::MusicAnalyzer analyzer(settings);
-    std::printf("| song         | sec    | true | found| prec   | recall | F      | mean ms| spread| bpm     | true bpm| tempo %% | speed   | chart F |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+    std::printf("| song         | sec    | true | found| prec   | recall | F      | mean ms| spread| bpm     | true bpm| tempo %% | speed   | chart F | overlaps |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     std::vector<Row> clean, hardRows;
     for (const auto& [id, path] : audio) {
         if (!only.empty() && !only.count(id)) continue;
@@ -339,7 +363,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     double minF = 1, minHardF = 1, worstMean = 0, worstTempo = 0, minSpeed = 1e9;
-    for (const auto& r : clean) minF = std::min(minF, r.score.f);
+    for (const auto& r : clean) {
+        minF = std::min(minF, r.score.f);
+        if (r.chart) minF = std::min(minF, r.chart->f);   // the committed chart counts as well
+    }
     for (const auto& r : hardRows) minHardF = std::min(minHardF, r.score.f);
     for (const auto* rows : {&clean, &hardRows})
         for (const auto& r : *rows) {
