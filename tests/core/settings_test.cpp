@@ -76,6 +76,7 @@ TEST(Settings, AFileThatDoesNotParseIsNamedByPlaceAndKeyNeverByItsText) {
         {"{\"adMediaKey\": \"" + secret + "\u0001\"}", "in the value of \"adMediaKey\""},
         {"{\"cipherKey\": \"Ab\xff" + secret + "\"}", "in the value of \"cipherKey\""},
         {"{\"cipherKey\": \"abcdefgh\", \"" + secret, "after \"cipherKey\""},
+        {"{\"" + secret + "\": 1, \"x", "after an unknown key"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -172,7 +173,7 @@ TEST(CommandLine, ReadsTheOptionsAndRefusesBadOnes) {
     EXPECT_EQ(o.screenshot, "o.png");
     const std::vector<std::vector<const char*>> bad = {
         {"velmora", "--frames", "ten"}, {"velmora", "--frames"}, {"velmora", "--size", "100"},
-        {"velmora", "--size", "0x0"},   {"velmora", "--bogus"},
+        {"velmora", "--size", "0x0"},   {"velmora", "--bogus"},        {"velmora", "--advert", "popup"},
     };
     for (auto args : bad) {
         HostOptions b;
