@@ -53,7 +53,9 @@ TEST_F(GameLinksTest, AFailingInterstitialStillReachesTheResultsOnce) {
     EXPECT_FALSE(UIPanelManager::Instance().IsOpen(PanelType::GamePanel));
     int asked = 0;
     for (auto& e : host->log().Entries()) asked += e.text == "the config is not in dicCelebratePanel";
-    if (!UIPanelManager::Instance().IsOpen(PanelType::CelebratePanel)) EXPECT_EQ(asked, 1);
+    if (!UIPanelManager::Instance().IsOpen(PanelType::CelebratePanel)) {
+        EXPECT_EQ(asked, 1);
+    }
 }
 
 TEST_F(GameLinksTest, TheFirstRunNeverShowsOne) {
