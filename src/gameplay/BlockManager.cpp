@@ -8,9 +8,11 @@
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/Physics2D.h"
+#include "engine/RectTransform.h"
 #include "engine/SceneObject.h"
 #include "engine/Time.h"
 #include "engine/ui/Camera.h"
+#include "engine/ui/EventSystem.h"
 #include "gameplay/GameCtrl.h"
 #include "gameplay/GameLinks.h"
 #include "services/ConfigData.h"
@@ -24,6 +26,21 @@ constexpr Key kLaneKeys[4] = {Key::D, Key::F, Key::J, Key::K};
 constexpr float kLaneCodes[4] = {-2, -1, 1, 2};
 
 bool Finite(float v) { return std::isfinite(v); }
+
+// Whether a finger lands on UI above the field that takes touches (the HUD's pause button):
+// such a touch is that control's, not the tile's under it.
+bool OnUiControl(Vector2 screenPos) {
+    SceneObject* top = EventSystem::RaycastTop(screenPos);
+    if (!top) return false;
+    for (RectTransform* field : {Common::SceneTrans(), Common::BlockTrans(), Common::EffectTrans()}) {
+        SceneObject* root = field ? field->gameObject() : nullptr;
+        if (root && (top == root || top->IsChildOf(root))) return false;
+    }
+    for (SceneObject* o = top; o; o = o->parent())
+        for (auto& c : o->components())
+            if (c->enabled() && dynamic_cast<PointerHandler*>(c.get())) return true;
+    return false;
+}
 }  // namespace
 
 void BlockManager::Init() {
@@ -197,6 +214,7 @@ bool BlockManager::OnHandlePointDown(Vector2 screenPos, int pointType, double la
         }
         return false;
     }
+    if (OnUiControl(screenPos)) return false;
     Physics2D::OverlapPointAll(world, hits_);
     BlockBase* lowest = nullptr;
     for (BoxCollider2D* box : hits_) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/InputScript.h"
 #include "engine/Time.h"
 #include "gameplay/GameplayTestSupport.h"
 
@@ -162,6 +163,27 @@ TEST_F(BlockManagerTest, UnderAFingerTheLowestUntouchedTileTakesTheTap) {
     Down(OnTile(0, 480 - 2));
     host->Step(1);
     EXPECT_EQ(tile(1).CheckState(), 1);
+}
+
+TEST_F(BlockManagerTest, ATapOnTheHudsPauseButtonIsTheButtonsNotTheTileUnderIt) {
+    // A tile in the leftmost lane passes under the pause button at the top of the screen.
+    ASSERT_TRUE(Ready(kSong, {Note(1, 11, -2), Note(6, 11, 2)}));
+    ASSERT_TRUE(host->TapObject("StartBtn"));
+    ASSERT_TRUE(StepUntil([&] { return ctrl().GameState == GameState::GameRunning; }));
+    engine::SceneObject* button = engine::InputScript::FindActive("PauseBtn");
+    ASSERT_NE(button, nullptr);
+    auto underButton = [&] {
+        Vector2 p;
+        if (!engine::InputScript::ScreenCenter(*button, p)) return false;
+        p.y = float(engine::Application::screenHeight()) - p.y;
+        return tile(0).Collider()->ContainsWorldPoint(Common::UICamera()->ScreenToWorldPoint(p));
+    };
+    ASSERT_TRUE(host->RunUntil(underButton, 600, "the tile under the pause button"));
+    ASSERT_TRUE(host->TapObject("PauseBtn"));
+    host->Step(2);
+    EXPECT_EQ(ctrl().GameState, GameState::GamePause);
+    EXPECT_EQ(tile(0).CheckState(), 0) << "the tile is still to be played";
+    EXPECT_TRUE(blocks().Judgements().empty());
 }
 
 TEST_F(BlockManagerTest, LaneKeysPressAFingerOnTheDeadLine) {
