@@ -275,9 +275,12 @@ void StandInAccountSdk::Update(float unscaledSeconds) {
     if (SceneObject* v = core->complianceView.Get())
         if (SceneObject* spin = v->Find("Card/Spinner"))
             spin->transform()->SetLocalRotation(spin->transform()->localRotation() - 200 * unscaledSeconds);
+    // Most frames nothing is due: leave then without building anything.
+    auto isDue = [&](const Core::Due& d) { return d.at <= core->now + 1e-9; };
+    if (std::none_of(core->queue.begin(), core->queue.end(), isDue)) return;
     std::deque<Core::Due> due;
     for (auto it = core->queue.begin(); it != core->queue.end();) {
-        if (it->at <= core->now + 1e-9) {
+        if (isDue(*it)) {
             due.push_back(std::move(*it));
             it = core->queue.erase(it);
         } else {

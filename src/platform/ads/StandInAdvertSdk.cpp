@@ -475,9 +475,12 @@ void StandInAdvertSdk::Update(float unscaledSeconds) {
     core->now += unscaledSeconds;
     core->Tick(unscaledSeconds);
     // Only what is due now; what these callbacks queue waits for the next frame at least.
+    // Most frames nothing is due: leave then without building anything.
+    auto isDue = [&](const Core::Due& d) { return d.at <= core->now + 1e-9; };
+    if (std::none_of(core->queue.begin(), core->queue.end(), isDue)) return;
     std::deque<Core::Due> due;
     for (auto it = core->queue.begin(); it != core->queue.end();) {
-        if (it->at <= core->now + 1e-9) {
+        if (isDue(*it)) {
             due.push_back(std::move(*it));
             it = core->queue.erase(it);
         } else {
