@@ -43,11 +43,9 @@ bool TapWhenShown(TestHost& t, const char* name) {
 }  // namespace
 
 TEST(StartUpTest, AFirstLaunchGoesFromSignInThroughADeathAndAnAdvertReviveToTheResults) {
-    std::string settings = (std::filesystem::temp_directory_path() / "velmora-playthrough-settings.json").string();
-    std::ofstream(settings) << R"({"adVideoSeconds": 2})";
     TestHost::Options o;
     o.loadingScreen = true;
-    o.settingsFile = settings;
+    o.settingsText = R"({"adVideoSeconds": 2})";
     TestHost t(o);
     auto& ui = UIPanelManager::Instance();
     GameCtrl& ctrl = GameCtrl::Instance();
@@ -87,5 +85,4 @@ TEST(StartUpTest, AFirstLaunchGoesFromSignInThroughADeathAndAnAdvertReviveToTheR
                 ui.IsOpen(PanelType::CelebratePanel));
     EXPECT_EQ(UserDataManager::Instance().PlayGameCount(), 1);
     EXPECT_EQ(UserDataManager::Instance().NewPlayer(), 1);
-    std::filesystem::remove(settings);
 }

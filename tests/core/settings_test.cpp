@@ -187,7 +187,7 @@ TEST(CommandLine, ABadSettingsFileStopsStartUpWithAClearMessage) {
     HostOptions o;
     o.headless = true;
     o.assetsDir = TestHost::BuildDir() + "/assets";
-    o.dataDir = (std::filesystem::temp_directory_path() / "velmora-settings-start").string();
+    o.dataDir = (std::filesystem::temp_directory_path() / ("velmora-settings-start-" + std::to_string(::getpid()))).string();
     o.settingsFile = f.path;
     GameHost host;
     std::string error;

@@ -256,10 +256,8 @@ TEST(ADManagerTest, TheSettingsChooseWhatTheStandInDoes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.settings);
-        std::string path = (std::filesystem::temp_directory_path() / "velmora-ad-settings.json").string();
-        std::ofstream(path) << c.settings;
         TestHost::Options o;
-        o.settingsFile = path;
+        o.settingsText = c.settings;
         TestHost t(o);
         t.Step(60);
         ADManager* m = ADManager::Instance();
@@ -267,13 +265,10 @@ TEST(ADManagerTest, TheSettingsChooseWhatTheStandInDoes) {
         EXPECT_EQ(m->rewardAd != nullptr, c.video);
         EXPECT_EQ(m->interstitialAd != nullptr, c.interstitial);
         EXPECT_EQ(t.log().CountText("init fail"), c.initFails ? 1 : 0);
-        std::filesystem::remove(path);
     }
     // A show that fails by the settings still lets the run's end go on.
-    std::string path = (std::filesystem::temp_directory_path() / "velmora-ad-settings.json").string();
-    std::ofstream(path) << R"({"adShowFails": ["947700004"], "adVideoSeconds": 1})";
     TestHost::Options o;
-    o.settingsFile = path;
+    o.settingsText = R"({"adShowFails": ["947700004"], "adVideoSeconds": 1})";
     TestHost t(o);
     t.Step(60);
     int continued = 0;
@@ -281,5 +276,4 @@ TEST(ADManagerTest, TheSettingsChooseWhatTheStandInDoes) {
     t.Step(10);
     EXPECT_EQ(continued, 1);
     EXPECT_EQ(static_cast<ads::StandInAdvertSdk&>(ads::Sdk()).options().videoSeconds, 1);
-    std::filesystem::remove(path);
 }

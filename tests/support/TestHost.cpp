@@ -1,6 +1,7 @@
 #include "support/TestHost.h"
 
 #include <gtest/gtest.h>
+#include <fstream>
 #include <random>
 
 #include "engine/InputScript.h"
@@ -25,6 +26,10 @@ TestHost::TestHost(const Options& options) {
     o.width = options.width;
     o.height = options.height;
     o.settingsFile = options.settingsFile;
+    if (!options.settingsText.empty()) {
+        o.settingsFile = dataDir_ + "/given-settings.json";
+        std::ofstream(o.settingsFile) << options.settingsText;
+    }
     o.loadStartupScene = options.startGame;
     o.loadingScreen = options.loadingScreen;
     std::string error;

@@ -15,6 +15,9 @@ public:
         std::string settingsFile;
         // Start-up opens the loading screen as the program does; most tests start past it.
         bool loadingScreen = false;
+        // Settings text given to this game alone (written into its own data folder), so runs
+        // side by side never read each other's file. Used instead of settingsFile when set.
+        std::string settingsText = {};
     };
     TestHost() : TestHost(Options{}) {}
     explicit TestHost(const Options& options);

@@ -202,10 +202,8 @@ TEST(LoadingPanelTest, TheAgeNoticeOpensAndCloses) {
 
 TEST(LoadingPanelTest, ALastSongThatCannotBeFetchedLeadsHomeAfterTheTip) {
     // A song that is not shipped, no device copy, and a song server that is not there.
-    std::string settings = (std::filesystem::temp_directory_path() / "velmora-loading-fetch.json").string();
-    std::ofstream(settings) << R"({"songServer": "https://127.0.0.1:9"})";
     TestHost::Options o;
-    o.settingsFile = settings;
+    o.settingsText = R"({"songServer": "https://127.0.0.1:9"})";
     LoadingFixture f(Codes({500}), o);
     UserDataManager::Instance().UpdateLastSongID(1003);
     f.SignIn();
@@ -222,17 +220,13 @@ TEST(LoadingPanelTest, ALastSongThatCannotBeFetchedLeadsHomeAfterTheTip) {
     EXPECT_TRUE(home()) << f.host.log().Dump();
     EXPECT_FALSE(f.tips.empty());   // the download's failure, told first
     EXPECT_FALSE(UIPanelManager::Instance().IsOpen(PanelType::LoadingPanel));
-    std::filesystem::remove(settings);
 }
 
 TEST(LoadingPanelTest, TheSettingsChooseTheSignInAndComplianceAnswers) {
-    std::string path = (std::filesystem::temp_directory_path() / "velmora-account-settings.json").string();
-    std::ofstream(path) << R"({"loginResult": "cancel", "complianceCode": [1050, 500]})";
     TestHost::Options o;
-    o.settingsFile = path;
+    o.settingsText = R"({"loginResult": "cancel", "complianceCode": [1050, 500]})";
     TestHost t(o);
     auto& sdk = static_cast<account::StandInAccountSdk&>(account::Sdk());
     EXPECT_EQ(sdk.options().loginResult, account::StandInAccountOptions::Login::Cancel);
     EXPECT_EQ(sdk.options().complianceCodes, (std::vector<int>{1050, 500}));
-    std::filesystem::remove(path);
 }
