@@ -375,7 +375,9 @@ float GameHost::NextHeadlessDelta() {
     return float(dt);
 }
 
-void GameHost::OpenRequestedScreens() {
+void GameHost::OpenRequestedScreens(int frame) {
+    if (screensOpened_ || (!ConfigData::Instance().Loaded() && frame < 90)) return;
+    screensOpened_ = true;
     for (auto& name : options_.open) {
         PanelType type;
         if (TryParseEnum(name, type)) UIPanelManager::Instance().OpenPanel(type);
@@ -463,7 +465,7 @@ int GameHost::Run() {
     if (options_.headless) {
         while (options_.frames < 0 || frame < options_.frames) {
             StepOnce(NextHeadlessDelta());
-            if (++frame == 1) OpenRequestedScreens();
+            OpenRequestedScreens(++frame);
             StartFetchSong();
             impl_->play.Step();
             ShowRequestedAdvert();
@@ -485,7 +487,7 @@ int GameHost::Run() {
         // run itself pauses on gaps over a second.
         dt = std::clamp(dt, 0.0005f, 10.0f);
         StepOnce(dt);
-        if (++frame == 1) OpenRequestedScreens();
+        OpenRequestedScreens(++frame);
         StartFetchSong();
         impl_->play.Step();
         ShowRequestedAdvert();

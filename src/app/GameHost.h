@@ -61,7 +61,8 @@ public:
 private:
     void StepOnce(float dt);
     float NextHeadlessDelta();   // 1/90 s, with the jitter and the stall asked for
-    void OpenRequestedScreens();
+    // The --open and --tip screens, once the tables they show have arrived (at most 90 frames).
+    void OpenRequestedScreens(int frame);
     void StartFetchSong();
     void ShowRequestedAdvert();
     bool advertShown_ = false;
@@ -69,6 +70,7 @@ private:
     int fetchState_ = -1;
     bool fetchPending_ = false;
     bool fetchStarted_ = false;
+    bool screensOpened_ = false;
     HostOptions options_;
     struct Impl;
     std::unique_ptr<Impl> impl_;

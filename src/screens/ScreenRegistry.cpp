@@ -10,6 +10,8 @@
 #include "screens/download/DownLoadPanel.h"
 #include "screens/loading/LoadingLogic.h"
 #include "screens/loading/LoadingPanel.h"
+#include "screens/sign/SignLogic.h"
+#include "screens/sign/SignPanel.h"
 #include "screens/tip/TipLogic.h"
 #include "screens/tip/TipPanel.h"
 #include "screens/waiting/WaitingLogic.h"
@@ -24,6 +26,7 @@ constexpr ScreenClass kScreenClasses[] = {
     SCREEN_CLASS(DownLoadPanel), SCREEN_CLASS(DownLoadLogic),
     SCREEN_CLASS(LoadingPanel),  SCREEN_CLASS(LoadingLogic),
     SCREEN_CLASS(DiePanel),      SCREEN_CLASS(DieLogic),
+    SCREEN_CLASS(SignPanel),     SCREEN_CLASS(SignLogic),
 };
 }  // namespace
 
