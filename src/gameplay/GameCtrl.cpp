@@ -136,6 +136,7 @@ void GameCtrl::OnHandleGameState(::GameState _gameState) {
 }
 
 void GameCtrl::GameReady(int id, CallBack callBack) {
+    ++runID_;
     IsDied = false;
     totalTime = 0;
     frameAdvance_ = 0;

@@ -65,6 +65,8 @@ public:
     // The "run end: ..." line of the last finished run.
     const std::string& LastRunLine() const { return lastRunLine_; }
     int RunsEnded() const { return runsEnded_; }
+    // Counts GameReady calls: tells one run from the next (the results bank each run once).
+    int RunID() const { return runID_; }
 
     static void BroadcastScore(int score, int combo);
     static void BroadcastLongBlockPos(engine::Vector2 pos);
@@ -99,6 +101,7 @@ private:
     double frameAdvance_ = 0;
     std::string lastRunLine_;
     int runsEnded_ = 0;
+    int runID_ = 0;
     double syncWorst_ = 0;      // seconds, measured by frame when the mixer has no figures
     int syncFrames_ = 0;
     double musicSince_ = -1;    // run clock when the music started

@@ -170,7 +170,8 @@ TEST(LoadingPanelTest, AResultAfterTheScreenClosedSignsOutAndResetsItQuietly) {
     f.SignIn();
     f.UntilCompliance();
     f.host.RunUntil([&] { return !UIPanelManager::Instance().IsOpen(PanelType::LoadingPanel); }, 600, "the bar");
-    EXPECT_TRUE(f.host.log().HasPrefix(LogType::Log, "the home screens are not there yet"));
+    EXPECT_TRUE(UIPanelManager::Instance().IsOpen(PanelType::CommonPanel));
+    EXPECT_TRUE(UIPanelManager::Instance().IsOpen(PanelType::MainPanel));
     // The play-time limit arrives during play.
     account::Sdk().StartCompliance(f.panel->userIdentifier);
     f.UntilCompliance(2);
