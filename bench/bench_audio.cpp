@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/SceneObject.h"
+#include "engine/Time.h"
 #include "engine/audio/Audio.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
@@ -166,6 +167,91 @@ static void BM_MixerCallbackFourSources(benchmark::State& state) {
     state.counters["callback_frames"] = 480;
 }
 BENCHMARK(BM_MixerCallbackFourSources)->Unit(benchmark::kMicrosecond);
+
+// Converting a decoded 3-minute 44.1 kHz stereo song to the device's 48 kHz, as the decoding
+// worker does once per song (band-limited sinc, medium quality).
+static void BM_ConvertSongTo48k3Min(benchmark::State& state) {
+    std::string path = BenchSong180Path();
+    std::string error;
+    auto song = path.empty() ? nullptr : engine::AudioClip::DecodeMp3(ReadAll(path), "song", &error);
+    if (!song) {
+        state.SkipWithError("no song to convert");
+        return;
+    }
+    float length = song->length();
+    for (auto _ : state) {
+        auto out = engine::AudioClip::ConvertRate(song, 48000, &error);
+        if (!out) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(out);
+    }
+    state.counters["x_realtime"] = benchmark::Counter(double(length) * double(state.iterations()),
+                                                      benchmark::Counter::kIsRate);
+    state.counters["song_s"] = length;
+}
+BENCHMARK(BM_ConvertSongTo48k3Min)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same callback as BM_MixerCallbackFourSources with the run's music following a clock: the
+// comparison with the target and the nudged rate at every callback.
+static void BM_MixerCallbackFollowing(benchmark::State& state) {
+    std::string path = BenchSong180Path();
+    std::string error;
+    auto song = path.empty() ? nullptr : engine::AudioClip::DecodeMp3(ReadAll(path), "song", &error);
+    if (song) song = engine::AudioClip::ConvertRate(song, 48000, &error);
+    if (!song) {
+        state.SkipWithError("no song to mix");
+        return;
+    }
+    std::vector<int16_t> clickSamples(4800);
+    for (size_t i = 0; i < clickSamples.size(); ++i)
+        clickSamples[i] = int16_t(12000 * std::exp(-double(i) / 800) * std::sin(double(i) * 0.26));
+    auto click = engine::AudioClip::Create("click", 48000, 1, clickSamples);
+
+    engine::SceneObject audio("Audio");
+    auto* music = audio.AddComponent<engine::AudioSource>();
+    auto* preview = audio.AddComponent<engine::AudioSource>();
+    auto* clips = audio.AddComponent<engine::AudioSource>();
+    auto* sounds = audio.AddComponent<engine::AudioSource>();
+    music->SetClip(song);
+    preview->SetClip(song);
+    preview->SetPitch(1.1f);
+    preview->SetLoop(true);
+    preview->SetTime(60);
+    preview->Play();
+    std::vector<float> out(480 * 2);
+    // The device runs 300 ppm fast against the frame clock; a frame every 9 callbacks or so.
+    const double perFrame = 1.0 / (48000 * 1.0003);
+    double clock = 0, run = 10;
+    int callbacks = 0;
+    for (auto _ : state) {
+        if (callbacks % 9 == 0) {
+            state.PauseTiming();
+            engine::Time::time = clock;
+            music->FollowClock(run);
+            state.ResumeTiming();
+        }
+        if (callbacks++ % 5 == 0) {
+            clips->PlayOneShot(click);
+            sounds->PlayOneShot(click, 0.5f);
+            clips->Update();
+            sounds->Update();
+        }
+        engine::detail::Mixer::Get().Mix(out.data(), 480, {clock, perFrame});
+        clock += 480 * perFrame;
+        run += 480 * perFrame;
+        if (run > 170) {   // near the song's end: start following afresh
+            run = 10;
+            music->Stop();
+            music->ResetSyncStats();
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["callback_frames"] = 480;
+    state.counters["worst_ms"] = music->syncStats().worstMs;
+}
+BENCHMARK(BM_MixerCallbackFollowing)->Unit(benchmark::kMicrosecond);
 
 // The device buffer the engine asks for and what SDL grants (with SDL's dummy driver when no sound
 // system is present, which grants what is asked).

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Makes the development song server's certificates in DIR: a local CA (ca.crt) and a server
-# certificate for 127.0.0.1 and localhost signed by it (server.crt, server.key). The game trusts
+# certificate for 127.0.0.1, localhost and *.songs.localhost signed by it (server.crt, server.key). The game trusts
 # ca.crt through the "songServerCA" setting. The CA's key is thrown away once it has signed, so
 # nothing else can ever be signed by it; new certificates mean a new CA in the same file.
 # Existing certificates are kept while they stay valid for another day; --force makes new ones.
@@ -32,7 +32,7 @@ cat > "$tmp/ext.cnf" <<'EXT'
 basicConstraints=critical,CA:FALSE
 keyUsage=critical,digitalSignature
 extendedKeyUsage=serverAuth
-subjectAltName=IP:127.0.0.1,DNS:localhost
+subjectAltName=IP:127.0.0.1,DNS:localhost,DNS:*.songs.localhost
 EXT
 openssl x509 -req -in "$tmp/server.csr" -CA "$tmp/ca.crt" -CAkey "$tmp/ca.key" -CAcreateserial \
     -out "$tmp/server.crt" -days 825 -extfile "$tmp/ext.cnf" 2>/dev/null

@@ -11,6 +11,7 @@
 #include "app/GameComponents.h"
 #include "app/PlayFlag.h"
 #include "app/PlatformStandIns.h"
+#include "app/StartUp.h"
 #include "core/AppConstant.h"
 #include "core/Common.h"
 #include "core/FPS.h"
@@ -327,6 +328,7 @@ bool GameHost::Start(const HostOptions& options, std::string* error) {
     Engine::AddHook(Engine::Stage::AfterUpdate, [](float) { tween::Update(Time::deltaTime, Time::unscaledDeltaTime); });
 
     RegisterGameComponents();
+    SetLoadingScreenAtLaunch(options_.loadingScreen && options_.playSong < 0);
     InstallPlatformStandIns();
     started_ = true;
     undo.clear();   // from here on Shutdown takes everything back

@@ -32,6 +32,7 @@ struct HostOptions {
     std::string audioOut;       // WAV of what the null or simulated device played
     int playSong = -1;          // --play: song id of a run started after start-up (-1: none)
     bool autoplay = false;      // --autoplay: the bot plays every run
+    bool loadingScreen = true;  // start-up opens the loading screen (--play, and tests, skip it)
     std::string advert;         // "banner", "video", "interstitial" or "splash": shown once adverts are ready
 };
 

@@ -4,11 +4,19 @@
 #include "services/AssetBundleManager.h"
 #include "services/ConfigData.h"
 #include "services/ConfigManager.h"
+#include "ui/UIPanelManager.h"
+
+namespace {
+bool g_loadingScreen = true;
+}
+
+void SetLoadingScreenAtLaunch(bool open) { g_loadingScreen = open; }
 
 void StartUpServices() {
     ConfigManager::Instance().StartUp();
     AssetBundleManager::Instance().StartUp();
     ConfigData::Instance().StartUp();
     GameCtrl::Instance().StartUp();
-    // The loading screen joins here when it exists.
+    // Sign-in, the compliance check and the hand-over to the first screen or run.
+    if (g_loadingScreen) UIPanelManager::Instance().OpenPanel(PanelType::LoadingPanel);
 }

@@ -62,11 +62,22 @@ void SceneObject::PropagateActive(bool nowActive) {
         }
         if (nowActive && !activeInHierarchy()) return;   // a hook switched us off again
     }
-    std::vector<SceneObject*> kids;
-    kids.reserve(children_.size());
-    for (auto& ch : children_) kids.push_back(ch.get());
-    for (SceneObject* ch : kids)
+    // A snapshot, as a hook may re-parent children; small trees (a tile and its parts, switched on
+    // and off as it scrolls past) keep it on the stack.
+    constexpr size_t kInline = 8;
+    SceneObject* inlineKids[kInline];
+    std::vector<SceneObject*> heapKids;
+    SceneObject** kids = inlineKids;
+    const size_t n = children_.size();
+    if (n > kInline) {
+        heapKids.resize(n);
+        kids = heapKids.data();
+    }
+    for (size_t i = 0; i < n; ++i) kids[i] = children_[i].get();
+    for (size_t i = 0; i < n; ++i) {
+        SceneObject* ch = kids[i];
         if (ch->parent_ == this && ch->active_ && !ch->destroyed_) ch->PropagateActive(nowActive);
+    }
 }
 
 void SceneObject::Awaken() {

@@ -119,6 +119,17 @@ void AudioManager::Play(float pitch) {
     src->Play();
 }
 
+void AudioManager::FollowClock(double musicSeconds, float pitch) {
+    AudioSource* src = audioSource.Get();
+    if (!src) return;
+    if (!src->following()) {
+        src->SetLoop(false);
+        src->SetPitch(pitch);
+        RefreshMusicSetting();
+    }
+    src->FollowClock(musicSeconds);
+}
+
 void AudioManager::Pause() {
     if (AudioSource* src = audioSource.Get()) src->Pause();
 }

@@ -32,6 +32,9 @@ public:
     void PlayAuditionMusic(int songId, FloatCallBack progressCallBack = {}, CallBack callBack = {});
     void StopAudionMusic();
     void Play(float pitch);
+    // Once per running frame: the run's music should be at `musicSeconds` at this frame's time
+    // (negative: it starts when the clock reaches 0). The mixer keeps it there.
+    void FollowClock(double musicSeconds, float pitch);
     void Pause();
     void Stop();
     void PlayAudio(const std::string& audio);

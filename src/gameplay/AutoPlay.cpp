@@ -13,15 +13,8 @@
 using namespace engine;
 
 namespace {
-// A touch stamped with its instant when the input takes event times, else at the frame.
-template <class I = Input>
 void FeedTouchAt(int finger, TouchPhase phase, Vector2 screen, double time) {
-    if constexpr (requires { I::FeedTouch(finger, phase, screen, time); })
-        I::FeedTouch(finger, phase, screen, time);
-    else {
-        (void)time;
-        I::FeedTouch(finger, phase, screen);
-    }
+    Input::FeedTouch(finger, phase, screen, time);
 }
 
 // Screen pixels (lower-left origin) of a point of the field's fixed frame (the scene root).

@@ -23,15 +23,6 @@ constexpr float kShowMargin = 120;   // tiles are shown a little before they ent
 constexpr Key kLaneKeys[4] = {Key::D, Key::F, Key::J, Key::K};
 constexpr float kLaneCodes[4] = {-2, -1, 1, 2};
 
-// The instant of a touch on the frame clock; the frame's own time when the event carries none.
-template <class T>
-double EventTimeOf(const T& touch) {
-    if constexpr (requires { touch.time; })
-        return touch.time;
-    else
-        return Time::time;
-}
-
 bool Finite(float v) { return std::isfinite(v); }
 }  // namespace
 
@@ -220,12 +211,12 @@ void BlockManager::CheckTouchs() {
         auto seen = std::find(downFingers_.begin(), downFingers_.end(), t.fingerId);
         if (t.phase == TouchPhase::Began) {
             if (seen == downFingers_.end()) downFingers_.push_back(t.fingerId);
-            OnHandlePointDown(t.position, 0, TouchLag(EventTimeOf(t)));
+            OnHandlePointDown(t.position, 0, TouchLag(t.time));
         } else if (t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled) {
             // Down and up inside one frame still taps.
-            if (seen == downFingers_.end()) OnHandlePointDown(t.position, 0, TouchLag(EventTimeOf(t)));
+            if (seen == downFingers_.end()) OnHandlePointDown(t.position, 0, TouchLag(t.time));
             else downFingers_.erase(seen);
-            if (t.phase == TouchPhase::Ended) OnHandlePointDown(t.position, 1, TouchLag(EventTimeOf(t)));
+            if (t.phase == TouchPhase::Ended) OnHandlePointDown(t.position, 1, TouchLag(t.time));
         }
     }
     if (!Input::simulateTouchWithMouse) {
@@ -238,8 +229,9 @@ void BlockManager::CheckTouchs() {
         if (!down && !up) continue;
         Vector2 field{BlockBase::LaneX(kLaneCodes[lane]), GameCtrl::Instance().DeadLineY + 2 - containerY_};
         Vector2 screen = FieldToScreen(field);
-        if (down) OnHandlePointDown(screen, 0);
-        if (up) OnHandlePointDown(screen, 1);
+        double lag = TouchLag(Input::GetKeyTime(kLaneKeys[lane]));
+        if (down) OnHandlePointDown(screen, 0, lag);
+        if (up) OnHandlePointDown(screen, 1, lag);
     }
     if (Input::GetKeyDown(Key::Space) || Input::GetKeyDown(Key::Escape)) GameLinks::PressPause();
 }

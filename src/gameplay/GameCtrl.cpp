@@ -17,7 +17,6 @@
 #include "gameplay/GameLinks.h"
 #include "gameplay/RunLink.h"
 #include "platform/tween/Tween.h"
-#include "services/ADManager.h"
 #include "services/AssetBundleManager.h"
 #include "services/ConfigData.h"
 #include "ui/PanelType.h"
@@ -30,7 +29,6 @@ const std::string kProgressMessage = "OnHandleProgressMessage";
 const std::string kScoreMessage = "OnHandleScore";
 const std::string kBloodMessage = "OnHandleBloodMessage";
 const std::string kLongBlockMessage = "OnHandleLongBlockPos";
-constexpr double kSyncSettle = 1.0;   // sync is measured after the music's first second
 
 // The bus logs a message nobody listens to; before the HUD exists a run is simply quiet.
 template <class... P>
@@ -38,24 +36,6 @@ void Broadcast(const std::string& name, P... payload) {
     if (MessageManager::HasListeners(name)) MessageManager::BroadMessage(name, payload...);
 }
 
-// The mixer's own figures for how closely the music followed, when it keeps them.
-template <class S>
-bool MixerSyncStats(S* src, double& worstMs, int& frames) {
-    if constexpr (requires { src->syncStats(); }) {
-        auto stats = src->syncStats();
-        worstMs = stats.worstMs;
-        frames = stats.frames;
-        return true;
-    } else {
-        (void)src, (void)worstMs, (void)frames;
-        return false;
-    }
-}
-template <class S>
-void ResetMixerSyncStats(S* src) {
-    if constexpr (requires { src->ResetSyncStats(); }) src->ResetSyncStats();
-    else (void)src;
-}
 }  // namespace
 
 void GameCtrl::BroadcastScore(int score, int combo) { Broadcast(kScoreMessage, score, combo); }
@@ -83,7 +63,7 @@ void GameCtrl::Init() {
     link(RunLink::playingName, [] { return GameCtrl::Instance().PlayingName(); });
     link(RunLink::command, [](RunCommand c) { GameCtrl::Instance().OnHandleGameState(::GameState(int(c))); });
     link(RunLink::addDiamond, [](int n) { GameCtrl::Instance().OnHandleDiamond(n); });
-    link(RunLink::showBanner, [](bool show) { ADManager::Instance()->ShowBanner(show); });
+    link(RunLink::showBanner, [](bool show) { GameLinks::ShowBanner(show); });
     link(RunLink::refreshBlockTexture,
          [](int sceneId, Color c) { BlockManager::Instance().RefreshBlockTexture(sceneId, c); });
     if (!VibrateTools::vibrateSetting)
@@ -149,9 +129,6 @@ void GameCtrl::GameReady(int id, CallBack callBack) {
     PlayMusic = false;
     tilesReady_ = false;
     failCallBack_ = callBack;
-    musicSince_ = -1;
-    syncWorst_ = 0;
-    syncFrames_ = 0;
     if (RectTransform* tiles = Common::BlockTrans()) {
         tween::KillTarget(tiles);   // a rewind still under way belongs to the old run
         tiles->SetAnchoredPosition({0, 0});
@@ -205,30 +182,23 @@ void GameCtrl::OnHandleLoadAudio(int id) {
     UIPanelManager::Instance().OpenPanel(PanelType::GamePanel);
 }
 
-void GameCtrl::PlaceMusic() {
-    AudioManager& audio = AudioManager::Instance();
-    audio.SetPlayingTime(float(totalTime - delayTime));
-    audio.Play(speedScale);
-    if (musicSince_ < 0) musicSince_ = totalTime;
-}
-
 void GameCtrl::EnterRunning() {
     GameState = ::GameState::GameRunning;
     frameAdvance_ = 0;
-    // Whether the lead-in is over or not, the first running frame places the music at the
-    // run clock - delayTime (and the clock starts it once the lead-in is over).
-    PlayMusic = false;
+    // Whether the lead-in is over or not, from the first running frame the music follows the run
+    // clock - delayTime: it starts to the sample when that reaches 0, and after a pause or a
+    // rewind it joins the field where the field is.
+    PlayMusic = totalTime >= delayTime;
 }
 
 void GameCtrl::GameStart() {
     if (IsDied) {
         IsDied = false;
-        musicSince_ = -1;   // the music's first second after a revive settles again
         EnterRunning();
         return;
     }
     GameLinks::SceneGameStart();
-    if (AudioSource* src = AudioManager::Instance().audioSource.Get()) ResetMixerSyncStats(src);
+    if (AudioSource* src = AudioManager::Instance().audioSource.Get()) src->ResetSyncStats();
     EnterRunning();
 }
 
@@ -316,6 +286,7 @@ void GameCtrl::LogRunEnd() {
         }
     }
     double mean = judged ? sum / judged : 0;
+    if (std::fabs(mean) < 0.05) mean = 0;   // "+0.0", never "-0.0"
     double spread = judged ? std::sqrt(std::max(0.0, sumSq / judged - mean * mean)) : 0;
     char line[256];
     std::snprintf(line, sizeof line,
@@ -324,20 +295,10 @@ void GameCtrl::LogRunEnd() {
                   playingID_, score_, starCount_, perfect, great, cool, miss, mean, spread);
     lastRunLine_ = line;
     Log::Info(lastRunLine_);
-    double worstMs = syncWorst_ * 1000;
-    int frames = syncFrames_;
-    if (AudioSource* src = AudioManager::Instance().audioSource.Get()) MixerSyncStats(src, worstMs, frames);
-    std::snprintf(line, sizeof line, "sync: worst %.1f ms over %d frames", worstMs, frames);
+    AudioSource::SyncStats sync;
+    if (AudioSource* src = AudioManager::Instance().audioSource.Get()) sync = src->syncStats();
+    std::snprintf(line, sizeof line, "sync: worst %.1f ms over %d frames", sync.worstMs, sync.frames);
     Log::Info(line);
-}
-
-void GameCtrl::TrackSync() {
-    AudioSource* src = AudioManager::Instance().audioSource.Get();
-    if (!src || !PlayMusic || musicSince_ < 0 || !src->isPlaying()) return;
-    ++syncFrames_;
-    if (totalTime - musicSince_ < kSyncSettle) return;
-    double off = std::fabs(double(src->time()) - (totalTime - delayTime));
-    if (off > syncWorst_) syncWorst_ = off;
 }
 
 void GameCtrl::OnUpdaten() {
@@ -351,11 +312,8 @@ void GameCtrl::OnUpdaten() {
     }
     totalTime += dt;
     frameAdvance_ = dt;
-    if (!PlayMusic && totalTime >= delayTime) {
-        PlayMusic = true;
-        PlaceMusic();
-    }
-    TrackSync();
+    if (!PlayMusic && totalTime >= delayTime) PlayMusic = true;
+    AudioManager::Instance().FollowClock(totalTime - delayTime, speedScale);
     if (RectTransform* tiles = Common::BlockTrans()) tiles->SetAnchoredPosition({0, float(-totalTime * Common::Speed)});
     double span = double(BlockManager::Instance().TotalTime) + delayTime;
     starProgress = span > 0 ? float(totalTime / span) : 1.0f;

@@ -7,8 +7,9 @@
 //   Ready -> Start -> Running <-> Pause (via Resume), Running -> Die -> Revive -> Start -> Running,
 //   Running | Pause | Die -> End
 //
-// The field moves by the frame clock; the music is placed at run clock - delayTime, so a
-// chart time meets the dead line's lower edge when its note sounds. Main thread only.
+// The field moves by the frame clock; the music follows run clock - delayTime (the mixer keeps
+// it there to the sample), so a chart time meets the dead line's lower edge as its note sounds.
+// Main thread only.
 #include <cstdint>
 #include <string>
 
@@ -83,10 +84,8 @@ private:
     void GameDie();
     void GameEnd();
     void EnterRunning();
-    void PlaceMusic();
     void LogRunEnd();
     void ShowResults(bool markPlayed);
-    void TrackSync();
 
     int32_t bloodValue_ = FullBloodValue;
     int32_t sceneID_ = 1;
@@ -102,8 +101,5 @@ private:
     std::string lastRunLine_;
     int runsEnded_ = 0;
     int runID_ = 0;
-    double syncWorst_ = 0;      // seconds, measured by frame when the mixer has no figures
-    int syncFrames_ = 0;
-    double musicSince_ = -1;    // run clock when the music started
     CallBack update_;
 };

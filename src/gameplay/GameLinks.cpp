@@ -48,9 +48,11 @@ bool PressStart() {
 }
 
 bool ShowInterstitial(const CallBack& done) {
-    // The advert front runs `done` exactly once, shown or not.
+    // The advert front always calls back, shown or not.
     ADManager::Instance()->ShowInterstitial(done);
     return true;
 }
+
+void ShowBanner(bool show) { ADManager::Instance()->ShowBanner(show); }
 
 }  // namespace GameLinks

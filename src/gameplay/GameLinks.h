@@ -19,7 +19,8 @@ void PlayAudio(const std::string& name);
 void PressPause();
 // The HUD's start button, when the HUD shows it; false when there is none to press.
 bool PressStart();
-// Shows an interstitial advert and calls `done` when it closes; false (nothing shown) without
-// an advert front.
+// Shows an interstitial advert and calls `done` once it closes (or could not be had); false
+// when nothing will call back.
 bool ShowInterstitial(const CallBack& done);
+void ShowBanner(bool show);
 }  // namespace GameLinks

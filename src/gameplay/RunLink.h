@@ -1,7 +1,7 @@
 #pragma once
-// What the HUD and the background read of the running song and tell it, in one place, so that
-// the run controller can be plugged in without touching the screens. Unset entries answer as an
-// empty run (no stars, three lives, score 0) and commands go nowhere.
+// What the HUD and the background read of the running song and tell it, in one place: the run
+// controller plugs itself in when it is created, and tests put a stand-in run here. Unset
+// entries answer as an empty run (no stars, three lives, score 0) and commands go nowhere.
 #include <functional>
 #include <string>
 
@@ -29,7 +29,8 @@ struct RunLink {
     static void Command(RunCommand c) { if (command) command(c); }
     static void AddDiamond(int n) { if (addDiamond) addDiamond(n); }
     static void RefreshBlockTexture(int sceneId, engine::Color c) { if (refreshBlockTexture) refreshBlockTexture(sceneId, c); }
-    static void ShowBanner(bool show) { if (showBanner) showBanner(show); }
+    // Unset: the advertising front's banner.
+    static void ShowBanner(bool show);
     // Tests: back to an empty run.
     static void Reset() {
         starCount = {}; bloodValue = {}; score = {}; playingId = {}; playingName = {};

@@ -9,6 +9,7 @@
 #include "gameplay/AudioManager.h"
 #include "gameplay/AutoPlay.h"
 #include "gameplay/GameplayTestSupport.h"
+#include "platform/ads/StandInAdvertSdk.h"
 #include "ui/UIPanelManager.h"
 
 using namespace playtest;
@@ -61,8 +62,9 @@ TEST_F(GameCtrlTest, TheMusicSoundsEachNoteAsItsTileMeetsTheDeadLine) {
             EXPECT_GE(clockAt, ctrl().delayTime);
             EXPECT_LT(clockAt - engine::Time::deltaTime, ctrl().delayTime) << "in the first frame past the lead-in";
         } else {
-            host->Step(1);
+            host->Step(2);
             EXPECT_TRUE(playingAt) << "a slow song starts at once, part-way in";
+            EXPECT_NEAR(musicAt, clockAt - ctrl().delayTime, 0.001);
         }
         ASSERT_TRUE(host->RunUntil([&] { return dAt <= 0; }, 2000, "the note meets the line"));
         // The music is at the note's time less the distance the tile has still to go (or plus what it is past).
@@ -279,6 +281,44 @@ TEST_F(GameCtrlTest, TheSameChartAndTouchesGiveTheSameRun) {
     EXPECT_FALSE(first.first.empty());
     EXPECT_EQ(first.first, second.first);
     EXPECT_EQ(first.second, second.second);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GameCtrlTest, AfterEveryFifthFinishedRunAnAdvertComesBeforeTheResults) {
+    for (int finished : {0, 5}) {
+        SCOPED_TRACE(std::to_string(finished) + " runs finished before");
+        ads::StandInAdvertSdk* sdk = nullptr;
+        MakeHost(TestHost::Options{}, [&] {
+            ads::StandInOptions quick;
+            quick.videoSeconds = 0.5f;
+            auto owned = std::make_unique<ads::StandInAdvertSdk>(quick);
+            sdk = owned.get();
+            ads::Install(std::move(owned));
+        });
+        for (int i = 0; i < finished; ++i) UserDataManager::Instance().UpdatePlayGameCount();
+        ASSERT_TRUE(Ready(kSong, Taps({1, 5})));
+        Start();
+        host->Step(100);
+        ctrl().OnHandleGameState(GameState::GamePause);
+        ctrl().OnHandleGameState(GameState::GameEnd);
+        EXPECT_EQ(UserDataManager::Instance().PlayGameCount(), finished + 1);
+        auto& ui = UIPanelManager::Instance();
+        if (finished == 0) {
+            EXPECT_FALSE(ui.IsOpen(PanelType::GamePanel)) << "the results at once";
+            EXPECT_EQ(UserDataManager::Instance().NewPlayer(), 1);
+        } else {
+            EXPECT_TRUE(ui.IsOpen(PanelType::GamePanel)) << "the advert first";
+            ASSERT_TRUE(host->RunUntil([&] { return sdk->CardShown(); }, 300, "the advert card"));
+            ASSERT_TRUE(host->RunUntil([&] { return sdk->CardSecondsLeft() <= 0; }, 300, "the countdown"));
+            EXPECT_TRUE(ui.IsOpen(PanelType::GamePanel));
+            ASSERT_TRUE(sdk->PressClose());
+            host->Step(2);
+            EXPECT_FALSE(ui.IsOpen(PanelType::GamePanel)) << "the results once the advert closed";
+        }
+    }
 }
 
 }  // namespace

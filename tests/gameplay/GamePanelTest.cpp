@@ -32,6 +32,7 @@ protected:
         RunLink::playingName = [] { return std::string("小星星"); };
         RunLink::command = [this](RunCommand c) { commands.push_back(c); };
         RunLink::addDiamond = [this](int n) { diamonds += n; };
+        RunLink::showBanner = [this](bool on) { banner = on; };
         t.Step();
         UIPanelManager::Instance().OpenPanel(PanelType::GamePanel);
         BaseLogic* logic = UIPanelManager::Instance().GetLogic(PanelType::GamePanel);
@@ -60,6 +61,7 @@ protected:
     GamePanel* hud = nullptr;
     int stars = 0, blood = 3, score = 0, diamonds = 0;
     std::vector<RunCommand> commands;
+    bool banner = false;
 };
 }  // namespace
 
@@ -189,6 +191,7 @@ TEST_F(GamePanelTest, PauseDuringTheCountdownKeepsTheRunPaused) {
     t.Step(2);
     EXPECT_TRUE(Shown(hud->pauseBGObj));
     EXPECT_FALSE(Shown(hud->pauseTimeText));
+    EXPECT_TRUE(banner);   // the banner advert shows while paused
     ASSERT_TRUE(t.TapObject("NoBtn"));
     t.Step(2);
     EXPECT_FALSE(Shown(hud->pauseBGObj));
@@ -209,8 +212,10 @@ TEST_F(GamePanelTest, PauseDuringTheCountdownKeepsTheRunPaused) {
     Seconds(2.9f);
     EXPECT_TRUE(Shown(hud->pauseAnchorObj));
     EXPECT_EQ(commands.back(), RunCommand::Pause);
+    EXPECT_TRUE(banner);
     Seconds(0.2f);
     EXPECT_FALSE(Shown(hud->pauseAnchorObj));
+    EXPECT_FALSE(banner);
     EXPECT_EQ(commands, (std::vector<RunCommand>{RunCommand::Start, RunCommand::Pause, RunCommand::Pause,
                                                  RunCommand::Resume}));
 }

@@ -80,9 +80,11 @@ inline void WriteSongClip(int songId, double seconds) {
 class RunFixture : public ::testing::Test {
 public:
     void SetUp() override { MakeHost(TestHost::Options{}); }
-    void MakeHost(const TestHost::Options& o) {
+    // `beforeFirstFrame` runs once the game is set up and before start-up (stand-ins go in here).
+    void MakeHost(const TestHost::Options& o, const std::function<void()>& beforeFirstFrame = {}) {
         host.reset();
         host = std::make_unique<TestHost>(o);
+        if (beforeFirstFrame) beforeFirstFrame();
         ASSERT_TRUE(StepUntil([] { return ConfigData::Instance().Loaded(); })) << "tables";
     }
     GameCtrl& ctrl() { return GameCtrl::Instance(); }

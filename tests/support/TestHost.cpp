@@ -26,6 +26,7 @@ TestHost::TestHost(const Options& options) {
     o.height = options.height;
     o.settingsFile = options.settingsFile;
     o.loadStartupScene = options.startGame;
+    o.loadingScreen = options.loadingScreen;
     std::string error;
     bool ok = host_.Start(o, &error);
     // The start-up component switches the console on; tests read the capture instead.

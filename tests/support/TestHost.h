@@ -13,6 +13,8 @@ public:
         bool startGame = true;     // load the start-up scene (false: an empty scene)
         int width = 1080, height = 1920;
         std::string settingsFile;
+        // Start-up opens the loading screen as the program does; most tests start past it.
+        bool loadingScreen = false;
     };
     TestHost() : TestHost(Options{}) {}
     explicit TestHost(const Options& options);

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <mpg123.h>
+#include <samplerate.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -152,6 +153,76 @@ std::shared_ptr<AudioClip> AudioClip::Create(std::string name, int frequency, in
     pcm->samples = std::move(samples);
     pcm->samples.resize(pcm->frames() * size_t(channels));   // whole frames only
     return std::make_shared<AudioClip>(std::move(name), std::move(pcm));
+}
+
+std::shared_ptr<AudioClip> AudioClip::ConvertRate(const std::shared_ptr<AudioClip>& clip, int rate,
+                                                 std::string* error, const std::atomic<bool>* cancel) {
+    if (!clip || !clip->loaded() || rate <= 0) {
+        SetError(error, "no sound to convert");
+        return nullptr;
+    }
+    const AudioPcm& in = *clip->pcm();
+    if (in.frequency == rate) return clip;
+    const int ch = in.channels;
+    const double ratio = double(rate) / double(in.frequency);
+    int err = 0;
+    // Medium quality: flat to about 90 % of the band with 97 dB of rejection.
+    SRC_STATE* src = src_new(SRC_SINC_MEDIUM_QUALITY, ch, &err);
+    if (!src) {
+        SetError(error, std::string("cannot start the rate converter: ") + src_strerror(err));
+        return nullptr;
+    }
+    struct Closer {
+        SRC_STATE* s;
+        ~Closer() { src_delete(s); }
+    } closer{src};
+
+    auto pcm = NewPcm();
+    pcm->frequency = rate;
+    pcm->channels = ch;
+    const size_t inFrames = in.frames();
+    const size_t expected = size_t((uint64_t(inFrames) * uint64_t(rate) + uint64_t(in.frequency) / 2) / uint64_t(in.frequency));
+    pcm->samples.reserve((expected + 64) * size_t(ch));
+    constexpr size_t kChunk = 16384;   // input frames per step
+    std::vector<float> fin(kChunk * size_t(ch));
+    std::vector<float> fout((size_t(double(kChunk) * ratio) + 256) * size_t(ch));
+    std::vector<short> sout(fout.size());
+    size_t done = 0;
+    bool last = false;
+    while (!last) {
+        if (cancel && cancel->load(std::memory_order_relaxed)) {
+            SetError(error, "cancelled");
+            return nullptr;
+        }
+        const size_t n = std::min(kChunk, inFrames - done);
+        last = done + n >= inFrames;
+        src_short_to_float_array(in.samples.data() + done * size_t(ch), fin.data(), int(n * size_t(ch)));
+        size_t used = 0;
+        // One chunk may take several calls: the converter keeps a little of it back each time.
+        do {
+            SRC_DATA d{};
+            d.data_in = fin.data() + used * size_t(ch);
+            d.input_frames = long(n - used);
+            d.data_out = fout.data();
+            d.output_frames = long(fout.size() / size_t(ch));
+            d.end_of_input = last ? 1 : 0;
+            d.src_ratio = ratio;
+            if ((err = src_process(src, &d)) != 0) {
+                SetError(error, std::string("cannot convert the sound's rate: ") + src_strerror(err));
+                return nullptr;
+            }
+            used += size_t(d.input_frames_used);
+            const size_t got = size_t(d.output_frames_gen) * size_t(ch);
+            src_float_to_short_array(fout.data(), sout.data(), int(got));
+            pcm->samples.insert(pcm->samples.end(), sout.begin(), sout.begin() + std::ptrdiff_t(got));
+            if (last && d.output_frames_gen == 0 && used >= n) break;
+        } while (used < n || last);
+        done += n;
+    }
+    // The exact length of the sound at the new rate (the converter may give a frame more or less).
+    pcm->samples.resize(expected * size_t(ch), 0);
+    pcm->samples.shrink_to_fit();
+    return std::make_shared<AudioClip>(clip->name(), std::move(pcm));
 }
 
 std::shared_ptr<AudioClip> AudioClip::Decode(std::string_view bytes, std::string name,

@@ -1,8 +1,9 @@
 #pragma once
 // A sound as decoded PCM: signed 16-bit, interleaved, at the rate and channel count it came with
 // (mono stays mono). 16 bits is what an MP3 or a WAV effect holds anyway and halves the memory of
-// float samples: a 3-minute stereo song at 44.1 kHz takes about 32 MB. The mixer resamples to the
-// device rate while it plays, so clips are never converted up front.
+// float samples: a 3-minute stereo song at 44.1 kHz takes about 32 MB. Songs are converted to the
+// device rate once, where they are decoded (ConvertRate, band-limited); the mixer's own
+// interpolation then only handles pitch and the small rate nudges of following a clock.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -37,6 +38,12 @@ public:
                                                 const std::atomic<bool>* cancel = nullptr);
     static std::shared_ptr<AudioClip> DecodeWav(std::string_view bytes, std::string name,
                                                 std::string* error);
+    // The same sound at `rate` frames per second through a band-limited (sinc) converter, from
+    // any thread; the clip itself when it already has that rate. Null with `error` set when
+    // cancelled or when the converter fails.
+    static std::shared_ptr<AudioClip> ConvertRate(const std::shared_ptr<AudioClip>& clip, int rate,
+                                                  std::string* error,
+                                                  const std::atomic<bool>* cancel = nullptr);
     // Interleaved 16-bit samples as given (channels 1 or 2, frequency > 0).
     static std::shared_ptr<AudioClip> Create(std::string name, int frequency, int channels,
                                              std::vector<int16_t> samples);

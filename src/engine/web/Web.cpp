@@ -19,6 +19,7 @@
 
 #include "engine/FileUtil.h"
 #include "engine/Log.h"
+#include "engine/audio/Audio.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/web/AssetBundle.h"
 #include "engine/web/WebRequest.h"
@@ -137,6 +138,9 @@ void Convert(WebResult& r, Kind kind, std::string body, const std::atomic<bool>&
         break;
     case Kind::AudioClip:
         r.clip = AudioClip::Decode(body, FileNameStem(r.transfer->address), &r.contentError, &cancel);
+        // Once, here on the worker: the device's rate, band-limited (the mixer's interpolation
+        // would dull and alias a 44.1 kHz song played at 48 kHz).
+        if (r.clip) r.clip = AudioClip::ConvertRate(r.clip, Audio::kOutputRate, &r.contentError, &cancel);
         break;
     case Kind::AssetBundle:
         r.bundle = AssetBundle::LoadFromMemory(std::move(body), &r.contentError);

@@ -26,6 +26,47 @@ int Crossings(const AudioClip& clip, int channel, int first, int frames) {
     return n;
 }
 
+// The amplitude of `hz` in the middle half of a mono clip (Hann-windowed single-bin DFT).
+double Amplitude(const AudioClip& clip, double hz) {
+    const int n = clip.samples() / 2, first = clip.samples() / 4;
+    std::vector<float> x(static_cast<size_t>(n));
+    EXPECT_TRUE(clip.GetData(x.data(), x.size(), first));
+    double re = 0, im = 0, wsum = 0;
+    for (int i = 0; i < n; ++i) {
+        double w = 0.5 - 0.5 * std::cos(2 * M_PI * i / (n - 1));
+        double a = 2 * M_PI * hz * (i + first) / clip.frequency();
+        re += w * x[size_t(i)] * std::cos(a);
+        im -= w * x[size_t(i)] * std::sin(a);
+        wsum += w;
+    }
+    return 2 * std::hypot(re, im) / wsum;
+}
+
+TEST(AudioClipTest, ConvertingTheRateKeepsTheToneAndLeavesNoImages) {
+    for (double hz : {1000.0, 15000.0, 19000.0}) {
+        SCOPED_TRACE(hz);
+        std::vector<int16_t> s(44100);
+        for (size_t i = 0; i < s.size(); ++i) s[i] = int16_t(std::lrint(13107 * std::sin(2 * M_PI * hz * double(i) / 44100)));
+        auto in = AudioClip::Create("tone", 44100, 1, std::move(s));
+        std::string error;
+        auto out = AudioClip::ConvertRate(in, 48000, &error);
+        ASSERT_TRUE(out) << error;
+        EXPECT_EQ(out->frequency(), 48000);
+        EXPECT_EQ(out->samples(), 48000) << "the same second of sound";
+        EXPECT_NEAR(Amplitude(*out, hz) / 0.4, 1.0, 0.06) << "no dulling up to 19 kHz (0.5 dB)";
+        // Upsampling by interpolation leaves an image of the tone mirrored at 44.1 kHz, which at
+        // 48 kHz sounds at hz + 3.9 kHz.
+        EXPECT_LT(Amplitude(*out, hz + 3900) / 0.4, 1e-3) << "images 60 dB down";
+    }
+    auto same = AudioClip::Create("same", 48000, 2, std::vector<int16_t>(200, 1));
+    EXPECT_EQ(AudioClip::ConvertRate(same, 48000, nullptr), same);
+    std::atomic<bool> cancel{true};
+    std::string error;
+    EXPECT_EQ(AudioClip::ConvertRate(AudioClip::Create("c", 44100, 1, std::vector<int16_t>(1000)), 48000, &error, &cancel),
+              nullptr);
+    EXPECT_EQ(error, "cancelled");
+}
+
 TEST(AudioClipTest, Mp3DecodesGaplessAtItsOwnRateAndLayout) {
     std::string error;
     auto stereo = AudioClip::DecodeMp3(ReadFixture("tone_stereo_44k.mp3"), "song", &error);

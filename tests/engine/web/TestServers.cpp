@@ -104,7 +104,34 @@ std::string ReadFixture(const std::string& name) {
 
 // ---- SongServer ----
 
+namespace {
+bool Listening(int port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(uint16_t(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(fd);
+    return ok;
+}
+}  // namespace
+
 bool SongServer::Start(std::string* error) {
+    // The run's shared server (the ctest fixture), when it is up.
+    const char* env = std::getenv("VELMORA_SONG_SERVER");
+    std::string shared = env && *env ? env : std::string(VELMORA_BUILD_DIR) + "/Testing/song-server";
+    if (std::ifstream portFile(shared + "/port"); portFile >> port_ && Listening(port_)) {
+        {
+            static std::atomic<int> areas{0};
+            root_ = shared;
+            area_ = "p" + std::to_string(::getpid()) + "n" + std::to_string(areas++);
+            songs_ = root_ + "/songs/areas/" + area_ + "/pianosong";
+            std::filesystem::create_directories(songs_);
+            return true;
+        }
+    }
     std::string src = VELMORA_SOURCE_DIR;
     std::string out;
     std::filesystem::create_directories(songsDir());
@@ -127,12 +154,21 @@ bool SongServer::Start(std::string* error) {
 }
 
 void SongServer::Stop() {
+    if (!area_.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(root_ + "/songs/areas/" + area_, ec);
+        area_.clear();
+        return;
+    }
     if (!running_) return;
     running_ = false;
     RunProgram({std::string(VELMORA_SOURCE_DIR) + "/server/song-server.sh", "stop", "--run", dir_.path() + "/run"});
 }
 
-std::string SongServer::baseUrl() const { return "https://127.0.0.1:" + std::to_string(port_); }
+std::string SongServer::baseUrl() const {
+    std::string host = area_.empty() ? "127.0.0.1" : area_ + ".songs.localhost";
+    return "https://" + host + ":" + std::to_string(port_);
+}
 std::string SongServer::songUrl(int id) const { return baseUrl() + "/pianosong/" + std::to_string(id) + ".mp3"; }
 
 void SongServer::AddSong(int id, const std::string& bytes) const {
@@ -141,13 +177,16 @@ void SongServer::AddSong(int id, const std::string& bytes) const {
 
 int SongServer::RequestCount(const std::string& path, int atLeast) const {
     std::string needle = "\"GET " + path + " ";
+    std::string host = area_.empty() ? "" : " " + area_ + ".songs.localhost";
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     for (;;) {
-        std::ifstream in(dir_.path() + "/run/access.log");
+        std::ifstream in(root_ + "/run/access.log");
         std::string line;
         int n = 0;
         while (std::getline(in, line))
-            if (line.find(needle) != std::string::npos) ++n;
+            if (line.find(needle) != std::string::npos &&
+                (host.empty() || (line.size() >= host.size() && line.compare(line.size() - host.size(), host.size(), host) == 0)))
+                ++n;
         if (n >= atLeast || std::chrono::steady_clock::now() > end) return n;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

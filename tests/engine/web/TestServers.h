@@ -34,6 +34,9 @@ bool WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFixture(const std::string& name);   // tests/fixtures/audio/<name>
 std::string FixturePath(const std::string& name);
 
+// Under ctest one server runs for the whole test run (in build/Testing/song-server, or the folder
+// VELMORA_SONG_SERVER names; see tests/support/song_server_fixture.sh): each SongServer is then a song folder of its own on it,
+// reached as https://AREA.songs.localhost:PORT. Run alone, the test program starts its own nginx.
 class SongServer {
 public:
     ~SongServer() { Stop(); }
@@ -41,16 +44,17 @@ public:
     bool Start(std::string* error);
     void Stop();
     int port() const { return port_; }
-    std::string baseUrl() const;                         // "https://127.0.0.1:PORT"
+    std::string baseUrl() const;                         // "https://127.0.0.1:PORT" or the area's
     std::string songUrl(int id) const;                   // baseUrl + "/pianosong/{id}.mp3"
-    std::string caFile() const { return dir_.path() + "/certs/ca.crt"; }
-    std::string songsDir() const { return dir_.path() + "/songs"; }
+    std::string caFile() const { return root_ + "/certs/ca.crt"; }
+    std::string songsDir() const { return songs_; }
     void AddSong(int id, const std::string& bytes) const;
     // GET requests for `path` in the access log; waits up to two seconds for at least `atLeast`.
     int RequestCount(const std::string& path, int atLeast = 0) const;
 
 private:
     TempDir dir_;
+    std::string root_ = dir_.path(), songs_ = dir_.path() + "/songs", area_;
     int port_ = 0;
     bool running_ = false;
 };

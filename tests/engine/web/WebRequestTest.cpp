@@ -86,7 +86,9 @@ TEST_F(WebLocalTest, AudioClipsDecodeOffTheMainThread) {
     ASSERT_FALSE(f.req->failed()) << f.req->error();
     ASSERT_TRUE(f.req->audioClip());
     EXPECT_EQ(f.req->audioClip()->name(), "tone_stereo_44k");
-    EXPECT_EQ(f.req->audioClip()->samples(), 88200);
+    // Two seconds, converted to the device's rate on the worker as well.
+    EXPECT_EQ(f.req->audioClip()->frequency(), 48000);
+    EXPECT_EQ(f.req->audioClip()->samples(), 96000);
     EXPECT_TRUE(f.req->bytes().empty()) << "the encoded body is not kept beside the clip";
 }
 

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
 #include "core/MessageManager.h"
 #include "data/UserDataManager.h"
 #include "platform/account/StandInAccountSdk.h"
@@ -13,7 +18,8 @@ using namespace engine;
 namespace {
 // The game with a recording account SDK and the loading screen open.
 struct LoadingFixture {
-    explicit LoadingFixture(account::StandInAccountOptions options = {}) {
+    explicit LoadingFixture(account::StandInAccountOptions options = {}, TestHost::Options hostOptions = {})
+        : host(hostOptions) {
         auto sdk = std::make_unique<account::RecordingAccountSdk>(options);
         this->sdk = sdk.get();
         account::Install(std::move(sdk));
@@ -192,4 +198,26 @@ TEST(LoadingPanelTest, TheAgeNoticeOpensAndCloses) {
     EXPECT_TRUE(f.panel->anchorObj->activeSelf());
     f.panel->closeBtn->Press();
     EXPECT_FALSE(f.panel->anchorObj->activeSelf());
+}
+
+TEST(LoadingPanelTest, ALastSongThatCannotBeFetchedLeadsHomeAfterTheTip) {
+    // A song that is not shipped, no device copy, and a song server that is not there.
+    std::string settings = (std::filesystem::temp_directory_path() / "velmora-loading-fetch.json").string();
+    std::ofstream(settings) << R"({"songServer": "https://127.0.0.1:9"})";
+    TestHost::Options o;
+    o.settingsFile = settings;
+    LoadingFixture f(Codes({500}), o);
+    UserDataManager::Instance().UpdateLastSongID(1003);
+    f.SignIn();
+    f.UntilCompliance();
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!f.host.log().HasPrefix(LogType::Log, "the home screens are not there yet") &&
+           std::chrono::steady_clock::now() < end) {
+        f.host.Step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(f.host.log().HasPrefix(LogType::Log, "the home screens are not there yet")) << f.host.log().Dump();
+    EXPECT_FALSE(f.tips.empty());   // the download's failure, told first
+    EXPECT_FALSE(UIPanelManager::Instance().IsOpen(PanelType::LoadingPanel));
+    std::filesystem::remove(settings);
 }

@@ -35,8 +35,10 @@ TEST(SongRender, EveryScoreIsRenderedWhereTheGameFetchesIt) {
         auto score = songscore::ParseFile(entry.path().string(), &errors);
         ASSERT_TRUE(score) << name << ": " << ::testing::PrintToString(errors);
 
-        std::string mp3 = song->inLocal == 1 ? kBuild + "/assets/StreamingAssets/Song/" + std::to_string(id) + ".mp3"
-                                             : kBuild + "/server/songs/" + std::to_string(id) + ".mp3";
+        std::string shipped = kBuild + "/assets/StreamingAssets/Song/" + std::to_string(id) + ".mp3";
+        std::string served = kBuild + "/server/songs/" + std::to_string(id) + ".mp3";
+        std::string mp3 = song->inLocal == 1 ? shipped : served;
+        EXPECT_FALSE(std::filesystem::exists(song->inLocal == 1 ? served : shipped)) << name << ": a copy in both places";
         auto bytes = engine::ReadFile(mp3);
         ASSERT_TRUE(bytes) << mp3 << " is missing";
         std::string error;
