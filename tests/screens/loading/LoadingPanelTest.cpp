@@ -211,12 +211,13 @@ TEST(LoadingPanelTest, ALastSongThatCannotBeFetchedLeadsHomeAfterTheTip) {
     f.SignIn();
     f.UntilCompliance();
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!f.host.log().HasPrefix(LogType::Log, "the home screens are not there yet") &&
-           std::chrono::steady_clock::now() < end) {
+    auto home = [] { return UIPanelManager::Instance().IsOpen(PanelType::MainPanel); };
+    while (!home() && std::chrono::steady_clock::now() < end) {
         f.host.Step();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    EXPECT_TRUE(f.host.log().HasPrefix(LogType::Log, "the home screens are not there yet")) << f.host.log().Dump();
+    EXPECT_TRUE(home()) << f.host.log().Dump();
+    EXPECT_TRUE(UIPanelManager::Instance().IsOpen(PanelType::CommonPanel));
     EXPECT_FALSE(f.tips.empty());   // the download's failure, told first
     EXPECT_FALSE(UIPanelManager::Instance().IsOpen(PanelType::LoadingPanel));
     std::filesystem::remove(settings);
