@@ -8,11 +8,12 @@
 
 void InstallPlatformStandIns() {
     ads::StandInOptions ad;
-    auto fill = Settings::ExtraTextList("adFill");
-    if (fill.size() == 1 && fill[0] == "none" && Settings::ExtraString("adFill", "") == "none")
+    // "all", "none", or the placement ids whose loads fail.
+    std::string fill = Settings::ExtraString("adFill", "");
+    if (fill == "none")
         ad.fillNone = true;
-    else if (Settings::ExtraString("adFill", "all") != "all")
-        ad.failingLoads = fill;
+    else if (fill.empty())
+        ad.failingLoads = Settings::ExtraTextList("adFill");
     ad.failingShows = Settings::ExtraTextList("adShowFails");
     ad.videoSeconds = float(Settings::ExtraNumber("adVideoSeconds", 5));
     ad.initFails = Settings::ExtraBool("adInitFails", false);

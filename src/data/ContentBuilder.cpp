@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <set>
 
 #include "data/CSVConvertManager.h"
@@ -98,11 +99,19 @@ bool CheckChart(const std::string& name, const std::vector<SongConfig>& chart, s
         errors->push_back(name + ": a chart needs at least one record");
         return false;
     }
-    if (!(chart[0].bpm > 0)) add(0, "the first record's bpm (the beat period in seconds) must be above 0");
+    if (!(chart[0].bpm > 0) || !std::isfinite(chart[0].bpm))
+        add(0, "the first record's bpm (the beat period in seconds) must be a number above 0");
     int open = 0;
+    std::vector<float> starts;   // open long tiles' start times
     for (std::size_t i = 0; i < chart.size(); ++i) {
         const SongConfig& r = chart[i];
+        if (!std::isfinite(r.time)) add(i, "time is not a number");
         if (r.time < 0) add(i, "time is negative");
+        if (r.type == SongNoteType::LongStart || r.type == SongNoteType::DoubleLongStart) starts.push_back(r.time);
+        if ((r.type == SongNoteType::LongEnd || r.type == SongNoteType::DoubleLongEnd) && !starts.empty()) {
+            if (!(r.time > starts.back())) add(i, "a long tile must end after its start");
+            starts.pop_back();
+        }
         if (i > 0 && r.time < chart[i - 1].time) add(i, "times must not go down");
         if (r.posx != -2 && r.posx != -1 && r.posx != 1 && r.posx != 2) add(i, "posx must be -2, -1, 1 or 2");
         if (r.type == SongNoteType::LongStart || r.type == SongNoteType::DoubleLongStart) ++open;

@@ -35,9 +35,9 @@ std::optional<Bytes> EncryptTable(const TableOf<T>& table, const Cipher::Key& ke
     return Cipher::EncryptBytes(key, *plain, error);
 }
 
-// A chart as the game relies on it: at least one record, times ascending, a positive beat
-// period in the first record, lanes -2, -1, 1, 2, every long end paired with an earlier start
-// and no start left open. Each problem is added to `errors` with `name`.
+// A chart as the game relies on it: at least one record, times ascending and finite, a finite
+// positive beat period in the first record, lanes -2, -1, 1, 2, every long end paired with an
+// earlier start and after it, and no start left open. Each problem is added to `errors` with `name`.
 bool CheckChart(const std::string& name, const std::vector<SongConfig>& chart, std::vector<std::string>* errors);
 
 // Reads "{dir}/{id}.csv" for every id, checks it, and makes the chart set text (in id order).

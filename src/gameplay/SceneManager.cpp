@@ -16,6 +16,7 @@ using namespace engine;
 namespace {
 constexpr float kPulseAlpha = 0.4f;
 constexpr float kPulseTime = 0.8f;
+constexpr float kFieldWidth = 1080;   // canvas units
 }  // namespace
 
 void SceneManager::Init() {
@@ -25,6 +26,9 @@ void SceneManager::Init() {
     if (SceneObject* line = root->gameObject()->Find("DeadLine")) {
         deadLineImage = line->GetComponent<Image>();
         RectTransform* rt = line->transform();
+        // Across the whole screen however wide it is, like the background; only its height and
+        // place count for the judgement.
+        rt->SetSizeDelta({kFieldWidth * Common::AspectRatio, rt->sizeDelta().y});
         DeadLineY = rt->anchoredPosition().y - 0.5f * rt->size().y - 0.5f * AppConstant::ScreenHeight();
     }
     if (Image* img = deadLineImage.Get()) deadLineAlpha_ = img->color.a;

@@ -172,7 +172,7 @@ TEST(CommandLine, ReadsTheOptionsAndRefusesBadOnes) {
     EXPECT_EQ(o.screenshot, "o.png");
     const std::vector<std::vector<const char*>> bad = {
         {"velmora", "--frames", "ten"}, {"velmora", "--frames"}, {"velmora", "--size", "100"},
-        {"velmora", "--size", "0x0"},   {"velmora", "--bogus"},
+        {"velmora", "--size", "0x0"},   {"velmora", "--bogus"},        {"velmora", "--advert", "popup"},
     };
     for (auto args : bad) {
         HostOptions b;

@@ -2,6 +2,8 @@
 // the built files of this build tree read back to the same rows.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <set>
 
 #include "data/ContentBuilder.h"
@@ -91,6 +93,8 @@ TEST(Content, ChartCheckNamesWhatBreaksTheGame) {
         {"bad lane", {{1, 1, 11, 3, 0, 0.5f}}, "posx"},
         {"end without start", {{1, 1, 32, 1, 0, 0.5f}}, "without a start"},
         {"open start", {{1, 1, 31, 1, 0, 0.5f}}, "without an end"},
+        {"endless beat", {{1, 1, 11, 1, 0, std::numeric_limits<float>::infinity()}}, "bpm"},
+        {"long tile of no length", {{1, 1, 31, 1, 0, 0.5f}, {2, 1, 32, 1, 0, 0.5f}}, "end after its start"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> errors;

@@ -84,6 +84,29 @@ TEST_F(BlockManagerTest, TwoFingersInOneFrameJudgeTwoTiles) {
     EXPECT_EQ(blocks().Judgements().size(), 2u);
 }
 
+TEST_F(BlockManagerTest, ATapIsJudgedAtTheInstantOfItsEvent) {
+    RunField({Note(1, 11, 1), Note(2, 11, -1)});
+    // A frame before the tile meets the line, a finger comes down at that exact instant
+    // (between two frames), and another one 5 ms later on the second tile.
+    ASSERT_TRUE(StepUntilD(0, Common::Speed / 90 * 1.5f));
+    double meet = (tile(0).YValue() - ctrl().DeadLineY) / Common::Speed;   // run clock
+    double at = engine::Time::time + (meet - ctrl().totalTime);
+    ASSERT_GT(at, engine::Time::time);
+    engine::Input::FeedTouch(1, engine::TouchPhase::Began, OnTile(0, 60), at);
+    host->Step(2);
+    ASSERT_EQ(blocks().Judgements().size(), 1u);
+    EXPECT_NEAR(blocks().Judgements()[0].error, 0, 1e-5) << "judged where the tile stood at the touch";
+
+    // Half a frame from now, whatever that is against the meeting: late or early by that much.
+    ASSERT_TRUE(StepUntilD(1, Common::Speed / 90));
+    double meet1 = (tile(1).YValue() - ctrl().DeadLineY) / Common::Speed - ctrl().totalTime;   // from now
+    double half = engine::Time::deltaTime / 2.0;
+    engine::Input::FeedTouch(2, engine::TouchPhase::Began, OnTile(1, 60), engine::Time::time + half);
+    host->Step(2);
+    ASSERT_EQ(blocks().Judgements().size(), 2u);
+    EXPECT_NEAR(blocks().Judgements()[1].error, half - meet1, 1e-5);
+}
+
 TEST_F(BlockManagerTest, AFingerThatSlidesOffAHeldTileDoesNotEndTheHold) {
     RunField({Note(1, 31, 1), Note(4, 32, 1), Note(6, 11, -2)});
     ASSERT_TRUE(StepUntilD(0, 0));

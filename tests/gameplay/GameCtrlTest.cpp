@@ -5,6 +5,7 @@
 #include "data/UserDataManager.h"
 #include "engine/Engine.h"
 #include "engine/Time.h"
+#include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "gameplay/AudioManager.h"
 #include "gameplay/AutoPlay.h"
@@ -319,6 +320,41 @@ TEST_F(GameCtrlTest, AfterEveryFifthFinishedRunAnAdvertComesBeforeTheResults) {
             EXPECT_FALSE(ui.IsOpen(PanelType::GamePanel)) << "the results once the advert closed";
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Previews and runs share the request cache's clips: whatever came before, a run's music plays.
+TEST_F(GameCtrlTest, ARunAfterPreviewsOfOtherSongsPlaysItsMusic) {
+    const int x = kSong, y = kOtherSong;
+    SetChart(x, Taps({1, 3}));
+    SetChart(y, Taps({1, 3}));
+    WriteSongClip(x, 6);
+    WriteSongClip(y, 6);
+    auto preview = [&](int id) {
+        bool started = false;
+        AudioManager::Instance().PlayAuditionMusic(id, {}, CallBack([&] { started = true; }));
+        ASSERT_TRUE(StepUntil([&] { return started; })) << "preview " << id;
+    };
+    auto run = [&](int id) {
+        ctrl().GameReady(id);
+        ASSERT_TRUE(StepUntil([&] { return ctrl().IsReadyToStart(); })) << "run " << id;
+        Start();
+        ASSERT_TRUE(host->RunUntil([&] { return ctrl().PlayMusic; }, 300, "the lead-in"));
+        host->Step(3);
+        ASSERT_TRUE(music()->clip() && music()->clip()->loaded());
+        EXPECT_TRUE(music()->isPlaying()) << "run " << id;
+        EXPECT_NEAR(music()->clip()->length(), 6, 0.01);
+    };
+    preview(x);
+    preview(y);
+    run(x);   // preview X, preview Y, play X
+    ctrl().OnHandleGameState(GameState::GamePause);
+    ctrl().OnHandleGameState(GameState::GameEnd);
+    preview(y);
+    run(x);   // run X, preview Y, replay X
 }
 
 }  // namespace

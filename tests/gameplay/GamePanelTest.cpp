@@ -9,9 +9,11 @@
 #include "engine/Texture.h"
 #include "engine/ui/Image.h"
 #include "gameplay/GamePanel.h"
+#include "gameplay/GameplayTestSupport.h"
 #include "gameplay/RunLink.h"
 #include "gameplay/SceneManager.h"
 #include "support/TestHost.h"
+#include "services/ConfigData.h"
 #include "ui/AtlasManager.h"
 #include "ui/UIPanelManager.h"
 
@@ -250,4 +252,61 @@ TEST_F(GamePanelTest, ACompletedLongTileAwardsADiamondThatRisesFromTheTileTop) {
     Seconds(0.3f);
     EXPECT_FALSE(icon->gameObject()->activeSelf());
     EXPECT_NEAR(icon->anchoredPosition().y, 1880, 1e-3);
+}
+
+// The HUD over a real run: what the run reports reaches the screen.
+namespace {
+class GamePanelRunTest : public playtest::RunFixture {
+protected:
+    GamePanel* Hud() {
+        BaseLogic* logic = UIPanelManager::Instance().GetLogic(PanelType::GamePanel);
+        return logic ? dynamic_cast<GamePanel*>(logic->uiPanel.get()) : nullptr;
+    }
+    void Tap(int i) {
+        Down(OnTile(i));
+        host->Step();
+        Up(OnTile(i));
+        host->Step();
+    }
+};
+}  // namespace
+
+TEST_F(GamePanelRunTest, TapsMissesStarsAndPauseOfARunShowOnTheHud) {
+    using playtest::Note;
+    ASSERT_TRUE(Ready(playtest::kSong, {Note(0.5f, 11, 1), Note(1.0f, 11, 2), Note(2.5f, 11, -1), Note(6.0f, 11, -2)}));
+    GamePanel* hud = Hud();
+    ASSERT_NE(hud, nullptr);
+    EXPECT_EQ(hud->songNameText->text, ConfigData::Instance().GetSongName(playtest::kSong));
+    ASSERT_TRUE(host->TapObject("StartBtn"));
+    ASSERT_TRUE(StepUntil([&] { return ctrl().GameState == GameState::GameRunning; }));
+
+    ASSERT_TRUE(StepUntilD(0, 0));
+    Tap(0);
+    host->Step(40);
+    EXPECT_EQ(hud->greatImage->sprite->name, "Perfect");
+    EXPECT_EQ(hud->scoreText->text, "3");
+    EXPECT_EQ(hud->comboText->text, "X1");
+
+    // Tile 1 goes by untouched: a miss, and the third heart blinks out.
+    ASSERT_TRUE(host->RunUntil([&] { return ctrl().BloodValue() == 2; }, 400, "the miss"));
+    EXPECT_EQ(hud->greatImage->sprite->name, "Miss");
+    EXPECT_FALSE(hud->comboText->gameObject()->activeSelf());
+    host->Step(60);
+    EXPECT_EQ(hud->heartArr[2]->sprite->name, "G002_Heart_001a");
+    EXPECT_EQ(hud->heartArr[1]->sprite->name, "G002_Heart_001b");
+
+    // A third of the way: the first star lights and the background moves to its second stage.
+    ASSERT_TRUE(host->RunUntil([&] { return ctrl().StarCount() == 1; }, 600, "the first star"));
+    host->Step();
+    EXPECT_EQ(hud->barStarArr[0]->sprite->name, "G002_Star_001b");
+    EXPECT_EQ(SceneManager::Instance().sceneIndex, 2);
+
+    ASSERT_TRUE(host->TapObject("PauseBtn"));
+    host->Step(2);
+    EXPECT_EQ(ctrl().GameState, GameState::GamePause);
+    ASSERT_TRUE(host->TapObject("NoBtn"));
+    host->Step(2 * kFps);
+    EXPECT_EQ(ctrl().GameState, GameState::GamePause);   // still counting down
+    host->Step(kFps + 5);
+    EXPECT_EQ(ctrl().GameState, GameState::GameRunning);
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "core/MessageManager.h"
 #include "engine/Application.h"
 #include "engine/Time.h"
@@ -238,4 +241,45 @@ TEST(ADManagerTest, TheSplashPausesGameTimeUntilItCloses) {
     EXPECT_TRUE(f.sdk->CardShown());
     f.host.RunUntil([] { return Time::timeScale == 1; }, 300, "the splash closing by itself");
     EXPECT_FALSE(f.sdk->CardShown());
+}
+
+TEST(ADManagerTest, TheSettingsChooseWhatTheStandInDoes) {
+    struct Case {
+        const char* settings;
+        bool banner, video, interstitial, initFails;
+    };
+    const Case cases[] = {
+        {R"({"adFill": "all"})", true, true, true, false},
+        {R"({"adFill": ["947700003"]})", true, false, true, false},
+        {R"({"adFill": "none"})", false, false, false, false},
+        {R"({"adInitFails": true})", false, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings);
+        std::string path = (std::filesystem::temp_directory_path() / "velmora-ad-settings.json").string();
+        std::ofstream(path) << c.settings;
+        TestHost::Options o;
+        o.settingsFile = path;
+        TestHost t(o);
+        t.Step(60);
+        ADManager* m = ADManager::Instance();
+        EXPECT_EQ(m->bannerAd != nullptr, c.banner);
+        EXPECT_EQ(m->rewardAd != nullptr, c.video);
+        EXPECT_EQ(m->interstitialAd != nullptr, c.interstitial);
+        EXPECT_EQ(t.log().CountText("init fail"), c.initFails ? 1 : 0);
+        std::filesystem::remove(path);
+    }
+    // A show that fails by the settings still lets the run's end go on.
+    std::string path = (std::filesystem::temp_directory_path() / "velmora-ad-settings.json").string();
+    std::ofstream(path) << R"({"adShowFails": ["947700004"], "adVideoSeconds": 1})";
+    TestHost::Options o;
+    o.settingsFile = path;
+    TestHost t(o);
+    t.Step(60);
+    int continued = 0;
+    ADManager::Instance()->ShowInterstitial(CallBack([&] { ++continued; }));
+    t.Step(10);
+    EXPECT_EQ(continued, 1);
+    EXPECT_EQ(static_cast<ads::StandInAdvertSdk&>(ads::Sdk()).options().videoSeconds, 1);
+    std::filesystem::remove(path);
 }

@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "engine/FileUtil.h"
 #include "engine/Resources.h"
@@ -155,6 +156,76 @@ std::shared_ptr<AudioClip> AudioClip::Create(std::string name, int frequency, in
     return std::make_shared<AudioClip>(std::move(name), std::move(pcm));
 }
 
+namespace {
+
+// Converts input frames [a, b) of `in` and keeps the output frames whose index in the whole
+// converted sound lies in [from, to), writing them at their place in `out`. `a` lies on the
+// grid where input and output frames meet (a × rate / frequency is whole), so the pieces line up
+// exactly. False with `why` on failure or when cancelled.
+bool ConvertSpan(const AudioPcm& in, int rate, size_t a, size_t b, size_t from, size_t to, int16_t* out,
+                 const std::atomic<bool>* cancel, std::string& why) {
+    const int ch = in.channels;
+    const double ratio = double(rate) / double(in.frequency);
+    int err = 0;
+    // Medium quality: flat to about 90 % of the band with 97 dB of rejection.
+    SRC_STATE* src = src_new(SRC_SINC_MEDIUM_QUALITY, ch, &err);
+    if (!src) {
+        why = std::string("cannot start the rate converter: ") + src_strerror(err);
+        return false;
+    }
+    struct Closer {
+        SRC_STATE* s;
+        ~Closer() { src_delete(s); }
+    } closer{src};
+    const bool toTheEnd = b >= in.frames();
+    constexpr size_t kChunk = 16384;   // input frames per step
+    std::vector<float> fin(kChunk * size_t(ch));
+    std::vector<float> fout((size_t(double(kChunk) * ratio) + 256) * size_t(ch));
+    size_t k = size_t(uint64_t(a) * uint64_t(rate) / uint64_t(in.frequency));   // index of the next output frame
+    size_t done = a;
+    bool last = false;
+    while (!last && k < to) {
+        if (cancel && cancel->load(std::memory_order_relaxed)) {
+            why = "cancelled";
+            return false;
+        }
+        const size_t n = std::min(kChunk, b - done);
+        last = done + n >= b;
+        src_short_to_float_array(in.samples.data() + done * size_t(ch), fin.data(), int(n * size_t(ch)));
+        size_t used = 0;
+        // One chunk may take several calls: the converter keeps a little of it back each time.
+        for (;;) {
+            SRC_DATA d{};
+            d.data_in = fin.data() + used * size_t(ch);
+            d.input_frames = long(n - used);
+            d.data_out = fout.data();
+            d.output_frames = long(fout.size() / size_t(ch));
+            d.end_of_input = last && toTheEnd ? 1 : 0;
+            d.src_ratio = ratio;
+            if ((err = src_process(src, &d)) != 0) {
+                why = std::string("cannot convert the sound's rate: ") + src_strerror(err);
+                return false;
+            }
+            used += size_t(d.input_frames_used);
+            for (long f = 0; f < d.output_frames_gen; ++f, ++k) {
+                if (k < from || k >= to) continue;
+                src_float_to_short_array(fout.data() + size_t(f) * size_t(ch), out + k * size_t(ch), ch);
+            }
+            if (used < n) continue;
+            if (!(last && toTheEnd) || d.output_frames_gen == 0 || k >= to) break;   // flushed
+        }
+        done += n;
+    }
+    return true;
+}
+
+size_t Gcd(size_t x, size_t y) {
+    while (y) x = std::exchange(y, x % y);
+    return x;
+}
+
+}  // namespace
+
 std::shared_ptr<AudioClip> AudioClip::ConvertRate(const std::shared_ptr<AudioClip>& clip, int rate,
                                                  std::string* error, const std::atomic<bool>* cancel) {
     if (!clip || !clip->loaded() || rate <= 0) {
@@ -164,64 +235,46 @@ std::shared_ptr<AudioClip> AudioClip::ConvertRate(const std::shared_ptr<AudioCli
     const AudioPcm& in = *clip->pcm();
     if (in.frequency == rate) return clip;
     const int ch = in.channels;
-    const double ratio = double(rate) / double(in.frequency);
-    int err = 0;
-    // Medium quality: flat to about 90 % of the band with 97 dB of rejection.
-    SRC_STATE* src = src_new(SRC_SINC_MEDIUM_QUALITY, ch, &err);
-    if (!src) {
-        SetError(error, std::string("cannot start the rate converter: ") + src_strerror(err));
-        return nullptr;
-    }
-    struct Closer {
-        SRC_STATE* s;
-        ~Closer() { src_delete(s); }
-    } closer{src};
-
+    const size_t freq = size_t(in.frequency), n = in.frames();
+    const size_t total = size_t((uint64_t(n) * uint64_t(rate) + freq / 2) / freq);
     auto pcm = NewPcm();
     pcm->frequency = rate;
     pcm->channels = ch;
-    const size_t inFrames = in.frames();
-    const size_t expected = size_t((uint64_t(inFrames) * uint64_t(rate) + uint64_t(in.frequency) / 2) / uint64_t(in.frequency));
-    pcm->samples.reserve((expected + 64) * size_t(ch));
-    constexpr size_t kChunk = 16384;   // input frames per step
-    std::vector<float> fin(kChunk * size_t(ch));
-    std::vector<float> fout((size_t(double(kChunk) * ratio) + 256) * size_t(ch));
-    std::vector<short> sout(fout.size());
-    size_t done = 0;
-    bool last = false;
-    while (!last) {
-        if (cancel && cancel->load(std::memory_order_relaxed)) {
-            SetError(error, "cancelled");
-            return nullptr;
-        }
-        const size_t n = std::min(kChunk, inFrames - done);
-        last = done + n >= inFrames;
-        src_short_to_float_array(in.samples.data() + done * size_t(ch), fin.data(), int(n * size_t(ch)));
-        size_t used = 0;
-        // One chunk may take several calls: the converter keeps a little of it back each time.
-        do {
-            SRC_DATA d{};
-            d.data_in = fin.data() + used * size_t(ch);
-            d.input_frames = long(n - used);
-            d.data_out = fout.data();
-            d.output_frames = long(fout.size() / size_t(ch));
-            d.end_of_input = last ? 1 : 0;
-            d.src_ratio = ratio;
-            if ((err = src_process(src, &d)) != 0) {
-                SetError(error, std::string("cannot convert the sound's rate: ") + src_strerror(err));
-                return nullptr;
+    pcm->samples.assign(total * size_t(ch), 0);
+
+    // Pieces of about ten seconds, each converted with a little sound either side, on as many
+    // threads as there are cores (up to four): a song is ready in a fraction of the time.
+    const size_t grid = freq / Gcd(freq, size_t(rate));   // input frames between meeting points
+    auto onGrid = [&](size_t frames) { return (frames + grid - 1) / grid * grid; };
+    const size_t piece = onGrid(10 * freq), context = onGrid(2048);
+    const size_t pieces = std::max<size_t>(1, (n + piece - 1) / piece);
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::mutex whyLock;
+    std::string why;
+    auto work = [&] {
+        std::string mine;
+        for (size_t i; !failed && (i = next++) < pieces;) {
+            const size_t s = i * piece, e = std::min(n, s + piece);
+            const size_t from = size_t(uint64_t(s) * uint64_t(rate) / freq);
+            const size_t to = i + 1 == pieces ? total : size_t(uint64_t(e) * uint64_t(rate) / freq);
+            if (!ConvertSpan(in, rate, s > context ? s - context : 0, std::min(n, e + context), from, to,
+                             pcm->samples.data(), cancel, mine)) {
+                std::lock_guard<std::mutex> lock(whyLock);
+                if (!failed.exchange(true)) why = mine;
+                return;
             }
-            used += size_t(d.input_frames_used);
-            const size_t got = size_t(d.output_frames_gen) * size_t(ch);
-            src_float_to_short_array(fout.data(), sout.data(), int(got));
-            pcm->samples.insert(pcm->samples.end(), sout.begin(), sout.begin() + std::ptrdiff_t(got));
-            if (last && d.output_frames_gen == 0 && used >= n) break;
-        } while (used < n || last);
-        done += n;
+        }
+    };
+    const size_t threads = std::min<size_t>({pieces, std::max(1u, std::thread::hardware_concurrency()), 4});
+    std::vector<std::thread> helpers;
+    for (size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
+    work();
+    for (auto& t : helpers) t.join();
+    if (failed) {
+        SetError(error, why);
+        return nullptr;
     }
-    // The exact length of the sound at the new rate (the converter may give a frame more or less).
-    pcm->samples.resize(expected * size_t(ch), 0);
-    pcm->samples.shrink_to_fit();
     return std::make_shared<AudioClip>(clip->name(), std::move(pcm));
 }
 

@@ -98,7 +98,7 @@ void Mixer::MixNow(float* out, int frames) {
     std::memset(out, 0, sizeof(float) * size_t(frames) * 2);
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        const double wall = Engine::realTime();
+        const double wall = deviceClock_.Block(Engine::realTime(), frames);
         BlockTime when;
         if (anchored_) {
             when.clock = anchorClock_ + (wall - anchorWall_) * anchorScale_;
@@ -193,6 +193,25 @@ void Mixer::Follow(AudioChannel& c, const BlockTime& when, int frames, int& star
     c.nudge = 1 - std::clamp(c.smoothedError / kCorrection, -kMaxNudge, kMaxNudge);
 }
 
+double DeviceClock::Block(double wall, int frames) {
+    constexpr double kNominal = 1.0 / Mixer::kRate;
+    if (frames <= 0) return wall;
+    if (!started_ || std::fabs(wall - next_) > 0.050) {
+        started_ = true;
+        if (!(perFrame_ > 0)) perFrame_ = kNominal;
+        next_ = wall + frames * perFrame_;
+        return wall;
+    }
+    const double period = frames * perFrame_;
+    const double w = 2 * M_PI * 0.2 * period;   // 0.2 Hz loop bandwidth
+    const double error = wall - next_;
+    const double start = next_ + std::sqrt(2.0) * w * error;
+    // The learned rate stays within 1 % of the nominal one.
+    perFrame_ = std::clamp(perFrame_ + w * w * error / frames, kNominal * 0.99, kNominal * 1.01);
+    next_ = start + frames * perFrame_;
+    return start;
+}
+
 void Mixer::SetAnchorLocked(double clock, double wall, double timeScale) {
     anchored_ = true;
     anchorClock_ = clock;
@@ -221,6 +240,7 @@ void Mixer::ResetClock() {
     lastBlockFrom_ = 0;
     lastBlockFrames_ = 0;
     lastBlockWall_ = 0;
+    deviceClock_.Reset();
     deviceNow_ = 0;
     anchored_ = false;
     for (AudioChannel* c : channels_) c->blockValid = false;

@@ -62,6 +62,23 @@ struct BlockTime {
     double clockPerFrame = 0;
 };
 
+// A sound device asks for blocks when its driver wants them, not evenly. The wall-clock start of
+// each block is smoothed by a second-order loop (0.2 Hz) that also learns the device's true rate,
+// so irregular callbacks neither move the music nor show in its error. A gap of over 50 ms (the
+// device was stopped) starts it afresh.
+class DeviceClock {
+public:
+    // The smoothed wall time at which a block of `frames` frames, called back at `wall`, starts.
+    double Block(double wall, int frames);
+    void Reset() { started_ = false; }
+    double secondsPerFrame() const { return perFrame_; }
+
+private:
+    bool started_ = false;
+    double next_ = 0;        // predicted start of the next block
+    double perFrame_ = 0;    // learned seconds per output frame
+};
+
 class Mixer {
 public:
     static constexpr int kRate = 48000;            // output frames per second, stereo
@@ -110,7 +127,8 @@ private:
     uint64_t mixed_ = 0;             // output frames made so far
     uint64_t lastBlockFrom_ = 0;
     int lastBlockFrames_ = 0;
-    double lastBlockWall_ = 0;
+    double lastBlockWall_ = 0;       // smoothed, see DeviceClock
+    DeviceClock deviceClock_;
     double deviceNow_ = 0;
     bool wallClocked_ = false;       // a real device: "now" comes from the wall clock
     bool anchored_ = false;

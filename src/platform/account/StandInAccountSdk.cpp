@@ -1,3 +1,5 @@
+// Stand-in for the platform account and age-compliance SDK: a local account in the preferences,
+// its own sign-in and compliance dialogs; configured by StandInAccountOptions (see the header).
 #include "platform/account/StandInAccountSdk.h"
 
 #include <algorithm>

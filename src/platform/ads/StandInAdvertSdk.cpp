@@ -1,3 +1,5 @@
+// Stand-in for the advertising mediation SDK: fakes fill, loads and showings and draws its own
+// advert card and banner above the game; configured by StandInOptions (see the header).
 #include "platform/ads/StandInAdvertSdk.h"
 
 #include <algorithm>

@@ -67,6 +67,30 @@ TEST(AudioClipTest, ConvertingTheRateKeepsTheToneAndLeavesNoImages) {
     EXPECT_EQ(error, "cancelled");
 }
 
+// A song is converted in pieces of about ten seconds on several threads: across the seams (at 10
+// and 20 s here) the result is the same tone, sample for sample.
+TEST(AudioClipTest, ALongSoundConvertsInPiecesWithoutSeams) {
+    const double hz = 1234.5, a = 0.4;
+    const int in = 44100, out = 48000;
+    std::vector<int16_t> s(size_t(25.3 * in) * 2);
+    for (size_t i = 0; i < s.size() / 2; ++i) {
+        s[2 * i] = int16_t(std::lrint(32768 * a * std::sin(2 * M_PI * hz * double(i) / in)));
+        s[2 * i + 1] = int16_t(-s[2 * i]);
+    }
+    std::string error;
+    auto clip = AudioClip::ConvertRate(AudioClip::Create("long", in, 2, std::move(s)), out, &error);
+    ASSERT_TRUE(clip) << error;
+    ASSERT_EQ(clip->samples(), int(std::lround(25.3 * out)));
+    std::vector<float> got(size_t(clip->samples()) * 2);
+    ASSERT_TRUE(clip->GetData(got.data(), got.size(), 0));
+    double worst = 0;
+    for (size_t k = 200; k + 200 < got.size() / 2; ++k) {
+        double ideal = a * std::sin(2 * M_PI * hz * double(k) / out);
+        worst = std::max({worst, std::fabs(got[2 * k] - ideal), std::fabs(got[2 * k + 1] + ideal)});
+    }
+    EXPECT_LT(worst, 5e-4) << "one sample out of place would be 0.04";
+}
+
 TEST(AudioClipTest, Mp3DecodesGaplessAtItsOwnRateAndLayout) {
     std::string error;
     auto stereo = AudioClip::DecodeMp3(ReadFixture("tone_stereo_44k.mp3"), "song", &error);

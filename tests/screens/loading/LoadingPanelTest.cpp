@@ -222,3 +222,15 @@ TEST(LoadingPanelTest, ALastSongThatCannotBeFetchedLeadsHomeAfterTheTip) {
     EXPECT_FALSE(UIPanelManager::Instance().IsOpen(PanelType::LoadingPanel));
     std::filesystem::remove(settings);
 }
+
+TEST(LoadingPanelTest, TheSettingsChooseTheSignInAndComplianceAnswers) {
+    std::string path = (std::filesystem::temp_directory_path() / "velmora-account-settings.json").string();
+    std::ofstream(path) << R"({"loginResult": "cancel", "complianceCode": [1050, 500]})";
+    TestHost::Options o;
+    o.settingsFile = path;
+    TestHost t(o);
+    auto& sdk = static_cast<account::StandInAccountSdk&>(account::Sdk());
+    EXPECT_EQ(sdk.options().loginResult, account::StandInAccountOptions::Login::Cancel);
+    EXPECT_EQ(sdk.options().complianceCodes, (std::vector<int>{1050, 500}));
+    std::filesystem::remove(path);
+}
