@@ -165,10 +165,14 @@ struct PlaceTracker : nlohmann::json_sax<json> {
     }
 };
 
-// A key as it may appear in a message: printable ASCII of a sane length only.
+// A key as it may appear in a message: only the game's own key names. Any other text of the
+// file, an unknown key included, is never repeated.
 std::string Printable(const std::string& key) {
-    if (key.empty() || key.size() > 64 || !IsAscii(key) || key.find('"') != std::string::npos) return "";
-    return key;
+    for (auto& f : kFields)
+        if (key == f.key) return key;
+    for (auto& f : kExtraFields)
+        if (key == f.key) return key;
+    return key.empty() ? "" : "an unknown key";
 }
 
 std::string Place(std::string_view text, size_t byte) {
@@ -207,10 +211,11 @@ bool Settings::ApplyText(std::string_view text, const std::string& file, Setting
     if (!json::sax_parse(text, &place)) {
         if (error) {
             *error = file + ": not valid JSON at " + Place(text, place.errorAt);
+            auto quoted = [](const std::string& k) { return k == "an unknown key" ? k : "\"" + k + "\""; };
             if (std::string k = Printable(place.currentKey); !k.empty())
-                *error += ", in the value of \"" + k + "\"";
+                *error += ", in the value of " + quoted(k);
             else if (std::string k = Printable(place.lastKey); !k.empty())
-                *error += ", after \"" + k + "\"";
+                *error += ", after " + quoted(k);
         }
         return false;
     }

@@ -124,6 +124,9 @@ void GamePanel::OnOpenPanel() {
     Show(pauseAnchorObj, false);
     SetBtnState(true);
     if (Image* bar = barImage.Get()) bar->fillAmount = 0;
+    // A pop still running from before must not write an old score over this one.
+    tween::Kill(scoreTweener);
+    scoreTweener = {};
     if (Text* score = scoreText.Get()) {
         score->text = Format("{0}", RunLink::Score());
         score->transform()->SetLocalScale({1, 1, 1});

@@ -76,6 +76,7 @@ TEST(Settings, AFileThatDoesNotParseIsNamedByPlaceAndKeyNeverByItsText) {
         {"{\"adMediaKey\": \"" + secret + "\u0001\"}", "in the value of \"adMediaKey\""},
         {"{\"cipherKey\": \"Ab\xff" + secret + "\"}", "in the value of \"cipherKey\""},
         {"{\"cipherKey\": \"abcdefgh\", \"" + secret, "after \"cipherKey\""},
+        {"{\"" + secret + "\": 1, \"x", "after an unknown key"},
     };
     for (const Case& c : cases) {
         std::string error;

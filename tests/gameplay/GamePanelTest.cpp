@@ -5,6 +5,7 @@
 
 #include "core/Common.h"
 #include "core/MessageManager.h"
+#include "data/UserDataManager.h"
 #include "engine/Resources.h"
 #include "engine/Texture.h"
 #include "engine/ui/Image.h"
@@ -90,6 +91,16 @@ TEST_F(GamePanelTest, OpensOnTheSongCardAndTheStartButtonShowsThePlayView) {
     EXPECT_FALSE(Shown(hud->greatImage));
     EXPECT_FALSE(Shown(hud->comboText));
     EXPECT_EQ(hud->scoreText->text, "0");
+
+    // A song played before: its best on the card, stars lit from the left.
+    UserDataManager::Instance().AddSong(1045, 2, 417);
+    UIPanelManager::Instance().OpenPanel(PanelType::GamePanel);
+    EXPECT_EQ(hud->highScoreText->text, "历史最高分:417");
+    EXPECT_EQ(hud->songStarArr[0]->sprite, Art("G002_Star_001b"));
+    EXPECT_EQ(hud->songStarArr[1]->sprite, Art("G002_Star_001b"));
+    EXPECT_EQ(hud->songStarArr[2]->sprite, Art("G002_Star_001a"));
+    EXPECT_LT(hud->songStarArr[0]->transform()->anchoredPosition().x, hud->songStarArr[2]->transform()->anchoredPosition().x);
+    EXPECT_TRUE(Shown(hud->startBtn));   // back on the pre-start view, as after a revive
 }
 
 TEST_F(GamePanelTest, EachJudgementShowsItsWordComboAndScore) {
