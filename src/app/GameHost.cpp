@@ -328,7 +328,8 @@ bool GameHost::Start(const HostOptions& options, std::string* error) {
     Engine::AddHook(Engine::Stage::AfterUpdate, [](float) { tween::Update(Time::deltaTime, Time::unscaledDeltaTime); });
 
     RegisterGameComponents();
-    SetLoadingScreenAtLaunch(options_.loadingScreen && options_.playSong < 0);
+    // A requested screen is pictured alone: the loading screen would cover the first layer.
+    SetLoadingScreenAtLaunch(options_.loadingScreen && options_.playSong < 0 && options_.open.empty());
     InstallPlatformStandIns();
     started_ = true;
     undo.clear();   // from here on Shutdown takes everything back

@@ -67,7 +67,7 @@ void GameCtrl::Init() {
     link(RunLink::refreshBlockTexture,
          [](int sceneId, Color c) { BlockManager::Instance().RefreshBlockTexture(sceneId, c); });
     if (!VibrateTools::vibrateSetting)
-        VibrateTools::vibrateSetting = [] { return UserDataManager::Instance().Vibrate() != 0; };
+        VibrateTools::vibrateSetting = [] { return UserDataManager::Instance().Vibrate() == 1; };
 }
 
 void GameCtrl::MeasureDeadLine() {
