@@ -2,7 +2,9 @@
 
 #include "data/JsonDataTool.h"
 #include "data/UserDataManager.h"
+#include "gameplay/GamePanel.h"
 #include "gameplay/GameSettingPanel.h"
+#include "gameplay/RunLink.h"
 #include "support/TestHost.h"
 #include "ui/UIPanelManager.h"
 
@@ -18,6 +20,7 @@ protected:
         sheet = logic ? dynamic_cast<GameSettingPanel*>(logic->uiPanel.get()) : nullptr;
         ASSERT_NE(sheet, nullptr);
     }
+    void TearDown() override { RunLink::Reset(); }
     static float Knob(const Handle<Button>& button) {
         return button->gameObject()->GetChild(0)->transform()->localPosition().x;
     }
@@ -75,4 +78,28 @@ TEST_F(GameSettingPanelTest, CloseOKAndAClickBesideTheSheetEachCloseItAndStoreNo
     host.Step(2);
     EXPECT_TRUE(Open());
     EXPECT_EQ(Writes(), before);
+}
+
+TEST_F(GameSettingPanelTest, ThePauseMenuOpensTheSheetOverItAndTheRunStaysPausedBeneath) {
+    UIPanelManager::Instance().ClosePanel(PanelType::GameSettingPanel);
+    std::vector<RunCommand> commands;
+    RunLink::Reset();
+    RunLink::command = [&](RunCommand c) { commands.push_back(c); };
+    RunLink::showBanner = [](bool) {};
+    UIPanelManager::Instance().OpenPanel(PanelType::GamePanel);
+    auto* hud = dynamic_cast<GamePanel*>(UIPanelManager::Instance().GetLogic(PanelType::GamePanel)->uiPanel.get());
+    ASSERT_NE(hud, nullptr);
+    hud->SetBtnState(false);
+    hud->OnHandlePauseBtn();
+    host.Step();
+    ASSERT_TRUE(host.TapObject("SettingBtn"));
+    host.Step(2);
+    EXPECT_TRUE(Open());
+    sheet->musicBtn->Press();
+    EXPECT_EQ(UserDataManager::Instance().Music(), 0);
+    ASSERT_TRUE(host.TapObject("OKBtn"));
+    host.Step(2);
+    EXPECT_FALSE(Open());
+    EXPECT_TRUE(hud->pauseBGObj->activeInHierarchy()) << "back on the pause menu";
+    EXPECT_EQ(commands, std::vector<RunCommand>{RunCommand::Pause});
 }
