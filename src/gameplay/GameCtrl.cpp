@@ -210,6 +210,7 @@ void GameCtrl::GameStart() {
 
 void GameCtrl::GamePause() {
     GameState = ::GameState::GamePause;
+    BlockManager::Instance().ReleaseHolds();   // the finger went to the pause button
     AudioManager::Instance().Pause();
 }
 
@@ -228,6 +229,7 @@ void GameCtrl::GameDie() {
     Log::Info(line);
     IsDied = true;
     GameState = ::GameState::GameDie;
+    BlockManager::Instance().ReleaseHolds();
     AudioManager::Instance().Pause();
     totalTime -= DieBackTime;
     if (RectTransform* tiles = Common::BlockTrans()) {
