@@ -220,11 +220,13 @@ void BlockManager::CheckTouchs() {
         if (t.phase == TouchPhase::Began) {
             if (seen == downFingers_.end()) downFingers_.push_back(t.fingerId);
             OnHandlePointDown(t.position, 0, TouchLag(t.time));
-        } else if (t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled) {
+        } else if (t.phase == TouchPhase::Ended) {
             // Down and up inside one frame still taps.
             if (seen == downFingers_.end()) OnHandlePointDown(t.position, 0, TouchLag(t.time));
             else downFingers_.erase(seen);
-            if (t.phase == TouchPhase::Ended) OnHandlePointDown(t.position, 1, TouchLag(t.time));
+            OnHandlePointDown(t.position, 1, TouchLag(t.time));
+        } else if (t.phase == TouchPhase::Canceled && seen != downFingers_.end()) {
+            downFingers_.erase(seen);   // the system took the finger: neither a tap nor a release
         }
     }
     if (!Input::simulateTouchWithMouse) {
