@@ -357,7 +357,7 @@ bool GameHost::Start(const HostOptions& options, std::string* error) {
     return true;
 }
 
-void GameHost::StepOnce(float dt) { Engine::Step(dt); }
+void GameHost::StepOnce(float dt, double frameRealTime) { Engine::Step(dt, frameRealTime); }
 
 float GameHost::NextHeadlessDelta() {
     double dt = kHeadlessStep;
@@ -489,13 +489,16 @@ int GameHost::Run() {
     auto last = clock::now();
     while (options_.frames < 0 || frame < options_.frames) {
         auto frameStart = clock::now();
+        // The frame's time stands for this instant: touch events and the sound device's
+        // callbacks are placed on the frame clock from it.
+        const double frameWall = Engine::realTime();
         if (!impl_->window->PumpEvents()) break;
         float dt = std::chrono::duration<float>(frameStart - last).count();
         last = frameStart;
         // A stall reaches the game at its true length (the sound device went on playing); the
         // run itself pauses on gaps over a second.
         dt = std::clamp(dt, 0.0005f, 10.0f);
-        StepOnce(dt);
+        StepOnce(dt, frameWall);
         ++frame;
         openScreens();
         StartFetchSong();
