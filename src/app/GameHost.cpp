@@ -328,7 +328,8 @@ bool GameHost::Start(const HostOptions& options, std::string* error) {
     Engine::AddHook(Engine::Stage::AfterUpdate, [](float) { tween::Update(Time::deltaTime, Time::unscaledDeltaTime); });
 
     RegisterGameComponents();
-    SetLoadingScreenAtLaunch(options_.loadingScreen && options_.playSong < 0);
+    // A requested screen is pictured alone: the loading screen would cover the first layer.
+    SetLoadingScreenAtLaunch(options_.loadingScreen && options_.playSong < 0 && options_.open.empty());
     InstallPlatformStandIns();
     started_ = true;
     undo.clear();   // from here on Shutdown takes everything back
@@ -356,7 +357,7 @@ bool GameHost::Start(const HostOptions& options, std::string* error) {
     return true;
 }
 
-void GameHost::StepOnce(float dt) { Engine::Step(dt); }
+void GameHost::StepOnce(float dt, double frameRealTime) { Engine::Step(dt, frameRealTime); }
 
 float GameHost::NextHeadlessDelta() {
     double dt = kHeadlessStep;
@@ -375,9 +376,7 @@ float GameHost::NextHeadlessDelta() {
     return float(dt);
 }
 
-void GameHost::OpenRequestedScreens(int frame) {
-    if (screensOpened_ || (!ConfigData::Instance().Loaded() && frame < 90)) return;
-    screensOpened_ = true;
+void GameHost::OpenRequestedScreens() {
     for (auto& name : options_.open) {
         PanelType type;
         if (TryParseEnum(name, type)) UIPanelManager::Instance().OpenPanel(type);
@@ -462,16 +461,26 @@ int GameHost::Run() {
                                       std::to_string(frame) + " frames");
         return fetchState_ == 0 ? 0 : 1;
     };
+    // Requested screens open once the content tables have arrived (the song lists are built from
+    // them), as the loading screen would; a table that never comes does not hold them back long.
+    bool opened = false;
+    auto openScreens = [&]() {
+        if (opened || !(ConfigData::Instance().Loaded() || frame >= 450)) return;
+        opened = true;
+        OpenRequestedScreens();
+    };
     if (options_.headless) {
         while (options_.frames < 0 || frame < options_.frames) {
             StepOnce(NextHeadlessDelta());
-            OpenRequestedScreens(++frame);
+            ++frame;
+            openScreens();
             StartFetchSong();
             impl_->play.Step();
             ShowRequestedAdvert();
             if (Input::quitRequested()) break;
             // A download takes wall time: frames keep real time while it is on the way.
-            if (fetchPending_ || impl_->play.Waiting()) std::this_thread::sleep_for(std::chrono::duration<double>(kHeadlessStep));
+            bool screensWaiting = !opened && !options_.open.empty();
+            if (fetchPending_ || impl_->play.Waiting() || screensWaiting) std::this_thread::sleep_for(std::chrono::duration<double>(kHeadlessStep));
         }
         int status = finish();
         return status ? status : fetchResult();
@@ -480,14 +489,18 @@ int GameHost::Run() {
     auto last = clock::now();
     while (options_.frames < 0 || frame < options_.frames) {
         auto frameStart = clock::now();
+        // The frame's time stands for this instant: touch events and the sound device's
+        // callbacks are placed on the frame clock from it.
+        const double frameWall = Engine::realTime();
         if (!impl_->window->PumpEvents()) break;
         float dt = std::chrono::duration<float>(frameStart - last).count();
         last = frameStart;
         // A stall reaches the game at its true length (the sound device went on playing); the
         // run itself pauses on gaps over a second.
         dt = std::clamp(dt, 0.0005f, 10.0f);
-        StepOnce(dt);
-        OpenRequestedScreens(++frame);
+        StepOnce(dt, frameWall);
+        ++frame;
+        openScreens();
         StartFetchSong();
         impl_->play.Step();
         ShowRequestedAdvert();

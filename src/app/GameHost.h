@@ -59,10 +59,9 @@ public:
     bool SaveScreenshot(const std::string& path);
 
 private:
-    void StepOnce(float dt);
+    void StepOnce(float dt, double frameRealTime = -1);   // -1: the wall clock now
     float NextHeadlessDelta();   // 1/90 s, with the jitter and the stall asked for
-    // The --open and --tip screens, once the tables they show have arrived (at most 90 frames).
-    void OpenRequestedScreens(int frame);
+    void OpenRequestedScreens();
     void StartFetchSong();
     void ShowRequestedAdvert();
     bool advertShown_ = false;
@@ -70,7 +69,6 @@ private:
     int fetchState_ = -1;
     bool fetchPending_ = false;
     bool fetchStarted_ = false;
-    bool screensOpened_ = false;
     HostOptions options_;
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -67,7 +67,7 @@ void GameCtrl::Init() {
     link(RunLink::refreshBlockTexture,
          [](int sceneId, Color c) { BlockManager::Instance().RefreshBlockTexture(sceneId, c); });
     if (!VibrateTools::vibrateSetting)
-        VibrateTools::vibrateSetting = [] { return UserDataManager::Instance().Vibrate() != 0; };
+        VibrateTools::vibrateSetting = [] { return UserDataManager::Instance().Vibrate() == 1; };
 }
 
 void GameCtrl::MeasureDeadLine() {
@@ -116,6 +116,7 @@ void GameCtrl::OnHandleGameState(::GameState _gameState) {
 }
 
 void GameCtrl::GameReady(int id, CallBack callBack) {
+    ++runID_;
     using S = ::GameState;
     // A new song chosen in the middle of a run: the old run's music and tiles go with it.
     if (GameState == S::GameRunning || GameState == S::GamePause || GameState == S::GameDie || GameState == S::GameRevive) {
@@ -209,6 +210,7 @@ void GameCtrl::GameStart() {
 
 void GameCtrl::GamePause() {
     GameState = ::GameState::GamePause;
+    BlockManager::Instance().ReleaseHolds();   // the finger went to the pause button
     AudioManager::Instance().Pause();
 }
 
@@ -227,6 +229,7 @@ void GameCtrl::GameDie() {
     Log::Info(line);
     IsDied = true;
     GameState = ::GameState::GameDie;
+    BlockManager::Instance().ReleaseHolds();
     AudioManager::Instance().Pause();
     totalTime -= DieBackTime;
     if (RectTransform* tiles = Common::BlockTrans()) {

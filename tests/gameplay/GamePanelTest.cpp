@@ -321,3 +321,29 @@ TEST_F(GamePanelRunTest, TapsMissesStarsAndPauseOfARunShowOnTheHud) {
     host->Step(kFps + 5);
     EXPECT_EQ(ctrl().GameState, GameState::GameRunning);
 }
+
+TEST_F(GamePanelRunTest, ARevivedRunWaitsOnTheSongCardWithItsLivesBack) {
+    using playtest::Note;
+    ASSERT_TRUE(Ready(playtest::kSong, {Note(1, 11, 1), Note(1.5f, 11, 1), Note(2, 11, 1), Note(2.5f, 11, 1),
+                                        Note(6, 11, -1)}));
+    GamePanel* hud = Hud();
+    ASSERT_NE(hud, nullptr);
+    ASSERT_TRUE(host->TapObject("StartBtn"));
+    ASSERT_TRUE(host->RunUntil([&] { return ctrl().GameState == GameState::GameDie; }, 900, "the fourth miss"));
+    host->Step(60);
+    for (auto& heart : hud->heartArr) EXPECT_EQ(heart->sprite->name, "G002_Heart_001a");
+
+    ctrl().FullBlood();   // a revive by advert
+    ctrl().OnHandleGameState(GameState::GameRevive);
+    EXPECT_TRUE(hud->startBtn->gameObject()->activeInHierarchy());
+    EXPECT_TRUE(hud->songBGTrans->gameObject()->activeInHierarchy());
+    EXPECT_FALSE(hud->gameObj->activeInHierarchy());
+    for (auto& heart : hud->heartArr) {
+        EXPECT_EQ(heart->sprite->name, "G002_Heart_001b");
+        EXPECT_FLOAT_EQ(heart->color.a, 1);
+    }
+    ASSERT_TRUE(host->TapObject("StartBtn"));
+    host->Step(2);
+    EXPECT_EQ(ctrl().GameState, GameState::GameRunning);
+    EXPECT_TRUE(hud->gameObj->activeInHierarchy());
+}
