@@ -3,8 +3,10 @@
 // adverts, and looks at the screens that pay out (sign-in, wheel, shop).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/MessageManager.h"
@@ -26,7 +28,13 @@ public:
         clock = std::make_unique<FixedClock>("CST-8");
         clock->Set(2024, 3, 5, 12);
         host = std::make_unique<TestHost>();
-        ASSERT_TRUE(host->RunUntil([] { return ConfigData::Instance().Loaded(); }, 300, "the tables"));
+        // The tables are read off the main thread: wait in wall time, not frames.
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!ConfigData::Instance().Loaded() && std::chrono::steady_clock::now() < end) {
+            host->Step();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(ConfigData::Instance().Loaded()) << host->log().Dump();
         adverts().options().videoSeconds = 0.5f;
         MessageManager::AddListener("OnHandleTipMessage", this, &EconomyFixture::OnTip);
     }
