@@ -27,19 +27,16 @@ constexpr float kLaneCodes[4] = {-2, -1, 1, 2};
 
 bool Finite(float v) { return std::isfinite(v); }
 
-// Whether a finger lands on UI above the field that takes touches (the HUD's pause button):
-// such a touch is that control's, not the tile's under it.
-bool OnUiControl(Vector2 screenPos) {
-    SceneObject* top = EventSystem::RaycastTop(screenPos);
-    if (!top) return false;
+// Whether a control of the UI above the field (the HUD's pause button) took this pointer's
+// press this frame: such a touch is that control's, not the tile's under it.
+bool TakenByUi(int pointerId) {
+    SceneObject* taker = EventSystem::PressedThisFrame(pointerId);
+    if (!taker) return false;
     for (RectTransform* field : {Common::SceneTrans(), Common::BlockTrans(), Common::EffectTrans()}) {
         SceneObject* root = field ? field->gameObject() : nullptr;
-        if (root && (top == root || top->IsChildOf(root))) return false;
+        if (root && (taker == root || taker->IsChildOf(root))) return false;
     }
-    for (SceneObject* o = top; o; o = o->parent())
-        for (auto& c : o->components())
-            if (c->enabled() && dynamic_cast<PointerHandler*>(c.get())) return true;
-    return false;
+    return true;
 }
 }  // namespace
 
@@ -233,7 +230,6 @@ bool BlockManager::OnHandlePointDown(Vector2 screenPos, int pointType, double la
         }
         return false;
     }
-    if (OnUiControl(screenPos)) return false;
     CollidersUnder(world, hits_);
     BlockBase* lowest = nullptr;
     for (BoxCollider2D* box : hits_) {
@@ -256,19 +252,20 @@ void BlockManager::CheckTouchs() {
         auto seen = std::find(downFingers_.begin(), downFingers_.end(), t.fingerId);
         if (t.phase == TouchPhase::Began) {
             if (seen == downFingers_.end()) downFingers_.push_back(t.fingerId);
-            OnHandlePointDown(t.position, 0, TouchLag(t.time));
+            if (!TakenByUi(t.fingerId)) OnHandlePointDown(t.position, 0, TouchLag(t.time));
         } else if (t.phase == TouchPhase::Ended) {
             // Down and up inside one frame still taps.
-            if (seen == downFingers_.end()) OnHandlePointDown(t.position, 0, TouchLag(t.time));
-            else downFingers_.erase(seen);
+            if (seen != downFingers_.end()) downFingers_.erase(seen);
+            else if (!TakenByUi(t.fingerId)) OnHandlePointDown(t.position, 0, TouchLag(t.time));
             OnHandlePointDown(t.position, 1, TouchLag(t.time));
         } else if (t.phase == TouchPhase::Canceled && seen != downFingers_.end()) {
             downFingers_.erase(seen);   // the system took the finger: neither a tap nor a release
         }
     }
     if (!Input::simulateTouchWithMouse) {
-        if (Input::GetMouseButtonDown(0)) OnHandlePointDown(Input::mousePosition(), 0);
-        else if (Input::GetMouseButtonUp(0)) OnHandlePointDown(Input::mousePosition(), 1);
+        if (Input::GetMouseButtonDown(0)) {
+            if (!TakenByUi(-1)) OnHandlePointDown(Input::mousePosition(), 0);
+        } else if (Input::GetMouseButtonUp(0)) OnHandlePointDown(Input::mousePosition(), 1);
     }
     // Desktop lanes: a finger at the lane's centre on the dead line. A key has no feel for where
     // the tile is, so a press that finds nothing on the line also looks at the top of the

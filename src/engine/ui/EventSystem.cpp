@@ -23,6 +23,11 @@ std::map<int, PointerState>& Pointers() {
     static std::map<int, PointerState> p;
     return p;
 }
+// This frame's presses that something took: pointer id and object. Capacity is kept.
+std::vector<std::pair<int, Handle<SceneObject>>>& FramePresses() {
+    static std::vector<std::pair<int, Handle<SceneObject>>> p;
+    return p;
+}
 
 // The first component up from `obj` that handles `kind`, and its object.
 PointerHandler* FindHandler(SceneObject* obj, unsigned kind, SceneObject** where = nullptr) {
@@ -67,6 +72,7 @@ void Press(PointerState& s, Vector2 pos) {
     FindHandler(hit, PointerHandler::Drag | PointerHandler::BeginDrag, &dragObj);
     s.press = pressObj;
     s.drag = dragObj;
+    if (pressObj) FramePresses().emplace_back(d.pointerId, pressObj);
     d.pointerPress = pressObj;
     d.pointerDrag = dragObj;
     s.down = true;
@@ -126,9 +132,19 @@ SceneObject* EventSystem::RaycastTop(Vector2 screenPoint) {
 
 void EventSystem::RaycastAll(Vector2 screenPoint, std::vector<Graphic*>& out) { UIRenderer::RaycastAll(screenPoint, out); }
 
-void EventSystem::Reset() { Pointers().clear(); }
+void EventSystem::Reset() {
+    Pointers().clear();
+    FramePresses().clear();
+}
+
+SceneObject* EventSystem::PressedThisFrame(int pointerId) {
+    for (auto& [id, obj] : FramePresses())
+        if (id == pointerId) return obj.Get();
+    return nullptr;
+}
 
 void EventSystem::Process() {
+    FramePresses().clear();
     if (!enabled) return;
     auto& pointers = Pointers();
     bool useTouch = Input::touchCount() > 0 || Application::platform() == RuntimePlatform::Android;

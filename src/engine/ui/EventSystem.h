@@ -50,6 +50,10 @@ public:
     // Every raycast target under a screen point, topmost first.
     static void RaycastAll(Vector2 screenPoint, std::vector<Graphic*>& out);
     static SceneObject* RaycastTop(Vector2 screenPoint);
+    // The object that took the press of this pointer in this frame's Process (the first one up
+    // from the hit that handles a press or a click), or null: game code reading the same touches
+    // leaves alone a touch a control took.
+    static SceneObject* PressedThisFrame(int pointerId);
     static float dragThreshold;   // pixels
     static bool enabled;
 };
