@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/Engine.h"
+#include "engine/Input.h"
 #include "engine/Scene.h"
 #include "engine/render/DrawList.h"
 #include "engine/ui/Image.h"
@@ -98,3 +99,22 @@ static void BM_Instantiate100(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Instantiate100)->Unit(benchmark::kMicrosecond);
+
+// Reading a frame's input with N fingers down, each moving: finding a finger is a table look-up,
+// so the cost per touch stays flat from a thousand fingers to ten thousand.
+static void BM_InputFrameTouches(benchmark::State& state) {
+    const int n = int(state.range(0));
+    Input::Reset();
+    for (int i = 0; i < n; ++i) Input::FeedTouch(i * 7, TouchPhase::Began, {float(i), 0});
+    Input::BeginFrame();
+    float y = 0;
+    for (auto _ : state) {
+        y += 1;
+        for (int i = 0; i < n; ++i) Input::FeedTouch(i * 7, TouchPhase::Moved, {float(i), y});
+        Input::BeginFrame();
+        benchmark::DoNotOptimize(Input::touches().data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * n);   // touches per second
+    Input::Reset();
+}
+BENCHMARK(BM_InputFrameTouches)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);

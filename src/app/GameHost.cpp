@@ -328,7 +328,8 @@ bool GameHost::Start(const HostOptions& options, std::string* error) {
     Engine::AddHook(Engine::Stage::AfterUpdate, [](float) { tween::Update(Time::deltaTime, Time::unscaledDeltaTime); });
 
     RegisterGameComponents();
-    SetLoadingScreenAtLaunch(options_.loadingScreen && options_.playSong < 0);
+    // A requested screen is pictured alone: the loading screen would cover the first layer.
+    SetLoadingScreenAtLaunch(options_.loadingScreen && options_.playSong < 0 && options_.open.empty());
     InstallPlatformStandIns();
     started_ = true;
     undo.clear();   // from here on Shutdown takes everything back
@@ -356,7 +357,7 @@ bool GameHost::Start(const HostOptions& options, std::string* error) {
     return true;
 }
 
-void GameHost::StepOnce(float dt) { Engine::Step(dt); }
+void GameHost::StepOnce(float dt, double frameRealTime) { Engine::Step(dt, frameRealTime); }
 
 float GameHost::NextHeadlessDelta() {
     double dt = kHeadlessStep;
@@ -478,13 +479,16 @@ int GameHost::Run() {
     auto last = clock::now();
     while (options_.frames < 0 || frame < options_.frames) {
         auto frameStart = clock::now();
+        // The frame's time stands for this instant: touch events and the sound device's
+        // callbacks are placed on the frame clock from it.
+        const double frameWall = Engine::realTime();
         if (!impl_->window->PumpEvents()) break;
         float dt = std::chrono::duration<float>(frameStart - last).count();
         last = frameStart;
         // A stall reaches the game at its true length (the sound device went on playing); the
         // run itself pauses on gaps over a second.
         dt = std::clamp(dt, 0.0005f, 10.0f);
-        StepOnce(dt);
+        StepOnce(dt, frameWall);
         if (++frame == 1) OpenRequestedScreens();
         StartFetchSong();
         impl_->play.Step();

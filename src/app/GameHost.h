@@ -59,7 +59,7 @@ public:
     bool SaveScreenshot(const std::string& path);
 
 private:
-    void StepOnce(float dt);
+    void StepOnce(float dt, double frameRealTime = -1);   // -1: the wall clock now
     float NextHeadlessDelta();   // 1/90 s, with the jitter and the stall asked for
     void OpenRequestedScreens();
     void StartFetchSong();

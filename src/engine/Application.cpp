@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include "engine/Log.h"
+
 namespace engine {
 namespace {
 AppConfig g_config;
@@ -30,6 +32,13 @@ bool Application::headless() { return g_config.headless; }
 
 void Application::OpenURL(const std::string& url) {
     g_urls.push_back(url);
+#if !defined(__ANDROID__)
+    // Store links ("market:") need the phone's application store; a desktop has none.
+    if (url.rfind("market:", 0) == 0) {
+        Log::Info("there is no application store on this device, not opened " + url);
+        return;
+    }
+#endif
     // SDL hands the link to the desktop or to Android's intent system; never through a shell.
     if (!g_config.headless) SDL_OpenURL(url.c_str());
 }

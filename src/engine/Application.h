@@ -42,7 +42,8 @@ public:
     static int sleepTimeout;                       // kSleepNever keeps the screen on
     static constexpr int kSleepNever = -1;
 
-    // Opens a link in the system's browser (or store). Headless, only records it.
+    // Opens a link in the system's browser (or store). Headless, only records it. Off Android a
+    // store link ("market:...") is recorded and logged, and nothing else happens.
     static void OpenURL(const std::string& url);
     static const std::vector<std::string>& OpenedURLs();
 

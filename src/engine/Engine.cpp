@@ -58,8 +58,8 @@ double Engine::realTime() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - S().start).count();
 }
 
-void Engine::Step(float dt) {
-    Time::BeginFrame(dt, realTime());
+void Engine::Step(float dt, double frameRealTime) {
+    Time::BeginFrame(dt, frameRealTime >= 0 ? frameRealTime : realTime());
     if (S().feeder) S().feeder(Time::frameCount);
     Input::BeginFrame();
     UIRenderer::LayoutCanvases();

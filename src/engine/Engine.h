@@ -26,8 +26,9 @@ public:
     static void SetRenderer(Renderer* renderer);
     static Renderer* renderer();
 
-    // Advances one frame of `deltaTime` seconds (unscaled) without drawing.
-    static void Step(float deltaTime);
+    // Advances one frame of `deltaTime` seconds (unscaled) without drawing. `frameRealTime`: the
+    // wall-clock instant (realTime) the frame's time stands for; negative: now.
+    static void Step(float deltaTime, double frameRealTime = -1);
     // Builds the frame's draw list and renders it (nothing without a renderer).
     static void Render(bool present = true);
     static const DrawList& LastDrawList();

@@ -105,7 +105,7 @@ void AudioManager::StopAudionMusic() {
 }
 
 void AudioManager::RefreshMusicSetting() {
-    bool mute = UserDataManager::Instance().Music() == 0;
+    bool mute = UserDataManager::Instance().Music() != 1;
     if (AudioSource* src = audioSource.Get()) src->SetMute(mute);
     if (AudioSource* src = bgmAudioSource.Get()) src->SetMute(mute);
 }
@@ -143,7 +143,8 @@ void AudioManager::Stop() {
 }
 
 void AudioManager::PlayAudio(const std::string& audio) {
-    if (UserDataManager::Instance().Sound() == 0) return;
+    // Only a stored 1 is on: a damaged value shows "off" on the settings screens and is obeyed so.
+    if (UserDataManager::Instance().Sound() != 1) return;
     std::shared_ptr<AudioClip> clip;
     if (auto it = clipDic.find(audio); it != clipDic.end()) clip = it->second;
     if (!clip) clip = AudioClip::LoadResource(Format("Audio/{0}", audio));

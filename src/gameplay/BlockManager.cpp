@@ -159,6 +159,12 @@ void BlockManager::OnHoldStarted(int32_t index) {
     if (std::find(holdList_.begin(), holdList_.end(), index) == holdList_.end()) holdList_.push_back(index);
 }
 
+void BlockManager::ReleaseHolds() {
+    for (int32_t index : holdList_) blockList[size_t(index)]->OnEventPointerUp();
+    holdList_.clear();
+    downFingers_.clear();
+}
+
 void BlockManager::OnHandleDone(int) {
     // The run's end is decided after the frame's tile work: once the last tile in time is gone.
 }
@@ -175,9 +181,9 @@ Vector2 BlockManager::FieldToScreen(Vector2 field) {
     return cam->WorldToScreenPoint(tiles->TransformPoint(field));
 }
 
-void BlockManager::OnHandlePointDown(Vector2 screenPos, int pointType, double lagSeconds) {
+bool BlockManager::OnHandlePointDown(Vector2 screenPos, int pointType, double lagSeconds) {
     Camera* cam = Common::UICamera();
-    if (!cam) return;
+    if (!cam) return false;
     Vector2 world = cam->ScreenToWorldPoint(screenPos);
     if (pointType == 1) {
         // Only a long tile being held ends on a release, and only over itself.
@@ -186,10 +192,10 @@ void BlockManager::OnHandlePointDown(Vector2 screenPos, int pointType, double la
             BoxCollider2D* box = tile.Collider();
             if (tile.IsHold && box && box->ContainsWorldPoint(world)) {
                 tile.OnEventPointerUp();
-                return;
+                return true;
             }
         }
-        return;
+        return false;
     }
     Physics2D::OverlapPointAll(world, hits_);
     BlockBase* lowest = nullptr;
@@ -203,7 +209,9 @@ void BlockManager::OnHandlePointDown(Vector2 screenPos, int pointType, double la
         if (tile->CheckState() != 0) continue;
         if (!lowest || tile->YValue() < lowest->YValue()) lowest = tile;
     }
-    if (lowest) lowest->OnEventPointerDown(lagSeconds);
+    if (!lowest) return false;
+    lowest->OnEventPointerDown(lagSeconds);
+    return true;
 }
 
 void BlockManager::CheckTouchs() {
@@ -212,26 +220,31 @@ void BlockManager::CheckTouchs() {
         if (t.phase == TouchPhase::Began) {
             if (seen == downFingers_.end()) downFingers_.push_back(t.fingerId);
             OnHandlePointDown(t.position, 0, TouchLag(t.time));
-        } else if (t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled) {
+        } else if (t.phase == TouchPhase::Ended) {
             // Down and up inside one frame still taps.
             if (seen == downFingers_.end()) OnHandlePointDown(t.position, 0, TouchLag(t.time));
             else downFingers_.erase(seen);
-            if (t.phase == TouchPhase::Ended) OnHandlePointDown(t.position, 1, TouchLag(t.time));
+            OnHandlePointDown(t.position, 1, TouchLag(t.time));
+        } else if (t.phase == TouchPhase::Canceled && seen != downFingers_.end()) {
+            downFingers_.erase(seen);   // the system took the finger: neither a tap nor a release
         }
     }
     if (!Input::simulateTouchWithMouse) {
         if (Input::GetMouseButtonDown(0)) OnHandlePointDown(Input::mousePosition(), 0);
         else if (Input::GetMouseButtonUp(0)) OnHandlePointDown(Input::mousePosition(), 1);
     }
-    // Desktop lanes: a finger at the lane's centre on the dead line.
+    // Desktop lanes: a finger at the lane's centre on the dead line. A key has no feel for where
+    // the tile is, so a press that finds nothing on the line also looks at the top of the
+    // "Perfect" range (half a tap tile above the line), where an early tile still is.
     for (int lane = 0; lane < 4; ++lane) {
         bool down = Input::GetKeyDown(kLaneKeys[lane]), up = Input::GetKeyUp(kLaneKeys[lane]);
         if (!down && !up) continue;
-        Vector2 field{BlockBase::LaneX(kLaneCodes[lane]), GameCtrl::Instance().DeadLineY + 2 - containerY_};
-        Vector2 screen = FieldToScreen(field);
+        float x = BlockBase::LaneX(kLaneCodes[lane]), line = GameCtrl::Instance().DeadLineY - containerY_;
+        Vector2 onLine = FieldToScreen({x, line + 2});
         double lag = TouchLag(Input::GetKeyTime(kLaneKeys[lane]));
-        if (down) OnHandlePointDown(screen, 0, lag);
-        if (up) OnHandlePointDown(screen, 1, lag);
+        if (down && !OnHandlePointDown(onLine, 0, lag))
+            OnHandlePointDown(FieldToScreen({x, line + BlockBase::TapLength / 2 - 2}), 0, lag);
+        if (up) OnHandlePointDown(onLine, 1, lag);
     }
     if (Input::GetKeyDown(Key::Space) || Input::GetKeyDown(Key::Escape)) GameLinks::PressPause();
 }

@@ -60,6 +60,8 @@ public:
     const std::vector<Judgement>& Judgements() const { return judgements_; }
     void RecordJudge(int32_t index, BlockJudge judge, double error);
     void OnHoldStarted(int32_t index);
+    // The fingers have left the field (pause, death): every hold ends as a release would.
+    void ReleaseHolds();
     // Whether every tile has been played and has left the screen.
     bool AllDone() const { return !blockList.empty() && goneCursor_ >= byTop_.size(); }
     // Tile indices ordered by lower edge (the order they reach the dead line).
@@ -70,8 +72,9 @@ public:
     float LastTop() const;
     // Screen point (pixels, lower-left origin) of a field point (container units, current frame).
     static engine::Vector2 FieldToScreen(engine::Vector2 field);
-    // A touch began (0) or ended (1) at a screen point, `lagSeconds` of run time ago.
-    void OnHandlePointDown(engine::Vector2 screenPos, int pointType, double lagSeconds = 0);
+    // A touch began (0) or ended (1) at a screen point, `lagSeconds` of run time ago; true when
+    // a tile took it.
+    bool OnHandlePointDown(engine::Vector2 screenPos, int pointType, double lagSeconds = 0);
 
 private:
     void OnHandleDone(int index);

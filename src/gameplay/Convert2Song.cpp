@@ -138,9 +138,18 @@ void Convert2Song::NextFile() {
     if (size_t(downIndex) >= fileArr.size()) done_ = true;
 }
 
-int Convert2Song::NextLane(int previous) {
-    int lane = int(random_() >> 30);   // the top two bits: 0 to 3, each equally likely
-    return lane == previous ? (previous + 1) % 4 : lane;
+int Convert2Song::NextLane(int previous, double time, const double (&freeAt)[4]) {
+    // A random lane, never the one just used. A tile is a beat tall, so a lane is taken until
+    // a beat after its tile's note (or until a long tile's end); a note goes into a lane that is
+    // free by then, so that no two tiles of one lane overlap. When none is, the one that frees first.
+    int lanes[4], free = 0;
+    for (int l = 0; l < 4; ++l)
+        if (l != previous && freeAt[l] <= time + 1e-9) lanes[free++] = l;
+    if (free > 0) return lanes[(random_() >> 8) % uint32_t(free)];
+    int best = previous == 0 ? 1 : 0;
+    for (int l = 0; l < 4; ++l)
+        if (l != previous && freeAt[l] < freeAt[best]) best = l;
+    return best;
 }
 
 std::string Convert2Song::BuildChart(const std::vector<double>& onsets, double beatPeriod) {
@@ -149,18 +158,21 @@ std::string Convert2Song::BuildChart(const std::vector<double>& onsets, double b
     const std::string tail = ",0," + F3(beatPeriod) + "\n";
     int previous = 0;
     int n = 0;
+    double freeAt[4] = {0, 0, 0, 0};
     auto record = [&](double time, int type, int lane) {
         stringBuilder += std::to_string(++n) + "," + FloatText(float(time)) + "," + std::to_string(type) + "," +
                          FloatText(posArr[lane]) + tail;
     };
     for (size_t i = 0; i < onsets.size(); ++i) {
         const double t = onsets[i];
-        const int lane = i == 0 ? 1 : NextLane(previous);
+        const int lane = i == 0 ? 1 : NextLane(previous, t, freeAt);
         if (i > 0 && i + 1 < onsets.size() && onsets[i + 1] - t >= 1.2 * beatPeriod) {
             record(t, 31, lane);
             record(onsets[i + 1], 32, lane);
+            freeAt[lane] = onsets[i + 1];
         } else {
             record(t, 11, lane);
+            freeAt[lane] = t + beatPeriod;
         }
         previous = lane;
     }

@@ -36,7 +36,8 @@ public:
     bool ConvertNext();
 
     // The chart text for onsets and a beat period (the first onset a tap in lane -1, no lane
-    // twice in a row, a long tile where the gap to the next onset is at least 1.2 beats).
+    // twice in a row nor one still holding a tile, a long tile where the gap to the next onset
+    // is at least 1.2 beats).
     std::string BuildChart(const std::vector<double>& onsets, double beatPeriod);
 
     const std::string& SongPath() const { return songPath; }
@@ -45,7 +46,7 @@ public:
 private:
     void OnAnalysisDone(const platform::AnalysisResult& result);
     void NextFile();
-    int NextLane(int previous);
+    int NextLane(int previous, double time, const double (&freeAt)[4]);
 
     platform::MusicAnalyzer* analyzer;
     std::optional<platform::AnalysisResult> analysis;

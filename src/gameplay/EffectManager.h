@@ -34,8 +34,9 @@ public:
     // Flies `flyNum` reward icons (−1: 1 to 4 at random) of the pool `poolType` (UIDiamond or
     // UIGold) from `startTransform` to the world position `tarPos`, then calls `doneCallBack`
     // after flyNum × 0.2 + 0.5 seconds. The call comes even when the screen that started the
-    // flight has gone by then, so a reward is always credited; landed icons go back under their
-    // pool's container.
+    // flight has gone by then, so a reward is always credited: `doneCallBack` must credit without
+    // needing that screen (no member of a panel that may be destroyed). Landed icons go back
+    // under their pool's container.
     void PlayDiamondEffect(engine::RectTransform* startTransform, engine::Vector3 tarPos, int flyNum,
                            CallBack doneCallBack, PoolType poolType);
 

@@ -67,7 +67,7 @@ void GameCtrl::Init() {
     link(RunLink::refreshBlockTexture,
          [](int sceneId, Color c) { BlockManager::Instance().RefreshBlockTexture(sceneId, c); });
     if (!VibrateTools::vibrateSetting)
-        VibrateTools::vibrateSetting = [] { return UserDataManager::Instance().Vibrate() != 0; };
+        VibrateTools::vibrateSetting = [] { return UserDataManager::Instance().Vibrate() == 1; };
 }
 
 void GameCtrl::MeasureDeadLine() {
@@ -209,6 +209,7 @@ void GameCtrl::GameStart() {
 
 void GameCtrl::GamePause() {
     GameState = ::GameState::GamePause;
+    BlockManager::Instance().ReleaseHolds();   // the finger went to the pause button
     AudioManager::Instance().Pause();
 }
 
@@ -227,6 +228,7 @@ void GameCtrl::GameDie() {
     Log::Info(line);
     IsDied = true;
     GameState = ::GameState::GameDie;
+    BlockManager::Instance().ReleaseHolds();
     AudioManager::Instance().Pause();
     totalTime -= DieBackTime;
     if (RectTransform* tiles = Common::BlockTrans()) {

@@ -10,6 +10,7 @@
 #include "gameplay/RunLink.h"
 #include "gameplay/SceneManager.h"
 #include "ui/AtlasManager.h"
+#include "ui/UIPanelManager.h"
 
 using namespace engine;
 
@@ -74,6 +75,7 @@ void GamePanel::OnAwaken() {
     closeBtn = Item<Button>("CloseBtn");
     yesBtn = Item<Button>("YesBtn");
     noBtn = Item<Button>("NoBtn");
+    settingBtn = Item<Button>("SettingBtn");
     songNameText = Item<Text>("SongName");
     highScoreText = Item<Text>("Highscore");
     scoreText = Item<Text>("Score");
@@ -94,6 +96,7 @@ void GamePanel::OnAwaken() {
     Bind(closeBtn, [this] { OnHandleCloseBtn(); });
     Bind(yesBtn, [this] { OnHandleYesBtn(); });
     Bind(noBtn, [this] { OnHandleNoBtn(); });
+    Bind(settingBtn, [this] { OnHandleSettingBtn(); });
 
     AddMessageListener("OnHandleProgressMessage", this, &GamePanel::OnHandleProgressMessage);
     AddMessageListener("OnHandleScore", this, &GamePanel::OnHandleScore);
@@ -124,6 +127,9 @@ void GamePanel::OnOpenPanel() {
     Show(pauseAnchorObj, false);
     SetBtnState(true);
     if (Image* bar = barImage.Get()) bar->fillAmount = 0;
+    // A pop still running from before must not write an old score over this one.
+    tween::Kill(scoreTweener);
+    scoreTweener = {};
     if (Text* score = scoreText.Get()) {
         score->text = Format("{0}", RunLink::Score());
         score->transform()->SetLocalScale({1, 1, 1});
@@ -167,6 +173,12 @@ void GamePanel::OnHandleYesBtn() {
     AudioManager::Instance().PlayAudio(kClick);
     CancelCountdown();
     RunLink::Command(RunCommand::End);
+}
+
+// The settings sheet opens over the pause menu; the run stays paused under it.
+void GamePanel::OnHandleSettingBtn() {
+    AudioManager::Instance().PlayAudio(kClick);
+    UIPanelManager::Instance().OpenPanel(PanelType::GameSettingPanel);
 }
 
 void GamePanel::OnHandleNoBtn() {

@@ -2,7 +2,7 @@
 // The HUD over the play field. Before the start: the song card (name, best score, best stars)
 // and the start button over a veil. During play: score, combo "X{0}", the judgement word of the
 // last tap, the lives as hearts, the progress bar with its star markers and the pause button.
-// Paused: the pause menu (continue, quit); continuing runs a 3-second countdown before the run
+// Paused: the pause menu (continue, quit, the settings sheet); continuing runs a 3-second countdown before the run
 // resumes. It follows the run through messages ("OnHandleProgressMessage", "OnHandleScore",
 // "OnHandleLongBlockPos", "OnHandleBloodMessage") and drives it only through its buttons.
 // Main thread only.
@@ -30,6 +30,7 @@ public:
     engine::Handle<engine::Button> closeBtn;              // "CloseBtn": continue
     engine::Handle<engine::Button> yesBtn;                // "YesBtn": quit the run
     engine::Handle<engine::Button> noBtn;                 // "NoBtn": continue
+    engine::Handle<engine::Button> settingBtn;            // "SettingBtn": the in-game settings sheet
     engine::Handle<engine::Text> songNameText;            // "SongName"
     engine::Handle<engine::Text> highScoreText;           // "Highscore"
     engine::Handle<engine::Text> scoreText;               // "Score"
@@ -68,6 +69,7 @@ public:
     void OnHandleYesBtn();
     void OnHandleNoBtn();
     void OnHandleCloseBtn();
+    void OnHandleSettingBtn();
     void OnHandleTime(float elapsed);
     void OnHandleDone();
 

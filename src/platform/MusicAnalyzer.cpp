@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
-#include <cstdio>
-#include <cstdlib>
 
 #include "engine/audio/AudioClip.h"
 
@@ -21,8 +19,11 @@ struct Candidate {
 };
 
 // One aubio detector over the whole signal, `stepFrames` at a time.
+std::vector<double> FluxOnsets(const MonoSignal& signal, const AnalyzerSettings& s, size_t stepFrames);
+
 std::vector<double> DetectOnsets(const MonoSignal& signal, const AnalyzerSettings& s, const std::string& method,
                                  size_t stepFrames) {
+    if (method == "flux") return FluxOnsets(signal, s, stepFrames);
     std::vector<double> times;
     const uint_t hop = uint_t(s.hopSize);
     aubio_onset_t* onset = new_aubio_onset(method.c_str(), uint_t(s.bufferSize), hop, uint_t(signal.rate));
@@ -48,6 +49,104 @@ std::vector<double> DetectOnsets(const MonoSignal& signal, const AnalyzerSetting
     del_fvec(out);
     del_fvec(in);
     del_aubio_onset(onset);
+    return times;
+}
+
+// Log-compressed spectral flux with a maximum filter across frequency (a vibrato or a
+// reverberant tail does not count as new energy), on log-spaced bands, peak-picked against a
+// moving average. Piano attacks stand out of it even under noise and a room's echo.
+std::vector<double> FluxOnsets(const MonoSignal& signal, const AnalyzerSettings& s, size_t stepFrames) {
+    std::vector<double> times;
+    const uint_t buf = uint_t(s.bufferSize), hop = uint_t(s.hopSize);
+    aubio_fft_t* fft = new_aubio_fft(buf);
+    if (!fft || hop == 0 || hop > buf) {
+        if (fft) del_aubio_fft(fft);
+        return times;
+    }
+    fvec_t* frame = new_fvec(buf);
+    fvec_t* spectrum = new_fvec(buf);   // real parts, then imaginary parts backwards
+    std::vector<float> window(buf), history(buf, 0.f);
+    for (uint_t i = 0; i < buf; ++i) window[i] = float(0.5 - 0.5 * std::cos(2 * kPi * i / buf));
+    const double binHz = double(signal.rate) / buf;
+    // Bands a twelfth of an octave wide from 30 Hz, each at least one bin.
+    std::vector<uint_t> edges;
+    for (double f = 30; f < signal.rate / 2.0; f *= std::pow(2.0, 1.0 / 12)) {
+        uint_t bin = uint_t(std::lround(f / binHz));
+        if (bin >= buf / 2) break;
+        if (edges.empty() || bin > edges.back()) edges.push_back(bin);
+    }
+    const size_t bands = edges.size() > 1 ? edges.size() - 1 : 0;
+    std::vector<std::vector<float>> spec;   // log band energies per frame
+    const size_t total = signal.samples.size();
+    stepFrames = std::max<size_t>(1, stepFrames / hop) * hop;
+    for (size_t begin = 0; begin < total; begin += stepFrames) {
+        size_t end = std::min(total, begin + stepFrames);
+        for (size_t pos = begin; pos < end; pos += hop) {
+            // The last `buf` samples, windowed; only the magnitudes are needed.
+            std::copy(history.begin() + hop, history.end(), history.begin());
+            for (uint_t i = 0; i < hop; ++i) history[buf - hop + i] = pos + i < total ? signal.samples[pos + i] : 0.f;
+            for (uint_t i = 0; i < buf; ++i) frame->data[i] = history[i] * window[i];
+            aubio_fft_do_complex(fft, frame, spectrum);
+            const smpl_t* c = spectrum->data;
+            std::vector<float> bandsOut(bands);
+            for (size_t b = 0; b < bands; ++b) {
+                double e = 0;
+                for (uint_t k = edges[b]; k < edges[b + 1]; ++k)
+                    e += std::sqrt(double(c[k]) * c[k] + (k > 0 ? double(c[buf - k]) * c[buf - k] : 0.0));
+                bandsOut[b] = float(std::log10(1 + s.compression * e));
+            }
+            spec.push_back(std::move(bandsOut));
+        }
+    }
+    del_fvec(spectrum);
+    del_fvec(frame);
+    del_aubio_fft(fft);
+
+    const double fps = double(signal.rate) / hop;
+    std::vector<double> odf(spec.size(), 0.0);
+    for (size_t t = 1; t < spec.size(); ++t) {
+        const auto& prev = spec[t - 1];
+        double sum = 0;
+        for (size_t b = 0; b < bands; ++b) {
+            float ref = prev[b];
+            if (b > 0) ref = std::max(ref, prev[b - 1]);
+            if (b + 1 < bands) ref = std::max(ref, prev[b + 1]);
+            sum += std::max(0.f, spec[t][b] - ref);
+        }
+        odf[t] = sum;
+    }
+    // A peak: the largest within 30 ms either side, above the mean of the moments before by
+    // `threshold` times the mean of the whole song, and 30 ms after the last one.
+    double songMean = 0;
+    for (double v : odf) songMean += v;
+    songMean /= std::max<size_t>(1, odf.size());
+    std::vector<double> prefix(odf.size() + 1, 0.0);
+    for (size_t t = 0; t < odf.size(); ++t) prefix[t + 1] = prefix[t] + odf[t];
+    const long maxW = std::max(1L, long(std::lround(s.peakWindow * fps))), avgW = std::max(1L, long(std::lround(s.averageWindow * fps)));
+    const double latency = (double(buf) - double(hop)) / 2 / signal.rate;   // a frame reports its centre
+    double last = -1;
+    for (long t = 0; t < long(odf.size()); ++t) {
+        bool peak = true;
+        for (long k = std::max(0L, t - maxW); k <= std::min(long(odf.size()) - 1, t + maxW) && peak; ++k)
+            if (odf[size_t(k)] > odf[size_t(t)]) peak = false;
+        if (!peak || odf[size_t(t)] <= 0) continue;
+        double avg = 0;
+        long n = 0;
+        for (long k = std::max(0L, t - avgW); k < t; ++k, ++n) avg += odf[size_t(k)];
+        avg = n ? avg / double(n) : 0;
+        double level = songMean;
+        if (s.localLevel > 0) {
+            // The music's own level around this instant: soft passages keep their soft notes.
+            long a = std::max(0L, t - long(s.localLevel * fps));
+            long b = std::min(long(odf.size()), t + long(s.localLevel * fps));
+            level = std::max((prefix[size_t(b)] - prefix[size_t(a)]) / double(std::max(1L, b - a)), 0.1 * songMean);
+        }
+        if (odf[size_t(t)] < avg + s.threshold * level) continue;
+        double time = double(t) * hop / signal.rate - latency;
+        if (last >= 0 && time - last < s.minGap) continue;
+        times.push_back(std::max(0.0, time));
+        last = time;
+    }
     return times;
 }
 
@@ -90,7 +189,8 @@ double AubioTempo(const MonoSignal& full, const AnalyzerSettings& s) {
 // Energy of the pre-emphasised signal (attacks stand out over ringing bass), summed for windows.
 class EnergyRise {
 public:
-    explicit EnergyRise(const MonoSignal& signal) : rate_(signal.rate), sums_(signal.samples.size() + 1, 0.0) {
+    EnergyRise(const MonoSignal& signal, double window)
+        : rate_(signal.rate), window_(std::max(16L, long(signal.rate * window))), sums_(signal.samples.size() + 1, 0.0) {
         float prev = 0;
         for (size_t i = 0; i < signal.samples.size(); ++i) {
             double d = double(signal.samples[i]) - 0.95 * double(prev);
@@ -99,34 +199,56 @@ public:
         }
     }
 
-    // The instant between `from` and `to` (seconds) where the energy just after it most exceeds
-    // the energy just before it.
-    double Refine(double from, double to, double* riseDb = nullptr) const {
+    // Mean power over [a, b) in samples.
+    double Power(long a, long b) const {
         const long n = long(sums_.size()) - 1;
-        const long w = std::max(32L, long(rate_ * 0.004));
+        a = std::clamp(a, 0L, n);
+        b = std::clamp(b, 0L, n);
+        return b > a ? (sums_[size_t(b)] - sums_[size_t(a)]) / double(b - a) : 0;
+    }
+    double MeanPower() const { return Power(0, long(sums_.size()) - 1); }
+
+    struct Rise {
+        double time;
+        double db;       // how much louder just after than just before
+        double power;    // mean power just after
+    };
+
+    // The instant between `from` and `to` (seconds) where the energy just after it most exceeds
+    // the energy just before it, moved back to where that rise begins (a piano's attack takes a
+    // few milliseconds to build).
+    Rise Find(double from, double to, double walkBack) const {
+        const long n = long(sums_.size()) - 1;
+        const long w = window_;
         long a = std::max(w, long(from * rate_)), b = std::min(n - w, long(to * rate_));
-        if (a >= b) {
-            if (riseDb) *riseDb = 0;
-            return std::clamp(0.5 * (from + to), 0.0, double(n) / rate_);
-        }
+        if (a >= b) return {std::clamp(0.5 * (from + to), 0.0, double(n) / rate_), 0, 0};
         const long step = std::max(1L, long(rate_ / 4000));   // a quarter of a millisecond
         double best = -1e300;
-        long bestAt = a;
+        long at = a;
         for (long i = a; i <= b; i += step) {
-            double before = sums_[size_t(i)] - sums_[size_t(i - w)];
-            double after = sums_[size_t(i + w)] - sums_[size_t(i)];
-            double rise = std::log10(after + 1e-9) - std::log10(before + 1e-9);
+            double rise = std::log10(Power(i, i + w) + 1e-12) - std::log10(Power(i - w, i) + 1e-12);
             if (rise > best) {
                 best = rise;
-                bestAt = i;
+                at = i;
             }
         }
-        if (riseDb) *riseDb = 10 * best;
-        return double(bestAt) / rate_;
+        Rise r{double(at) / rate_, 10 * best, Power(at, at + w)};
+        if (walkBack > 0) {
+            // Back, a quarter millisecond at a time, while a millisecond there is still above the
+            // level before the rise by the given share of the rise.
+            const double before = Power(at - w, at), after = r.power;
+            const double floor = before + walkBack * (after - before);
+            const long ms = std::max(1L, long(rate_ / 1000));
+            long i = at;
+            while (i - step > at - w && Power(i - step, i - step + ms) > floor) i -= step;
+            r.time = double(i) / rate_;
+        }
+        return r;
     }
 
 private:
     int rate_;
+    long window_;
     std::vector<double> sums_;
 };
 
@@ -148,7 +270,8 @@ MonoSignal MixToMono(const engine::AudioClip& clip) {
     return m;
 }
 
-double TempoFromOnsets(const std::vector<double>& onsets, double minBpm, double maxBpm, double guessBpm) {
+double TempoFromOnsets(const std::vector<double>& onsets, double minBpm, double maxBpm, double guessBpm,
+                       const std::vector<double>& weights) {
     if (onsets.size() < 8 || !(minBpm > 0) || !(maxBpm > minBpm)) return 0;
     // How well the onsets sit on a grid of period p: the length of the mean of their phases.
     auto fit = [&](double p) {
@@ -180,17 +303,39 @@ double TempoFromOnsets(const std::vector<double>& onsets, double minBpm, double 
         break;
     }
     if (tatum == 0) return 0;
-    // The beat is one, two, four or eight of those steps. Which one the beat tracker heard
-    // decides; without a near match, the one nearest a moderate 120.
+    // Steps go in twos or, in music of triplets, in threes: louder notes (the beat's) sit on
+    // every second step or on every third.
+    const bool weighted = weights.size() == onsets.size();
+    auto loudFit = [&](double p) {
+        std::complex<double> sum = 0;
+        double total = 0;
+        for (size_t i = 0; i < onsets.size(); ++i) {
+            double w = weighted ? weights[i] : 1.0;
+            sum += w * std::polar(1.0, 2 * kPi * onsets[i] / p);
+            total += w;
+        }
+        return total > 0 ? std::abs(sum) / total : 0.0;
+    };
+    bool threes = weighted && loudFit(3 * 60.0 / tatum) > 2.5 * loudFit(2 * 60.0 / tatum);
+    // The beat is one, two, four or eight of those steps (three or six in threes). Which one
+    // the beat tracker heard decides; without a near match, the one nearest a moderate 120.
     std::vector<double> beats;
-    for (int k : {1, 2, 4, 8})
-        if (tatum / k >= minBpm && tatum / k <= maxBpm) beats.push_back(tatum / k);
+    auto levels = [&](std::initializer_list<int> ks) {
+        beats.clear();
+        for (int k : ks)
+            if (tatum / k >= minBpm && tatum / k <= maxBpm) beats.push_back(tatum / k);
+    };
+    if (threes) levels({3, 6});
+    if (beats.empty()) {
+        threes = false;   // threes too slow to be a beat: those are bars of three beats
+        levels({1, 2, 4, 8});
+    }
     if (beats.empty()) return 0;
     auto distance = [](double a, double b) { return std::fabs(std::log2(a / b)); };
     double best = beats.front();
     for (double b : beats)
         if (distance(b, 120) < distance(best, 120)) best = b;
-    if (guessBpm > 0)
+    if (guessBpm > 0 && !threes)
         for (double b : beats)
             if (distance(b, guessBpm) < std::log2(1.06)) best = b;
     return best;
@@ -240,25 +385,30 @@ AnalysisResult MusicAnalyzer::Analyze(const MonoSignal& signal, int initialLengt
     for (double t : raw)
         if (merged.empty() || t - merged.back() >= s.minGap) merged.push_back(t);
 
+    std::vector<double> weights;
     if (s.refine && !merged.empty()) {
-        EnergyRise rise(signal);
-        std::vector<double> refined(merged.size());
+        EnergyRise rise(signal, s.riseWindow);
+        const double songPower = rise.MeanPower();
+        std::vector<std::pair<double, double>> refined;   // (time, loudness just after)
         for (size_t i = 0; i < merged.size(); ++i) {
             // Look back further than forward: detectors report an attack a little late. Never
             // cross half-way to a neighbour, whose rise belongs to it.
             double from = merged[i] - 0.03, to = merged[i] + 0.015;
             if (i > 0) from = std::max(from, 0.5 * (merged[i - 1] + merged[i]));
             if (i + 1 < merged.size()) to = std::min(to, 0.5 * (merged[i] + merged[i + 1]));
-            double db = 0;
-            refined[i] = rise.Refine(std::max(0.0, from), to, &db);
-            if (std::getenv("ANALYZER_VERBOSE")) std::fprintf(stderr, "rise %.3f %.2f\n", refined[i], db);
-            if (db < s.minRiseDb) refined[i] = -1;
+            auto r = rise.Find(std::max(0.0, from), to, s.walkBack);
+            double level = 10 * std::log10((r.power + 1e-12) / (songPower + 1e-12));
+            // Flickers far below the music (a fading tail, noise between pieces) are no notes.
+            if (r.db < s.minRiseDb || level < s.gateDb) continue;
+            refined.emplace_back(r.time, r.power);
         }
         std::sort(refined.begin(), refined.end());
         merged.clear();
-        for (double t : refined)
-            if (t >= 0)
-            if (merged.empty() || t - merged.back() >= s.minGap) merged.push_back(t);
+        for (const auto& [t, power] : refined)
+            if (merged.empty() || t - merged.back() >= s.minGap) {
+                merged.push_back(t);
+                weights.push_back(std::sqrt(power));
+            }
     }
     result.onsets = std::move(merged);
 
@@ -267,7 +417,7 @@ AnalysisResult MusicAnalyzer::Analyze(const MonoSignal& signal, int initialLengt
         bpm = AubioTempo(signal, s);
     } else {
         // The beat tracker tells which grid is the beat; the onsets tell its exact period.
-        bpm = TempoFromOnsets(result.onsets, s.minBpm, s.maxBpm, AubioTempo(signal, s));
+        bpm = TempoFromOnsets(result.onsets, s.minBpm, s.maxBpm, AubioTempo(signal, s), weights);
     }
     if (std::isfinite(bpm) && bpm > 0 && !result.onsets.empty()) {
         // A beat grid through the first onset, one beat per period to the end.

@@ -27,19 +27,27 @@ struct AnalysisResult {
     double length = 0;              // seconds of audio analysed
 };
 
+// The chosen settings are those that scored best against the songs' own scores (chartcheck).
 struct AnalyzerSettings {
-    // Onset detectors, by aubio name; several are combined (an onset any of them finds counts,
-    // those closer than minGap are one).
-    std::vector<std::string> methods{"specdiff"};
-    int bufferSize = 1024;
-    int hopSize = 256;
-    double threshold = 0.2;
-    double silenceDb = -60;
-    bool whitening = false;         // aubio's adaptive spectral whitening
-    double compression = 0;         // log compression of the spectrum (0: none)
-    double minGap = 0.05;           // seconds: attacks closer than this are one onset (a chord)
+    // Onset detectors: "flux" (our log-band spectral flux on aubio's phase vocoder) or aubio's
+    // own by name ("specdiff", "complex", "hfc", ...). Several are combined: an onset any of them
+    // finds counts, and those closer than minGap are one.
+    std::vector<std::string> methods{"flux"};
+    int bufferSize = 2048;          // frames at 44.1 kHz (the detectors listen at half that rate)
+    int hopSize = 220;              // about 5 ms
+    double threshold = 1.35;        // flux: times the local level a peak must rise by; aubio: its own
+    double silenceDb = -60;         // aubio detectors
+    bool whitening = false;         // aubio detectors: adaptive spectral whitening
+    double compression = 1;         // log compression of the spectrum, log(1 + c x) (0: none)
+    double peakWindow = 0.03;       // flux: a peak is the largest within this many seconds either side
+    double averageWindow = 0.1;     // flux: seconds before a peak whose mean it must rise above
+    double localLevel = 2;          // flux: seconds either side for that level (0: the whole song's)
+    double minGap = 0.08;           // seconds: attacks closer than this are one onset (a chord)
+    bool refine = true;             // move each onset to the start of its energy rise
+    double riseWindow = 0.004;      // seconds either side when looking for the energy rise
+    double walkBack = 0;            // then back while above this share of the rise (0: no)
     double minRiseDb = 0;           // an onset whose energy rises less than this is none
-    bool refine = true;             // move each onset back to the start of its energy rise
+    double gateDb = -21;            // nor one this far below the song's mean level
     std::string tempo = "onsets";   // "onsets" (grid fit of the onsets) or "aubio" (beat tracker)
     double minBpm = 60, maxBpm = 200;
 };
@@ -51,9 +59,12 @@ struct MonoSignal {
 };
 MonoSignal MixToMono(const engine::AudioClip& clip);
 
-// The tempo (beats per minute) whose beat grid the onsets fit best, between minBpm and maxBpm,
-// within 5 % of `guessBpm` when one is given; 0 when there are too few onsets to tell.
-double TempoFromOnsets(const std::vector<double>& onsets, double minBpm, double maxBpm, double guessBpm = 0);
+// The tempo (beats per minute) of the onsets' grid, between minBpm and maxBpm: the finest step
+// that holds them, counted in twos, or in threes when the louder notes (`weights`, one per
+// onset, optional) fall on every third step; the level near `guessBpm` (a beat tracker's) when
+// one is, else the one nearest 120. 0 when there are too few onsets to tell.
+double TempoFromOnsets(const std::vector<double>& onsets, double minBpm, double maxBpm, double guessBpm = 0,
+                       const std::vector<double>& weights = {});
 
 class MusicAnalyzer {
 public:

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "app/GameHost.h"
@@ -58,9 +59,21 @@ void WriteSilentSong(const std::string& dataDir, int id, double seconds) {
     f.write(zeros.data(), std::streamsize(zeros.size()));
 }
 
+// When the committed chart of a song ends, in seconds (its last record's time).
+double ChartEnd(int id) {
+    std::ifstream in(std::string(VELMORA_SOURCE_DIR) + "/content/charts/" + std::to_string(id) + ".csv");
+    std::string line, last;
+    while (std::getline(in, line))
+        if (!line.empty()) last = line;
+    auto a = last.find(','), b = last.find(',', a + 1);
+    return a == std::string::npos || b == std::string::npos ? 0 : std::stod(last.substr(a + 1, b - a - 1));
+}
+
 TEST(PlayFlagTest, TheProgramPlaysASongToItsEndWithTheBot) {
     auto dir = std::filesystem::temp_directory_path() / ("velmora-play-" + std::to_string(std::random_device()()));
-    WriteSilentSong(dir.string(), 1003, 80);   // its committed chart ends at 76 s
+    const double end = ChartEnd(1003);
+    ASSERT_GT(end, 10);
+    WriteSilentSong(dir.string(), 1003, end + 4);
     engine::LogCapture log;
     {
         GameHost host;
@@ -68,7 +81,7 @@ TEST(PlayFlagTest, TheProgramPlaysASongToItsEndWithTheBot) {
         o.headless = true;
         o.dataDir = dir.string();
         o.assetsDir = TestHost::BuildDir() + "/assets";
-        o.frames = 90 * 82;
+        o.frames = int(90 * (end + 6));
         o.playSong = 1003;
         o.autoplay = true;
         std::string error;

@@ -10,6 +10,7 @@
 #include "data/SongConfigScriptObject.h"
 #include "DataFixture.h"
 #include "engine/Log.h"
+#include "engine/audio/AudioClip.h"
 
 using BuiltContentTest = DataFixture;
 
@@ -154,4 +155,38 @@ TEST_F(BuiltContentTest, BuiltTablesAndChartSetReadBack) {
     engine::LogCapture log;
     ASSERT_NE(SongConfigScriptObject::Instance().GetSongConfigArr(1045), nullptr);
     EXPECT_EQ(log.Count(engine::LogType::Error), 0) << log.Dump();
+}
+
+// Every song of the table has its built audio, and its chart fits it: notes from the first
+// second to the ring-out, none after the audio ends.
+TEST_F(BuiltContentTest, EverySongHasAudioThatItsChartFits) {
+    if (!engine::FileExists(kBuiltAssets + "/StreamingAssets/Configs/song.bytes"))
+        GTEST_SKIP() << "the content of this build tree is not built";
+    auto songs = Source<SongConfigure>("song");
+    std::vector<int32_t> ids;
+    for (const auto& [id, s] : songs) ids.push_back(id);
+    std::vector<std::string> errors;
+    auto text = content::BuildChartSet(kCharts, ids, &errors);
+    ASSERT_TRUE(text) << ::testing::PrintToString(errors);
+    std::string error;
+    auto set = SongConfigScriptObject::FromText(*text, &error);
+    ASSERT_TRUE(set) << error;
+    set->InitSongConfigDic();
+    for (const auto& [id, s] : songs) {
+        SCOPED_TRACE(id);
+        const std::string path = s.inLocal == 1
+            ? kBuiltAssets + "/StreamingAssets/Song/" + std::to_string(id) + ".mp3"
+            : std::string(VELMORA_BUILD_DIR) + "/server/songs/" + std::to_string(id) + ".mp3";
+        auto bytes = engine::ReadFile(path);
+        ASSERT_TRUE(bytes) << path;
+        auto clip = engine::AudioClip::Decode(*bytes, std::to_string(id), &error);
+        ASSERT_TRUE(clip) << error;
+        EXPECT_GE(clip->length(), 50.f);
+        EXPECT_LE(clip->length(), 160.f);
+        auto* chart = set->GetSongConfigArr(id);
+        ASSERT_NE(chart, nullptr);
+        EXPECT_GT(chart->front().time, 0.2f);                  // after the lead-in
+        EXPECT_LE(chart->back().time, clip->length() - 0.5f);   // the last tile is heard
+        EXPECT_GE(chart->back().time, clip->length() - 8.f);    // and the chart runs to the song's end
+    }
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "core/MessageManager.h"
+#include "data/UserDataManager.h"
 #include "engine/ui/Image.h"
+#include "platform/Vibrator.h"
 #include "gameplay/GameplayTestSupport.h"
 
 using namespace playtest;
@@ -127,6 +129,29 @@ TEST_F(BlockBaseTest, ALongTileIsTakenOnceAndOnlyAHeldOneEndsOnRelease) {
     tile(0).OnEventPointerUp();
     EXPECT_EQ(tile(0).CheckState(), 2);
     EXPECT_FALSE(tile(0).IsHold);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BlockBaseTest, OnAPhoneATapVibratesWhenThePlayerWantsIt) {
+    auto& device = platform::PlayerActivity::DeviceVibrator();
+    ASSERT_TRUE(blocks().LoadConfig({Note(1, 11, 1), Note(2, 11, 1), Note(3, 11, 1)}, 1));
+    auto tapOn = [&](int i) {
+        device.calls.clear();
+        PlaceAt(i, 0);
+        tile(i).OnEventPointerDown();
+        return device.calls;
+    };
+    EXPECT_TRUE(tapOn(0).empty()) << "the desktop has no vibrator";
+    engine::Application::SetPlatform(engine::RuntimePlatform::Android);
+    auto calls = tapOn(1);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].milliseconds, 20);
+    UserDataManager::Instance().UpdateVibrate(0);
+    EXPECT_TRUE(tapOn(2).empty()) << "switched off in the settings";
+    engine::Application::SetPlatform(engine::RuntimePlatform::LinuxPlayer);
 }
 
 }  // namespace

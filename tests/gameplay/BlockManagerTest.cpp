@@ -134,6 +134,19 @@ TEST_F(BlockManagerTest, ReleasingOverAHeldTileEndsItsHold) {
     EXPECT_EQ(tile(0).CheckState(), 2);
 }
 
+TEST_F(BlockManagerTest, PausingEndsAHoldAsLiftingTheFingerWould) {
+    RunField({Note(1, 31, 1), Note(4, 32, 1), Note(6, 11, -2)});
+    ASSERT_TRUE(StepUntilD(0, 0));
+    Down(OnTile(0));
+    host->Step(5);
+    ASSERT_TRUE(tile(0).IsHold);
+    ctrl().OnHandleGameState(GameState::GamePause);
+    ctrl().OnHandleGameState(GameState::GameResume);
+    host->Step(5);
+    EXPECT_FALSE(tile(0).IsHold);
+    EXPECT_EQ(tile(0).CheckState(), 2);
+}
+
 TEST_F(BlockManagerTest, UnderAFingerTheLowestUntouchedTileTakesTheTap) {
     // Two tiles in one lane back to back: the upper one's tap area reaches into the lower one.
     RunField({Note(1, 11, 1), Note(1.5f, 11, 1), Note(2, 11, 1)});
@@ -163,6 +176,15 @@ TEST_F(BlockManagerTest, LaneKeysPressAFingerOnTheDeadLine) {
     engine::Input::FeedKey(engine::Key::K, true);
     host->Step(1);
     EXPECT_EQ(tile(1).CheckState(), 1);
+    EXPECT_EQ(blocks().Judgements().at(0).judge, BlockJudge::Perfect);
+}
+
+TEST_F(BlockManagerTest, AnEarlyLaneKeyStillTakesItsTile) {
+    RunField({Note(1, 11, -1)});
+    ASSERT_TRUE(StepUntilD(0, 200));   // still wholly above the line
+    engine::Input::FeedKey(engine::Key::F, true);
+    host->Step(1);
+    EXPECT_EQ(tile(0).CheckState(), 1);
     EXPECT_EQ(blocks().Judgements().at(0).judge, BlockJudge::Perfect);
 }
 

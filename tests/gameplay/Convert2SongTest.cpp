@@ -125,23 +125,29 @@ TEST_F(Convert2SongTest, ChartTextIsExactWhateverTheNumbers) {
     EXPECT_EQ(again.BuildChart({0.1, 1.2345678, 12.000001, 12.5}, 60.0 / 97), text);
 }
 
-TEST_F(Convert2SongTest, LanesNeverRepeatAndTheFirstOnsetIsNeverALongStart) {
+TEST_F(Convert2SongTest, LanesNeverRepeatNorOverlapAndTheFirstOnsetIsNeverALongStart) {
     std::vector<double> onsets{0.0};   // a long gap follows the first onset
-    for (int i = 0; i < 400; ++i) onsets.push_back(10.0 + i * (i % 7 == 0 ? 1.0 : 0.25));
+    for (int i = 0; i < 400; ++i) onsets.push_back(onsets.back() + (i == 0 ? 10.0 : i % 7 == 0 ? 1.0 : 0.25));
     Convert2Song tool(analyzer, in, out, 3u);
     auto rows = Records(tool.BuildChart(onsets, 0.5));
     ASSERT_GT(rows.size(), 400u);
     EXPECT_EQ(rows[0].type, 11);
     EXPECT_EQ(rows[0].posx, "-1");
     std::map<std::string, int> used;
+    std::map<std::string, double> freeAt;   // a tap tile is a beat (0.5 s) tall
     std::string previous;
     for (size_t i = 0; i < rows.size(); ++i) {
         ++used[rows[i].posx];
+        const double t = std::stod(rows[i].time);
         if (rows[i].type == 32) {
             EXPECT_EQ(rows[i].posx, rows[i - 1].posx);   // a long end sits in its start's lane
+            freeAt[rows[i].posx] = t;
             continue;
         }
         EXPECT_NE(rows[i].posx, previous) << "record " << rows[i].id;
+        // Notes a quarter beat or more apart always find a lane whose tile has gone.
+        EXPECT_GE(t, freeAt[rows[i].posx] - 1e-6) << "record " << rows[i].id << " overlaps in lane " << rows[i].posx;
+        if (rows[i].type == 11) freeAt[rows[i].posx] = t + 0.5;
         previous = rows[i].posx;
     }
     EXPECT_EQ(used.size(), 4u);

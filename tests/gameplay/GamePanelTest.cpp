@@ -5,6 +5,7 @@
 
 #include "core/Common.h"
 #include "core/MessageManager.h"
+#include "data/UserDataManager.h"
 #include "engine/Resources.h"
 #include "engine/Texture.h"
 #include "engine/ui/Image.h"
@@ -90,6 +91,16 @@ TEST_F(GamePanelTest, OpensOnTheSongCardAndTheStartButtonShowsThePlayView) {
     EXPECT_FALSE(Shown(hud->greatImage));
     EXPECT_FALSE(Shown(hud->comboText));
     EXPECT_EQ(hud->scoreText->text, "0");
+
+    // A song played before: its best on the card, stars lit from the left.
+    UserDataManager::Instance().AddSong(1045, 2, 417);
+    UIPanelManager::Instance().OpenPanel(PanelType::GamePanel);
+    EXPECT_EQ(hud->highScoreText->text, "历史最高分:417");
+    EXPECT_EQ(hud->songStarArr[0]->sprite, Art("G002_Star_001b"));
+    EXPECT_EQ(hud->songStarArr[1]->sprite, Art("G002_Star_001b"));
+    EXPECT_EQ(hud->songStarArr[2]->sprite, Art("G002_Star_001a"));
+    EXPECT_LT(hud->songStarArr[0]->transform()->anchoredPosition().x, hud->songStarArr[2]->transform()->anchoredPosition().x);
+    EXPECT_TRUE(Shown(hud->startBtn));   // back on the pre-start view, as after a revive
 }
 
 TEST_F(GamePanelTest, EachJudgementShowsItsWordComboAndScore) {
@@ -309,4 +320,30 @@ TEST_F(GamePanelRunTest, TapsMissesStarsAndPauseOfARunShowOnTheHud) {
     EXPECT_EQ(ctrl().GameState, GameState::GamePause);   // still counting down
     host->Step(kFps + 5);
     EXPECT_EQ(ctrl().GameState, GameState::GameRunning);
+}
+
+TEST_F(GamePanelRunTest, ARevivedRunWaitsOnTheSongCardWithItsLivesBack) {
+    using playtest::Note;
+    ASSERT_TRUE(Ready(playtest::kSong, {Note(1, 11, 1), Note(1.5f, 11, 1), Note(2, 11, 1), Note(2.5f, 11, 1),
+                                        Note(6, 11, -1)}));
+    GamePanel* hud = Hud();
+    ASSERT_NE(hud, nullptr);
+    ASSERT_TRUE(host->TapObject("StartBtn"));
+    ASSERT_TRUE(host->RunUntil([&] { return ctrl().GameState == GameState::GameDie; }, 900, "the fourth miss"));
+    host->Step(60);
+    for (auto& heart : hud->heartArr) EXPECT_EQ(heart->sprite->name, "G002_Heart_001a");
+
+    ctrl().FullBlood();   // a revive by advert
+    ctrl().OnHandleGameState(GameState::GameRevive);
+    EXPECT_TRUE(hud->startBtn->gameObject()->activeInHierarchy());
+    EXPECT_TRUE(hud->songBGTrans->gameObject()->activeInHierarchy());
+    EXPECT_FALSE(hud->gameObj->activeInHierarchy());
+    for (auto& heart : hud->heartArr) {
+        EXPECT_EQ(heart->sprite->name, "G002_Heart_001b");
+        EXPECT_FLOAT_EQ(heart->color.a, 1);
+    }
+    ASSERT_TRUE(host->TapObject("StartBtn"));
+    host->Step(2);
+    EXPECT_EQ(ctrl().GameState, GameState::GameRunning);
+    EXPECT_TRUE(hud->gameObj->activeInHierarchy());
 }

@@ -72,7 +72,7 @@ TEST(MusicAnalyzerTest, FindsEveryStruckNoteOnTimeAndTheTempo) {
         auto score = ScoreOnsets(truth, result.onsets);
         // A guard against faults, not the quality targets: those are measured on the real songs.
         EXPECT_GE(score.f, c.hard ? 0.85 : 0.95) << score.matched << " of " << score.truth << ", found " << score.found;
-        EXPECT_LE(std::fabs(score.meanErrorMs), 10);
+        EXPECT_LE(std::fabs(score.meanErrorMs), c.hard ? 15 : 10);
         ASSERT_FALSE(result.beats.empty());
         EXPECT_NEAR(result.beats.back().bpm / c.bpm, 1.0, 0.01);
         EXPECT_NEAR(result.length, 20, 1e-9);

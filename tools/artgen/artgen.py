@@ -361,6 +361,8 @@ def game_panel_atlas():
     write(F, "G_Btn_Pause", round_button(104, "#5a66c8", "#2a2f7a", "#b0b8ff", pause, "The pause button."))
     cross = ('  <path d="M 34 34 L 70 70 M 70 34 L 34 70" stroke="#ffffff" stroke-width="12" stroke-linecap="round"/>\n')
     write(F, "G_Btn_Close", round_button(104, "#ff7a8a", "#c8264a", "#ffd0d8", cross, "A round close button."))
+    write(F, "G_Btn_Setting", round_button(104, "#5a66c8", "#2a2f7a", "#b0b8ff", icon_glyph("setting", 52, 52, 60, "#ffffff"),
+                                           "The pause menu's settings button."))
     write(F, "G_Btn_001a", pill(360, 132, "#ffd866", "#ff8a1f", "#fff2c0", "A primary button (label drawn by text), sliced."))
     write(F, "G_Btn_001b", pill(360, 132, "#6fd3ff", "#2a6cf0", "#d0f0ff", "A secondary button (label drawn by text), sliced."))
     write(F, "G_Btn_001c", pill(360, 132, "#6a6f94", "#3a3e5e", "#b8bcd8", "A quiet button (label drawn by text), sliced."))

@@ -2,9 +2,13 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "engine/Application.h"
+#include "engine/Engine.h"
+#include "engine/Time.h"
 #include "engine/Input.h"
 #include "engine/Texture.h"
 #include "engine/render/Backends.h"
@@ -110,5 +114,31 @@ TEST(Window, PumpsEventsIntoInputAndKeepsTheFrame) {
 
     win.reset();
     Input::Reset();
+    Application::SetScreenSize(oldW, oldH);
+}
+
+// A touch carries the instant SDL stamped on its event, placed on the frame clock: here it came
+// at least 20 ms before the frame began, so it is at least that much before the frame's time.
+TEST(Window, TouchesCarryTheInstantOfTheirEvent) {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    const int oldW = Application::screenWidth(), oldH = Application::screenHeight();
+    Input::Reset();
+    Time::Reset();
+    auto win = Window::Open(90, 160, "Velmora test");
+    ASSERT_NE(win, nullptr);
+    PushFinger(SDL_FINGERDOWN, 3, 1, 0.5f, 0.5f);
+    PushKey(SDL_KEYDOWN, SDLK_d);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(win->PumpEvents());
+    Time::BeginFrame(1.0f, Engine::realTime());   // a long frame, so nothing is clamped
+    Input::BeginFrame();
+    ASSERT_EQ(Input::touchCount(), 1);
+    const double t = Input::GetTouch(0).time;
+    EXPECT_LE(t, Time::time - 0.018);   // 20 ms, less SDL's millisecond ticks
+    EXPECT_GE(t, Time::time - 0.5);
+    EXPECT_LE(Input::GetKeyTime(Key::D), Time::time - 0.018);
+    win.reset();
+    Input::Reset();
+    Time::Reset();
     Application::SetScreenSize(oldW, oldH);
 }
