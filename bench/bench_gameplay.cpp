@@ -4,11 +4,14 @@
 #include <vector>
 
 #include "core/Common.h"
+#include "core/Timer.h"
+#include "engine/Input.h"
 #include "engine/RectTransform.h"
 #include "engine/Time.h"
 #include "engine/ui/UIRenderer.h"
 #include "gameplay/BlockManager.h"
 #include "gameplay/GameCtrl.h"
+#include "platform/tween/Tween.h"
 #include "support_bench/BenchHost.h"
 
 using namespace engine;
@@ -83,6 +86,40 @@ static void BM_RunFrame(benchmark::State& state) {
     state.counters["allocs_per_frame"] = frames ? double(allocs) / double(frames) : 0;
 }
 BENCHMARK(BM_RunFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// The same with a player's touches: ten a second, on the dead line in the lanes in turn (most
+// land on a tile: judgement, fade, hit burst), and the tweens and timers those start. Per frame
+// on average.
+static void BM_RunFrameTouch(benchmark::State& state) {
+    FieldBench bench(int(state.range(0)));
+    Time::deltaTime = 1.0f / 90;
+    for (int i = 0; i < 200; ++i) bench.Frame();
+    int frame = 0, touch = 0;
+    for (auto _ : state) {
+        if (GameCtrl::Instance().GameState != GameState::GameRunning) {
+            state.PauseTiming();
+            bench.Load();
+            state.ResumeTiming();
+        }
+        if (++frame % 9 == 0) {
+            state.PauseTiming();
+            const float lanes[4] = {-2, -1, 1, 2};
+            float y = GameCtrl::Instance().DeadLineY + 2 - BlockManager::Instance().ContainerY();
+            Vector2 p = BlockManager::FieldToScreen({BlockBase::LaneX(lanes[touch % 4]), y});
+            Input::FeedTouch(touch % 8, TouchPhase::Began, p);
+            Input::FeedTouch((touch + 7) % 8, TouchPhase::Ended, p);
+            Input::BeginFrame();
+            ++touch;
+            state.ResumeTiming();
+        }
+        bench.Frame();
+        // The hits' fades and bursts run out as they do in the game.
+        tween::Update(Time::deltaTime, Time::deltaTime);
+        TimerManager::Instance().OnUpdate();
+    }
+    state.counters["tiles"] = double(state.range(0));
+}
+BENCHMARK(BM_RunFrameTouch)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 static void BM_RunFrameDrawList(benchmark::State& state) {
     FieldBench bench(int(state.range(0)));

@@ -461,16 +461,26 @@ int GameHost::Run() {
                                       std::to_string(frame) + " frames");
         return fetchState_ == 0 ? 0 : 1;
     };
+    // Requested screens open once the content tables have arrived (the song lists are built from
+    // them), as the loading screen would; a table that never comes does not hold them back long.
+    bool opened = false;
+    auto openScreens = [&]() {
+        if (opened || !(ConfigData::Instance().Loaded() || frame >= 450)) return;
+        opened = true;
+        OpenRequestedScreens();
+    };
     if (options_.headless) {
         while (options_.frames < 0 || frame < options_.frames) {
             StepOnce(NextHeadlessDelta());
-            if (++frame == 1) OpenRequestedScreens();
+            ++frame;
+            openScreens();
             StartFetchSong();
             impl_->play.Step();
             ShowRequestedAdvert();
             if (Input::quitRequested()) break;
             // A download takes wall time: frames keep real time while it is on the way.
-            if (fetchPending_ || impl_->play.Waiting()) std::this_thread::sleep_for(std::chrono::duration<double>(kHeadlessStep));
+            bool screensWaiting = !opened && !options_.open.empty();
+            if (fetchPending_ || impl_->play.Waiting() || screensWaiting) std::this_thread::sleep_for(std::chrono::duration<double>(kHeadlessStep));
         }
         int status = finish();
         return status ? status : fetchResult();
@@ -489,7 +499,8 @@ int GameHost::Run() {
         // run itself pauses on gaps over a second.
         dt = std::clamp(dt, 0.0005f, 10.0f);
         StepOnce(dt, frameWall);
-        if (++frame == 1) OpenRequestedScreens();
+        ++frame;
+        openScreens();
         StartFetchSong();
         impl_->play.Step();
         ShowRequestedAdvert();

@@ -8,6 +8,7 @@
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/Physics2D.h"
+#include "engine/RectTransform.h"
 #include "engine/SceneObject.h"
 #include "engine/Time.h"
 #include "engine/ui/Camera.h"
@@ -116,6 +117,9 @@ bool BlockManager::LoadConfig(const std::vector<SongConfig>& chart, float speedF
                      [&](int32_t a, int32_t b) { return blockList[a]->YValue() < blockList[b]->YValue(); });
     std::stable_sort(byTop_.begin(), byTop_.end(),
                      [&](int32_t a, int32_t b) { return blockList[a]->TopValue() < blockList[b]->TopValue(); });
+    maxReach_ = 0;
+    for (auto& tile : blockList) maxReach_ = std::max(maxReach_, tile->YLength());
+    maxReach_ += BlockBase::TapReach * Common::Speed + 1;
     work_.reserve(n);
     holdList_.reserve(16);
     judgements_.reserve(n + 16);
@@ -181,6 +185,22 @@ Vector2 BlockManager::FieldToScreen(Vector2 field) {
     return cam->WorldToScreenPoint(tiles->TransformPoint(field));
 }
 
+void BlockManager::CollidersUnder(Vector2 world, std::vector<BoxCollider2D*>& out) const {
+    out.clear();
+    RectTransform* tiles = Common::BlockTrans();
+    if (!tiles || byBottom_.empty()) return;
+    float y = tiles->InverseTransformPoint(world).y;
+    // Tiles whose lower edge is at or below the point, back to the tallest tap area below it.
+    auto end = std::upper_bound(byBottom_.begin(), byBottom_.end(), y,
+                                [&](float v, int32_t i) { return v < blockList[size_t(i)]->YValue(); });
+    for (auto it = end; it != byBottom_.begin();) {
+        const BlockBase& tile = *blockList[size_t(*--it)];
+        if (tile.YValue() < y - maxReach_) break;
+        BoxCollider2D* box = tile.Collider();
+        if (box && box->enabled() && tile.shown_ && box->ContainsWorldPoint(world)) out.push_back(box);
+    }
+}
+
 bool BlockManager::OnHandlePointDown(Vector2 screenPos, int pointType, double lagSeconds) {
     Camera* cam = Common::UICamera();
     if (!cam) return false;
@@ -197,7 +217,7 @@ bool BlockManager::OnHandlePointDown(Vector2 screenPos, int pointType, double la
         }
         return false;
     }
-    Physics2D::OverlapPointAll(world, hits_);
+    CollidersUnder(world, hits_);
     BlockBase* lowest = nullptr;
     for (BoxCollider2D* box : hits_) {
         auto it = idDic.find(box->GetInstanceID());

@@ -7,7 +7,7 @@
 // tiles that can change are visited: those whose top edge has left the screen and those being
 // held (tiles are kept sorted by their edges), so a frame costs the same for 100 or 10 000
 // tiles. Tiles are active scene objects only while on or near the screen, which keeps the draw
-// list to what is visible. Main thread only.
+// list to what is visible, and a touch looks only at the tiles around its height. Main thread only.
 #include <cstdint>
 #include <memory>
 #include <stack>
@@ -81,6 +81,9 @@ private:
     void CheckTouchs();
     void Add(std::unique_ptr<BlockBase> tile);
     double TouchLag(double eventTime) const;
+    // The tiles' colliders under a world point: a point query over the tiles alone, found from
+    // the tiles sorted by lower edge (the rest of the scene is never walked).
+    void CollidersUnder(engine::Vector2 world, std::vector<engine::BoxCollider2D*>& out) const;
 
     uint64_t generation_ = 0;
     float containerY_ = 0;
@@ -89,6 +92,7 @@ private:
     size_t goneCursor_ = 0;           // first tile (by top edge) not yet finished and gone
     std::vector<int32_t> byBottom_;   // tile indices by lower edge
     std::vector<int32_t> byTop_;      // tile indices by top edge
+    float maxReach_ = 0;              // the tallest tap area (tile plus what reaches above it)
     std::vector<int32_t> holdList_;   // long tiles being held
     std::vector<int32_t> work_;       // this frame's tiles to update (reused)
     std::vector<engine::BoxCollider2D*> hits_;

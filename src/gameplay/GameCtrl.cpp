@@ -116,6 +116,7 @@ void GameCtrl::OnHandleGameState(::GameState _gameState) {
 }
 
 void GameCtrl::GameReady(int id, CallBack callBack) {
+    ++runID_;
     using S = ::GameState;
     // A new song chosen in the middle of a run: the old run's music and tiles go with it.
     if (GameState == S::GameRunning || GameState == S::GamePause || GameState == S::GameDie || GameState == S::GameRevive) {

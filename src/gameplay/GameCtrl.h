@@ -66,6 +66,8 @@ public:
     // The "run end: ..." line of the last finished run.
     const std::string& LastRunLine() const { return lastRunLine_; }
     int RunsEnded() const { return runsEnded_; }
+    // Counts GameReady calls: tells one run from the next (the results bank each run once).
+    int RunID() const { return runID_; }
 
     static void BroadcastScore(int score, int combo);
     static void BroadcastLongBlockPos(engine::Vector2 pos);
@@ -98,5 +100,6 @@ private:
     double frameAdvance_ = 0;
     std::string lastRunLine_;
     int runsEnded_ = 0;
+    int runID_ = 0;
     CallBack update_;
 };

@@ -8,14 +8,26 @@
 #include "gameplay/GamePanel.h"
 #include "gameplay/GameSettingLogic.h"
 #include "gameplay/GameSettingPanel.h"
+#include "screens/celebrate/CelebrateLogic.h"
+#include "screens/celebrate/CelebratePanel.h"
+#include "screens/common/CommonLogic.h"
+#include "screens/common/CommonPanel.h"
 #include "screens/download/DownLoadLogic.h"
 #include "screens/download/DownLoadPanel.h"
+#include "screens/lack/LackLogic.h"
+#include "screens/lack/LackPanel.h"
 #include "screens/loading/LoadingLogic.h"
 #include "screens/loading/LoadingPanel.h"
+#include "screens/main/MainLogic.h"
+#include "screens/main/MainPanel.h"
 #include "screens/rate/RateLogic.h"
 #include "screens/rate/RatePanel.h"
 #include "screens/setting/SettingLogic.h"
 #include "screens/setting/SettingPanel.h"
+#include "screens/sign/SignLogic.h"
+#include "screens/sign/SignPanel.h"
+#include "screens/song/SongLogic.h"
+#include "screens/song/SongPanel.h"
 #include "screens/tip/TipLogic.h"
 #include "screens/tip/TipPanel.h"
 #include "screens/waiting/WaitingLogic.h"
@@ -30,9 +42,15 @@ constexpr ScreenClass kScreenClasses[] = {
     SCREEN_CLASS(DownLoadPanel), SCREEN_CLASS(DownLoadLogic),
     SCREEN_CLASS(LoadingPanel),  SCREEN_CLASS(LoadingLogic),
     SCREEN_CLASS(DiePanel),      SCREEN_CLASS(DieLogic),
+    SCREEN_CLASS(CommonPanel),   SCREEN_CLASS(CommonLogic),
+    SCREEN_CLASS(MainPanel),     SCREEN_CLASS(MainLogic),
+    SCREEN_CLASS(SongPanel),     SCREEN_CLASS(SongLogic),
+    SCREEN_CLASS(CelebratePanel), SCREEN_CLASS(CelebrateLogic),
+    SCREEN_CLASS(LackPanel),     SCREEN_CLASS(LackLogic),
     SCREEN_CLASS(SettingPanel),  SCREEN_CLASS(SettingLogic),
     SCREEN_CLASS(RatePanel),     SCREEN_CLASS(RateLogic),
     SCREEN_CLASS(GameSettingPanel), SCREEN_CLASS(GameSettingLogic),
+    SCREEN_CLASS(SignPanel),     SCREEN_CLASS(SignLogic),
 };
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include "data/UserDataManager.h"
 #include "gameplay/GameplayTestSupport.h"
 #include "platform/ads/StandInAdvertSdk.h"
+#include "screens/celebrate/CelebratePanel.h"
 #include "services/ADManager.h"
 #include "ui/UIPanelManager.h"
 
@@ -13,11 +14,7 @@ namespace {
 class GameLinksTest : public RunFixture {
 public:
     ads::StandInAdvertSdk& adverts() { return static_cast<ads::StandInAdvertSdk&>(ads::Sdk()); }
-    // The results screen opened, or was asked for while it is not built yet.
-    bool ResultsAsked() {
-        return UIPanelManager::Instance().IsOpen(PanelType::CelebratePanel) ||
-               host->log().Has(LogType::Error, "the config is not in dicCelebratePanel");
-    }
+    bool ResultsAsked() { return UIPanelManager::Instance().IsOpen(PanelType::CelebratePanel); }
     // A short run quit from the pause menu, after `finished` runs were already finished.
     void EndARun(int finished) {
         for (int i = 0; i < finished; ++i) UserDataManager::Instance().UpdatePlayGameCount();
@@ -51,11 +48,10 @@ TEST_F(GameLinksTest, AFailingInterstitialStillReachesTheResultsOnce) {
     EXPECT_FALSE(adverts().CardShown());
     EXPECT_FALSE(UIPanelManager::Instance().IsOpen(PanelType::WaitingPanel));
     EXPECT_FALSE(UIPanelManager::Instance().IsOpen(PanelType::GamePanel));
-    int asked = 0;
-    for (auto& e : host->log().Entries()) asked += e.text == "the config is not in dicCelebratePanel";
-    if (!UIPanelManager::Instance().IsOpen(PanelType::CelebratePanel)) {
-        EXPECT_EQ(asked, 1);
-    }
+    // The results banked this run, once.
+    BaseLogic* results = UIPanelManager::Instance().GetLogic(PanelType::CelebratePanel);
+    ASSERT_NE(results, nullptr);
+    EXPECT_EQ(static_cast<CelebratePanel*>(results->uiPanel.get())->BankedRun(), ctrl().RunID());
 }
 
 TEST_F(GameLinksTest, TheFirstRunNeverShowsOne) {

@@ -265,8 +265,9 @@ void StandInAccountSdk::StartCompliance(const std::string& userIdentifier) {
 }
 
 void StandInAccountSdk::OpenReviewPage(const std::string& url) {
-    core_->Rec("OpenReviewPage");
-    Application::OpenURL(url);
+    // No platform store on the desktop: the address is only logged.
+    core_->Rec("OpenReviewPage " + url);
+    Log::Info("review page: " + url);
 }
 
 void StandInAccountSdk::Update(float unscaledSeconds) {

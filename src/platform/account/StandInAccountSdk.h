@@ -6,7 +6,8 @@
 // drawn on a canvas above the game. Configured by StandInAccountOptions, which the host fills
 // from the settings `loginResult` ("ok", "cancel" or "fail": what pressing 登录 gives) and
 // `complianceCode` (a code, or a list played in order, the last repeating). The review page
-// opens as a link. RecordingAccountSdk also keeps every call in order. Main thread only.
+// is only logged ("review page: " + the address). RecordingAccountSdk also keeps every call
+// in order. Main thread only.
 #include <memory>
 #include <string>
 #include <vector>

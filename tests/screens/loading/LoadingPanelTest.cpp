@@ -176,8 +176,8 @@ TEST(LoadingPanelTest, AResultAfterTheScreenClosedSignsOutAndResetsItQuietly) {
     f.SignIn();
     f.UntilCompliance();
     f.host.RunUntil([&] { return !UIPanelManager::Instance().IsOpen(PanelType::LoadingPanel); }, 600, "the bar");
-    EXPECT_TRUE(f.host.log().HasPrefix(LogType::Log, "the home screens are not there yet") ||
-                UIPanelManager::Instance().IsOpen(PanelType::MainPanel));
+    EXPECT_TRUE(UIPanelManager::Instance().IsOpen(PanelType::CommonPanel));
+    EXPECT_TRUE(UIPanelManager::Instance().IsOpen(PanelType::MainPanel));
     // The play-time limit arrives during play.
     account::Sdk().StartCompliance(f.panel->userIdentifier);
     f.UntilCompliance(2);
@@ -211,15 +211,13 @@ TEST(LoadingPanelTest, ALastSongThatCannotBeFetchedLeadsHomeAfterTheTip) {
     f.SignIn();
     f.UntilCompliance();
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    auto home = [&] {
-        return f.host.log().HasPrefix(LogType::Log, "the home screens are not there yet") ||
-               UIPanelManager::Instance().IsOpen(PanelType::MainPanel);
-    };
+    auto home = [] { return UIPanelManager::Instance().IsOpen(PanelType::MainPanel); };
     while (!home() && std::chrono::steady_clock::now() < end) {
         f.host.Step();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_TRUE(home()) << f.host.log().Dump();
+    EXPECT_TRUE(UIPanelManager::Instance().IsOpen(PanelType::CommonPanel));
     EXPECT_FALSE(f.tips.empty());   // the download's failure, told first
     EXPECT_FALSE(UIPanelManager::Instance().IsOpen(PanelType::LoadingPanel));
     std::filesystem::remove(settings);

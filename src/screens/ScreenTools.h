@@ -1,0 +1,31 @@
+#pragma once
+// Small helpers the menu screens share: the click sound, wiring a button, the tip overlay and
+// opening a screen that may not be part of this build yet. Main thread only.
+#include <functional>
+#include <string>
+
+#include "engine/Object.h"
+#include "engine/ui/Button.h"
+#include "ui/PanelType.h"
+
+namespace screens {
+
+constexpr const char* kClickSound = "Click_002";
+constexpr const char* kComingSoonTip = "敬请期待";
+
+// Plays a sound effect; tests may listen in through `soundPlayed`.
+void PlaySound(const std::string& name);
+inline std::function<void(const std::string&)> soundPlayed;
+void Click();
+// Replaces the button's listeners with this one (a missing button is skipped).
+void Bind(engine::Button* button, std::function<void()> onClick);
+inline void Bind(const engine::Handle<engine::Button>& button, std::function<void()> onClick) {
+    Bind(button.Get(), std::move(onClick));
+}
+void ShowTip(const std::string& text);
+// Opens the screen when the screen configuration has it; otherwise the player is told it is
+// coming (a menu entry for a screen not yet in the game does nothing else).
+void OpenIfConfigured(PanelType type);
+void SetActive(engine::Object* widget, bool active);
+
+}  // namespace screens

@@ -1,0 +1,60 @@
+#pragma once
+// The results of a run: banks the run's gold and diamonds and records the song's best (once per
+// run, however often the screen is opened), shows score, best and stars with their pop-in,
+// sparkles and "star_" sounds, confetti and "success" for a run with stars ("fail" without),
+// and offers home, replay and the next song, with songs to try next below. "NextBtn" leaves the
+// results up until the next song has loaded (the run closes them), so a failed fetch leaves them
+// usable. Main thread only.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/SongConfigure.h"
+#include "engine/RectTransform.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/ParticleSystem.h"
+#include "engine/ui/Text.h"
+#include "screens/song/SongItem.h"
+#include "ui/BasePanel.h"
+#include "ui/ScrollView.h"
+
+class CelebratePanel : public BasePanel {
+public:
+    engine::Handle<engine::RectTransform> songListTrans, contentTrans;
+    engine::Handle<engine::Button> homeBtn, nextBtn, replayBtn, diamondBtn, goldBtn;
+    engine::Handle<engine::Text> totalDiamondText, totalGoldText;
+    engine::Handle<engine::Text> songNameText, scoreText;
+    engine::Handle<engine::Text> rewardGoldText, highScoreText, rewardDiamondText;
+    engine::Handle<engine::RectTransform> starTrans;
+    std::vector<engine::Handle<engine::Image>> starArr;
+    std::string itemPath = "Panel/SongItem";
+    int initNum = 10;
+    float itemHeight = 235.0f;
+    std::vector<std::unique_ptr<SongItem>> itemArr;
+    std::vector<SongConfigure> songConfigArr;   // the recommendation order
+    engine::Handle<engine::ParticleSystem> particleEffect;
+    std::unique_ptr<ScrollView> scrollView;
+
+    void OnAwaken() override;
+    void Init() override;
+    void OnOpenPanel() override;
+    void RefreshPanel() override;
+
+    void OnHandleGoldMessage();
+    void OnHandleHomeBtn();
+    void OnHandleReplayBtn();
+    void OnHandleNextBtn();
+    void OnHandleMove(engine::RectTransform* content, int startIndex);
+    void OnHandleItemClick(int kind, int songId);
+    void ShowStars(int n);
+
+    // The run whose winnings were banked last (GameCtrl::RunID), -1 for none.
+    int BankedRun() const { return bankedRun_; }
+
+private:
+    std::vector<engine::Handle<engine::SceneObject>> rows_;
+    int bankedRun_ = -1;
+    // The song these results are for: replay and next keep to it after a next song failed to load.
+    int songId_ = 0;
+};

@@ -1,0 +1,145 @@
+#include "screens/song/SongPanel.h"
+
+#include <algorithm>
+
+#include "core/GameTools.h"
+#include "data/UserDataManager.h"
+#include "engine/Log.h"
+#include "engine/ui/Image.h"
+#include "screens/ScreenTools.h"
+#include "services/ConfigData.h"
+
+using namespace engine;
+
+void SongPanel::OnAwaken() {
+    contentTrans = Item<RectTransform>("Content");
+    newTrans = Item<RectTransform>("NewContent");
+    collectTrans = Item<RectTransform>("CollectContent");
+    hotTrans = Item<RectTransform>("HotContent");
+    songListTrans = Item<RectTransform>("SongList");
+    if (RectTransform* list = songListTrans.Get()) songList = list->gameObject()->GetComponent<ScrollRect>();
+    allBtn = Item<Button>("AllBtn");
+    collectBtn = Item<Button>("CollectBtn");
+    newBtn = Item<Button>("NewBtn");
+    hotBtn = Item<Button>("HotBtn");
+    screens::Bind(allBtn, [this] { SelectTab(AllTab); });
+    screens::Bind(newBtn, [this] { SelectTab(NewTab); });
+    screens::Bind(hotBtn, [this] { SelectTab(HotTab); });
+    screens::Bind(collectBtn, [this] {
+        SelectTab(CollectTab);
+        RebuildCollectList();
+    });
+}
+
+void SongPanel::Init() {
+    songConfigArr = ConfigData::Instance().SongDataArr;
+    // A table with fewer songs than rows makes a row per song.
+    int rows = std::min(initNum, int(songConfigArr.size()));
+    songItemArr.clear();
+    songItemArr.resize(size_t(rows));
+    RectTransform* content = contentTrans.Get();
+    for (int i = 0; i < rows && content; ++i) {
+        SceneObject* obj = GameTools::ResourceLoad(itemPath, content);
+        if (!obj) break;
+        obj->SetName(std::to_string(i));
+        obj->transform()->SetAnchoredPosition({0, -(itemHeight * float(i) + 5)});
+        rows_.emplace_back(obj);
+    }
+    if (RectTransform* list = songListTrans.Get())
+        scrollView = std::make_unique<ScrollView>(list, itemHeight, int(rows_.size()), int(songConfigArr.size()),
+                                                  ScrollType::BottomToTop,
+                                                  ScrollView::MoveCallBack(this, &SongPanel::OnHandleMove));
+    for (const SongConfigure& song : songConfigArr) {
+        RectTransform* parent = nullptr;
+        std::vector<std::unique_ptr<SongItem>>* list = nullptr;
+        if (song.songSign == "new") {
+            parent = newTrans.Get();
+            list = &newSongList;
+        } else if (song.songSign == "hot") {
+            parent = hotTrans.Get();
+            list = &hotSongList;
+        }
+        if (!parent) continue;
+        SceneObject* obj = GameTools::ResourceLoad(itemPath, parent);
+        if (!obj) break;
+        list->push_back(std::make_unique<SongItem>(obj, song, TwoIntCallBack(this, &SongPanel::OnHandleItemClick)));
+    }
+    SelectTab(AllTab);
+}
+
+void SongPanel::OnHandleMove(RectTransform* content, int startIndex) {
+    if (!content) return;
+    SceneObject* list = content->gameObject();
+    int count = std::min(list->childCount(), int(rows_.size()));
+    for (int k = 0; k < count; ++k) {
+        size_t record = size_t(startIndex + k);
+        if (record >= songConfigArr.size()) break;
+        SceneObject* row = list->GetChild(k);
+        auto it = std::find_if(rows_.begin(), rows_.end(), [row](const Handle<SceneObject>& h) { return h.Get() == row; });
+        if (it == rows_.end()) continue;   // not one of the screen's rows
+        std::unique_ptr<SongItem>& slot = songItemArr[size_t(it - rows_.begin())];
+        TwoIntCallBack cb(this, &SongPanel::OnHandleItemClick);
+        if (!slot)
+            slot = std::make_unique<SongItem>(row, songConfigArr[record], cb);
+        else
+            slot->RefreshItem(row, songConfigArr[record], cb);
+    }
+}
+
+void SongPanel::SelectTab(int n) {
+    if (n < AllTab || n > HotTab) return;
+    selected_ = n;
+    Button* buttons[] = {allBtn.Get(), collectBtn.Get(), newBtn.Get(), hotBtn.Get()};
+    RectTransform* containers[] = {contentTrans.Get(), collectTrans.Get(), newTrans.Get(), hotTrans.Get()};
+    for (int k = 1; k <= 4; ++k) {
+        if (Button* b = buttons[k - 1])
+            if (Image* img = b->gameObject()->GetComponent<Image>())
+                img->color = k == n ? Color(1, 1, 1, 1) : Color(0, 0, 0, 0);
+        if (RectTransform* c = containers[k - 1]) c->gameObject()->SetActive(k == n);
+    }
+    if (ScrollRect* rect = songList.Get()) {
+        rect->StopMovement();
+        rect->content = containers[n - 1];
+    }
+}
+
+void SongPanel::RebuildCollectList() {
+    collectSongList.clear();
+    RectTransform* parent = collectTrans.Get();
+    if (!parent) return;
+    SceneObject* box = parent->gameObject();
+    int existing = box->childCount();
+    const std::vector<int32_t>& ids = UserDataManager::Instance().CollectList();
+    int shown = 0;
+    for (int32_t id : ids) {
+        const SongConfigure* record = ConfigData::Instance().GetSongConfigByID(id);
+        if (!record) continue;   // a favourite the table no longer has (logged by the table)
+        SceneObject* obj = shown < existing ? box->GetChild(shown) : GameTools::ResourceLoad(itemPath, parent);
+        if (!obj) break;
+        obj->SetActive(true);
+        collectSongList.push_back(std::make_unique<SongItem>(obj, *record, TwoIntCallBack(this, &SongPanel::OnHandleItemClick)));
+        ++shown;
+    }
+    for (int i = shown; i < box->childCount(); ++i) box->GetChild(i)->SetActive(false);
+}
+
+void SongPanel::OnOpenPanel() {
+    BasePanel::OnOpenPanel();
+    RefreshAll();
+}
+
+void SongPanel::RefreshAll() {
+    for (auto& item : songItemArr)
+        if (item) item->RefreshBtnState();
+    for (auto* list : {&newSongList, &hotSongList, &collectSongList})
+        for (auto& item : *list) item->RefreshBtnState();
+}
+
+void SongPanel::OnHandleItemClick(int kind, int songId) {
+    if (kind != SongItem::AuditionStarted) return;
+    AudioMusicID = songId;
+    for (auto& item : songItemArr)
+        if (item) item->RefreshAudioState();
+    for (auto* list : {&newSongList, &hotSongList, &collectSongList})
+        for (auto& item : *list) item->RefreshAudioState();
+}
