@@ -83,7 +83,7 @@ void LuckPanel::Register(bool on) {
     if (on == registered_) return;
     registered_ = on;
     if (on) MonoUpdateManager::RegisterUpdate(CallBack(this, &LuckPanel::OnUpdaten));
-    else if (MonoUpdateManager::Instance()) MonoUpdateManager::RemoveUpdate(CallBack(this, &LuckPanel::OnUpdaten));
+    else MonoUpdateManager::RemoveUpdate(CallBack(this, &LuckPanel::OnUpdaten));
 }
 
 void LuckPanel::RefreshBtnState() {
