@@ -136,10 +136,12 @@ std::vector<double> FluxOnsets(const MonoSignal& signal, const AnalyzerSettings&
         avg = n ? avg / double(n) : 0;
         double level = songMean;
         if (s.localLevel > 0) {
-            // The music's own level around this instant: soft passages keep their soft notes.
+            // The music's own level around this instant, but never below the song's usual flow:
+            // in a held chord's ring-out the partials' beating would otherwise read as new notes.
             long a = std::max(0L, t - long(s.localLevel * fps));
             long b = std::min(long(odf.size()), t + long(s.localLevel * fps));
-            level = std::max((prefix[size_t(b)] - prefix[size_t(a)]) / double(std::max(1L, b - a)), 0.1 * songMean);
+            level = std::max((prefix[size_t(b)] - prefix[size_t(a)]) / double(std::max(1L, b - a)),
+                             s.quietFloor * songMean);
         }
         if (odf[size_t(t)] < avg + s.threshold * level) continue;
         double time = double(t) * hop / signal.rate - latency;
