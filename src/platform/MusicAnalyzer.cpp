@@ -318,7 +318,7 @@ double TempoFromOnsets(const std::vector<double>& onsets, double minBpm, double 
         }
         return total > 0 ? std::abs(sum) / total : 0.0;
     };
-    bool threes = weighted && loudFit(3 * 60.0 / tatum) > 2.5 * loudFit(2 * 60.0 / tatum);
+    bool threes = weighted && loudFit(3 * 60.0 / tatum) > 0.9 * loudFit(2 * 60.0 / tatum);
     // The beat is one, two, four or eight of those steps (three or six in threes). Which one
     // the beat tracker heard decides; without a near match, the one nearest a moderate 120.
     std::vector<double> beats;
@@ -402,7 +402,9 @@ AnalysisResult MusicAnalyzer::Analyze(const MonoSignal& signal, int initialLengt
             double level = 10 * std::log10((r.power + 1e-12) / (songPower + 1e-12));
             // Flickers far below the music (a fading tail, noise between pieces) are no notes.
             if (r.db < s.minRiseDb || level < s.gateDb) continue;
-            refined.emplace_back(r.time, r.power);
+            // The beat's accents by the energy each attack adds: in a room the echo of a loud note
+            // carries its level into the quieter ones after it.
+            refined.emplace_back(r.time, r.db > 0 ? r.power * (1 - std::pow(10.0, -r.db / 10)) : 0.0);
         }
         std::sort(refined.begin(), refined.end());
         merged.clear();
