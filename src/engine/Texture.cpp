@@ -9,6 +9,7 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "engine/FileUtil.h"
 #include "engine/Log.h"
 #include "engine/Object.h"
 
@@ -118,18 +119,23 @@ bool Texture::SavePNG(const std::string& path) const {
         Log::Error("cannot save texture " + path + ": " + SDL_GetError());
         return false;
     }
-    // Written beside the target and renamed over it, so a failed write never leaves half a file.
-    const std::string tmp = path + ".tmp";
-    bool ok = IMG_SavePNG(s, tmp.c_str()) == 0;
+    // Written to a fresh temporary file beside the target (never a planted link) and renamed
+    // over it, so a failed write never leaves half a file.
+    TempFile tmp;
+    std::string error;
+    if (!tmp.Create(path, &error)) {
+        SDL_FreeSurface(s);
+        Log::Error("cannot save texture " + path + ": " + error);
+        return false;
+    }
+    bool ok = IMG_SavePNG(s, tmp.name().c_str()) == 0;
     SDL_FreeSurface(s);
     if (!ok) {
         Log::Error("cannot save texture " + path + ": " + IMG_GetError());
-        std::remove(tmp.c_str());
         return false;
     }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        Log::Error("cannot save texture " + path + ": rename failed");
-        std::remove(tmp.c_str());
+    if (!tmp.Commit(false, &error)) {
+        Log::Error("cannot save texture " + path + ": " + error);
         return false;
     }
     return true;

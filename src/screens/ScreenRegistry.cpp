@@ -24,6 +24,8 @@
 #include "screens/rate/RatePanel.h"
 #include "screens/setting/SettingLogic.h"
 #include "screens/setting/SettingPanel.h"
+#include "screens/sign/SignLogic.h"
+#include "screens/sign/SignPanel.h"
 #include "screens/song/SongLogic.h"
 #include "screens/song/SongPanel.h"
 #include "screens/tip/TipLogic.h"
@@ -48,6 +50,7 @@ constexpr ScreenClass kScreenClasses[] = {
     SCREEN_CLASS(SettingPanel),  SCREEN_CLASS(SettingLogic),
     SCREEN_CLASS(RatePanel),     SCREEN_CLASS(RateLogic),
     SCREEN_CLASS(GameSettingPanel), SCREEN_CLASS(GameSettingLogic),
+    SCREEN_CLASS(SignPanel),     SCREEN_CLASS(SignLogic),
 };
 }  // namespace
 

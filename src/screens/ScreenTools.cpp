@@ -9,7 +9,12 @@
 
 namespace screens {
 
-void Click() { AudioManager::Instance().PlayAudio(kClickSound); }
+void PlaySound(const std::string& name) {
+    if (soundPlayed) soundPlayed(name);
+    AudioManager::Instance().PlayAudio(name);
+}
+
+void Click() { PlaySound(kClickSound); }
 
 void Bind(engine::Button* button, std::function<void()> onClick) {
     if (!button) return;

@@ -13,6 +13,9 @@ namespace screens {
 constexpr const char* kClickSound = "Click_002";
 constexpr const char* kComingSoonTip = "敬请期待";
 
+// Plays a sound effect; tests may listen in through `soundPlayed`.
+void PlaySound(const std::string& name);
+inline std::function<void(const std::string&)> soundPlayed;
 void Click();
 // Replaces the button's listeners with this one (a missing button is skipped).
 void Bind(engine::Button* button, std::function<void()> onClick);

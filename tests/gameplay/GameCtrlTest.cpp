@@ -213,6 +213,9 @@ TEST_F(GameCtrlTest, ARunThatCannotStartLeavesNoEmptyField) {
     ASSERT_TRUE(StepUntil([&] { return failed > 0; }));
     EXPECT_EQ(ctrl().GameState, GameState::None);
     EXPECT_TRUE(host->log().Has(LogType::Log, "the run of song 1006 could not start; back to the main screen"));
+    auto& ui = UIPanelManager::Instance();
+    EXPECT_TRUE(ui.IsOpen(PanelType::CommonPanel));
+    EXPECT_TRUE(ui.IsOpen(PanelType::MainPanel));
 
     // A chart that cannot be played fails the same way.
     SetChart(kSong, {Note(1, 11, 1, 0)});
@@ -224,6 +227,18 @@ TEST_F(GameCtrlTest, ARunThatCannotStartLeavesNoEmptyField) {
     EXPECT_EQ(ctrl().GameState, GameState::None);
     EXPECT_TRUE(blocks().blockList.empty());
     EXPECT_FALSE(UIPanelManager::Instance().IsOpen(PanelType::DownLoadPanel));
+}
+
+TEST_F(GameCtrlTest, AFailedRunFromAMenuLeavesThePlayerThere) {
+    auto& ui = UIPanelManager::Instance();
+    ui.OpenPanel(PanelType::SongPanel);
+    ASSERT_TRUE(ui.IsOpen(PanelType::SongPanel));
+    int failed = 0;
+    ctrl().GameReady(1006, CallBack([&] { ++failed; }));
+    ASSERT_TRUE(StepUntil([&] { return failed > 0; }));
+    EXPECT_TRUE(ui.IsOpen(PanelType::SongPanel));
+    EXPECT_FALSE(ui.IsOpen(PanelType::MainPanel));
+    EXPECT_FALSE(host->log().HasPrefix(LogType::Log, "the run of song 1006 could not start"));
 }
 
 TEST_F(GameCtrlTest, AStallMovesTheFieldByItsLengthAndALongGapPauses) {

@@ -122,8 +122,11 @@ void ScrollRect::SetContentAnchoredPosition(Vector2 p) {
 
 void ScrollRect::Notify() {
     Vector2 n = normalizedPosition();
-    auto listeners = onValueChanged;
-    for (auto& l : listeners) l(n);
+    // Runs on every scroll step, so the listeners are not copied. Room is kept for a few more,
+    // so that a listener added while they are told does not move the one running.
+    if (onValueChanged.capacity() - onValueChanged.size() < 4) onValueChanged.reserve(onValueChanged.size() + 8);
+    const size_t count = onValueChanged.size();
+    for (size_t i = 0; i < count && i < onValueChanged.size(); ++i) onValueChanged[i](n);
 }
 
 void ScrollRect::LateUpdate() {

@@ -5,7 +5,6 @@
 
 #include "core/GameTools.h"
 #include "data/UserDataManager.h"
-#include "gameplay/AudioManager.h"
 #include "gameplay/GameCtrl.h"
 #include "platform/tween/Tween.h"
 #include "screens/ScreenTools.h"
@@ -125,9 +124,9 @@ void CelebratePanel::OnOpenPanel() {
             confetti->Clear();
             confetti->Play();
         }
-        AudioManager::Instance().PlayAudio("success");
+        screens::PlaySound("success");
     } else {
-        AudioManager::Instance().PlayAudio("fail");
+        screens::PlaySound("fail");
     }
 }
 
@@ -161,7 +160,7 @@ void CelebratePanel::ShowStars(int n) {
                     p->Stop();
                     p->Play();
                 }
-                AudioManager::Instance().PlayAudio("star_" + std::to_string(m));
+                screens::PlaySound("star_" + std::to_string(m));
             });
         });
         rt->SetLocalRotation(-135);

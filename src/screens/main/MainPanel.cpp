@@ -8,6 +8,7 @@
 #include "platform/account/AccountSdk.h"
 #include "platform/tween/Tween.h"
 #include "screens/ScreenTools.h"
+#include "screens/rate/RatePanel.h"
 #include "screens/song/SongPanel.h"
 #include "services/ConfigData.h"
 
@@ -46,6 +47,8 @@ void MainPanel::Init() {
 void MainPanel::RefreshPanel() {
     for (auto& item : songList) item->RefreshBtnState();
     if (Text* t = songNameText.Get()) t->text = ConfigData::Instance().GetSongName(UserDataManager::Instance().LastSongID());
+    // Coming home after every fifth run, once a day, until the player has rated.
+    RatePanel::ShowIfDue();
 }
 
 void MainPanel::OnHandlePiano() {

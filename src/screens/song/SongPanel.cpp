@@ -22,6 +22,8 @@ void SongPanel::OnAwaken() {
     collectBtn = Item<Button>("CollectBtn");
     newBtn = Item<Button>("NewBtn");
     hotBtn = Item<Button>("HotBtn");
+    if (PanelContainer* c = panelContainer.Get())
+        if (c->objDic.count("CollectEmpty")) collectEmpty_ = c->Get<Text>("CollectEmpty");
     screens::Bind(allBtn, [this] { SelectTab(AllTab); });
     screens::Bind(newBtn, [this] { SelectTab(NewTab); });
     screens::Bind(hotBtn, [this] { SelectTab(HotTab); });
@@ -97,6 +99,7 @@ void SongPanel::SelectTab(int n) {
                 img->color = k == n ? Color(1, 1, 1, 1) : Color(0, 0, 0, 0);
         if (RectTransform* c = containers[k - 1]) c->gameObject()->SetActive(k == n);
     }
+    if (Text* hint = collectEmpty_.Get()) hint->gameObject()->SetActive(n == CollectTab && collectSongList.empty());
     if (ScrollRect* rect = songList.Get()) {
         rect->StopMovement();
         rect->content = containers[n - 1];
@@ -121,6 +124,7 @@ void SongPanel::RebuildCollectList() {
         ++shown;
     }
     for (int i = shown; i < box->childCount(); ++i) box->GetChild(i)->SetActive(false);
+    if (Text* hint = collectEmpty_.Get()) hint->gameObject()->SetActive(selected_ == CollectTab && collectSongList.empty());
 }
 
 void SongPanel::OnOpenPanel() {

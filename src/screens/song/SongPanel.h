@@ -13,6 +13,7 @@
 #include "engine/RectTransform.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/ScrollRect.h"
+#include "engine/ui/Text.h"
 #include "screens/song/SongItem.h"
 #include "ui/BasePanel.h"
 #include "ui/ScrollView.h"
@@ -52,5 +53,6 @@ private:
     // The instance of each slot: a row keeps its slot however the list turns, so rebinding it
     // finds its widgets already looked up.
     std::vector<engine::Handle<engine::SceneObject>> rows_;
+    engine::Handle<engine::Text> collectEmpty_;   // "CollectEmpty": the hint over an empty favourites tab
     int selected_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "engine/FileUtil.h"
 #include "engine/Log.h"
 #include "engine/Texture.h"
 #include "engine/render/RenderTestUtil.h"
@@ -30,10 +31,14 @@ TEST(TextureFile, SavesLoadsAndRefusesBadFiles) {
     EXPECT_EQ(Texture::LoadFile((dir / "missing.png").string()), nullptr);
     EXPECT_EQ(log.Count(LogType::Error), 2) << log.Dump();
 
-    // A write that cannot finish leaves the old file as it was.
-    std::filesystem::create_directory(dir / "t.png.tmp");   // the temporary name is taken
+    // A write that cannot finish leaves the old file as it was (and no link planted beside it
+    // is followed).
+    std::filesystem::create_symlink(dir / "victim", dir / "t.png.tmp");
+    engine::FailWritesForTests(png);   // the disk is full
     Texture other(5, 5);
     EXPECT_FALSE(other.SavePNG(png));
+    engine::FailWritesForTests("");
+    EXPECT_FALSE(std::filesystem::exists(dir / "victim"));
     auto still = Texture::LoadFile(png);
     ASSERT_NE(still, nullptr);
     EXPECT_EQ(still->pixels(), tex->pixels());

@@ -90,3 +90,14 @@ TEST_F(RatePanelTest, TheHomeScreenPromptComesAfterEveryFifthRunAtMostOnceADayAn
         EXPECT_FALSE(Shown());
     }
 }
+
+TEST_F(RatePanelTest, TheHomeScreenOpensThePromptWhenDueAndOnlyOnceThatDay) {
+    record().playGameCount = 5;
+    UIPanelManager::Instance().OpenPanel(PanelType::CommonPanel);
+    UIPanelManager::Instance().OpenPanel(PanelType::MainPanel);
+    EXPECT_TRUE(Shown());
+    EXPECT_NE(record().rateTimestamp, 0);
+    Prompt()->closeBtn->Press();
+    UIPanelManager::Instance().OpenPanel(PanelType::MainPanel);
+    EXPECT_FALSE(Shown());
+}

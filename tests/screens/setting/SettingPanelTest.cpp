@@ -9,6 +9,7 @@
 #include "gameplay/GameSettingPanel.h"
 #include "platform/Vibrator.h"
 #include "core/VibrateTools.h"
+#include "screens/common/CommonPanel.h"
 #include "screens/rate/RatePanel.h"
 #include "screens/setting/SettingPanel.h"
 #include "support/TestHost.h"
@@ -136,4 +137,14 @@ TEST_F(SettingPanelTest, MusicOffMutesTheRunAndThePreviewAndVibrationOffStopsThe
     record().vibrate = 2;   // shown off, and obeyed so
     VibrateTools::Instance().StartVibrate(20);
     EXPECT_EQ(device.calls.size(), 1u);
+}
+
+TEST_F(SettingPanelTest, TheTopBarsSettingsTabBringsTheScreenBackAfterItWasClosed) {
+    panel->closeBtn->Press();
+    CommonPanel* bar = Open<CommonPanel>(PanelType::CommonPanel);
+    ASSERT_NE(bar, nullptr);
+    bar->settingBtn->Press();
+    EXPECT_TRUE(UIPanelManager::Instance().IsOpen(PanelType::SettingPanel));
+    UIPanelManager::Instance().ClosePanel(PanelType::CommonPanel);
+    EXPECT_FALSE(UIPanelManager::Instance().IsOpen(PanelType::SettingPanel)) << "closing the bar closes its tabs";
 }

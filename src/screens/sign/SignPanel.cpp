@@ -1,0 +1,137 @@
+#include "screens/sign/SignPanel.h"
+
+#include "data/UserDataManager.h"
+#include "engine/SceneObject.h"
+#include "gameplay/AudioManager.h"
+#include "gameplay/EffectManager.h"
+#include "services/ADManager.h"
+#include "ui/UIPanelManager.h"
+
+using namespace engine;
+
+namespace {
+constexpr const char* kClick = "Click_002";
+
+void Click() { AudioManager::Instance().PlayAudio(kClick); }
+
+void Bind(const Handle<Button>& button, std::function<void()> onClick) {
+    if (Button* b = button.Get()) b->onClick.AddListener(std::move(onClick));
+}
+
+void Show(const Handle<Button>& button, bool shown) {
+    if (Button* b = button.Get()) b->gameObject()->SetActive(shown);
+}
+
+// The live sign-in screen, if any: adverts and flights answer late, maybe after it has gone.
+SignPanel* Live() {
+    BaseLogic* logic = UIPanelManager::Instance().GetLogic(PanelType::SignPanel);
+    return logic ? dynamic_cast<SignPanel*>(logic->uiPanel.get()) : nullptr;
+}
+}  // namespace
+
+int SignPanel::DayIndex() {
+    int day = UserDataManager::Instance().SignDay() % WeekDays;
+    return day < 0 ? day + WeekDays : day;
+}
+
+void SignPanel::OnAwaken() {
+    closeBtn = Item<Button>("CloseBtn");
+    adBtn = Item<Button>("ADBtn");
+    claimBtn = Item<Button>("ClaimBtn");
+    signTrans = Item<RectTransform>("Day");
+    goldTrans = Item<RectTransform>("GoldTrans");
+
+    Bind(claimBtn, [this] {
+        Click();
+        Claim(1);
+    });
+    Bind(adBtn, [] {
+        Click();
+        ADManager::Instance()->ShowRewardVideo(CallBack([] {
+            if (SignPanel* panel = Live()) panel->Claim(2);
+        }));
+    });
+    Bind(closeBtn, [] {
+        Click();
+        UIPanelManager::Instance().ClosePanel(PanelType::SignPanel);
+    });
+}
+
+void SignPanel::Init() {
+    RectTransform* days = signTrans.Get();
+    if (!days) return;
+    SceneObject* container = days->gameObject();
+    for (int i = 0; i < container->childCount(); ++i)
+        itemArr.push_back(std::make_unique<SignItem>(container->GetChild(i), i, IntCallBack(this, &SignPanel::OnHandleItemClick)));
+}
+
+void SignPanel::OnOpenPanel() {
+    ++opening_;
+    ADManager::Instance()->ShowBanner(true);
+    BasePanel::OnOpenPanel();
+    RefreshBtnState();
+}
+
+void SignPanel::ClosePanel() {
+    ADManager::Instance()->ShowBanner(false);
+    BasePanel::ClosePanel();
+}
+
+void SignPanel::RefreshPanel() {
+    UserDataManager& save = UserDataManager::Instance();
+    bool due = save.SignDayState();
+    // While a claim is due, today is highlighted; after it, the day just claimed. A week that is
+    // complete and due again starts over with nothing ticked.
+    int today = DayIndex();
+    int selected = due ? today : (today + WeekDays - 1) % WeekDays;
+    int claimed = due ? today : selected + 1;
+    for (auto& item : itemArr) item->Refresh(item->ItemID == selected, item->ItemID < claimed);
+}
+
+void SignPanel::RefreshBtnState() {
+    bool due = UserDataManager::Instance().SignDayState();
+    Show(closeBtn, !due);
+    Show(adBtn, due);
+    // The seventh day is taken by advert or by touching the day itself.
+    Show(claimBtn, due && DayIndex() != WeekDays - 1);
+}
+
+void SignPanel::OnHandleItemClick(int id) {
+    Click();
+    if (id == DayIndex()) Claim(1);
+}
+
+void SignPanel::Claim(int multiplier) {
+    UserDataManager& save = UserDataManager::Instance();
+    if (!save.SignDayState()) return;
+    int day = DayIndex();
+    const Reward& reward = RewardTable[day];
+    // Saved with the claim: the flights below only show what was paid.
+    save.UpdateSignTimestamp();
+    if (reward.gold) save.UpdateGold(reward.gold * multiplier);
+    if (reward.diamond) save.UpdateDiamond(reward.diamond * multiplier);
+    RefreshPanel();
+    RefreshBtnState();
+
+    flights_ = 0;
+    int count = IconsPerFlight * multiplier;
+    if (reward.diamond) Fly(day, count, PoolType::UIDiamond);
+    if (reward.gold) Fly(day, count, PoolType::UIGold);
+}
+
+void SignPanel::Fly(int day, int count, PoolType poolType) {
+    RectTransform* start = day < int(itemArr.size()) ? itemArr[size_t(day)]->itemTrans.Get() : nullptr;
+    if (!start) start = panelTrans.Get();
+    RectTransform* target = goldTrans.Get();
+    Vector3 to = target ? target->position() : Vector3{};
+    ++flights_;
+    int opening = opening_;
+    EffectManager::Instance().PlayDiamondEffect(start, to, count, CallBack([opening] {
+        // The screen closes when the claim's last flight lands, unless the player has closed
+        // it (or closed and opened it again) in the meantime.
+        SignPanel* panel = Live();
+        if (!panel || panel->opening_ != opening || --panel->flights_ > 0) return;
+        if (UIPanelManager::Instance().IsOpen(PanelType::SignPanel))
+            UIPanelManager::Instance().ClosePanel(PanelType::SignPanel);
+    }), poolType);
+}

@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include "screens/HomeTestSupport.h"
+#include "screens/celebrate/CelebratePanel.h"
+
+using namespace hometest;
+using engine::LogType;
+
+namespace {
+class CelebratePanelTest : public HomeFixture {
+public:
+    CelebratePanel* results() { return PanelOf<CelebratePanel>(PanelType::CelebratePanel); }
+    // A run of song `id` quit at once from the pause menu: no stars, score 0.
+    void QuitARun(int id, int pickedGold = 0, int pickedDiamonds = 0) {
+        Playable(id);
+        ctrl().GameReady(id);
+        ASSERT_TRUE(StepUntil([&] { return ctrl().IsReadyToStart(); }));
+        Start();
+        host->Step(5);
+        ctrl().OnHandleGold(pickedGold);
+        ctrl().OnHandleDiamond(pickedDiamonds);
+        ctrl().OnHandleGameState(GameState::GamePause);
+        ctrl().OnHandleGameState(GameState::GameEnd);
+        ASSERT_TRUE(IsOpen(PanelType::CelebratePanel));
+    }
+    engine::RectTransform* Star(int i) { return results()->starArr.at(size_t(i))->transform(); }
+    bool Sparkling(int i) {
+        auto* p = Star(i)->gameObject()->GetComponentInChildren<engine::ParticleSystem>(true);
+        return p && p->isPlaying();
+    }
+};
+}  // namespace
+
+TEST_F(CelebratePanelTest, ANoStarRunBanksItsPickupsAndShowsEmptyStarsAtFullSize) {
+    QuitARun(1001, 35, 4);
+    EXPECT_EQ(save().TotalGold(), 35);
+    EXPECT_EQ(save().TotalDiamond(), 4);
+    EXPECT_EQ(results()->totalGoldText->text, "35");
+    EXPECT_EQ(results()->totalDiamondText->text, "4");
+    EXPECT_EQ(results()->rewardGoldText->text, "+35");
+    EXPECT_EQ(results()->rewardDiamondText->text, "+4");
+    EXPECT_EQ(results()->songNameText->text, "小星星");
+    EXPECT_EQ(results()->scoreText->text, "0");
+    ASSERT_EQ(results()->starArr.size(), 3u);
+    host->Step(200);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(ShowsSprite(results()->starArr[size_t(i)], "GamePanel", "G005_Star_001a")) << i;
+        EXPECT_EQ(Star(i)->localScale(), engine::Vector3(1, 1, 1)) << i;
+        EXPECT_FALSE(Sparkling(i)) << i;
+    }
+    EXPECT_FALSE(results()->particleEffect->isPlaying());
+    EXPECT_EQ(Heard("fail"), 1);
+    EXPECT_EQ(Heard("success"), 0);
+    EXPECT_TRUE(save().IsExistSong(1001));   // the result is recorded, 0 stars
+}
+
+TEST_F(CelebratePanelTest, OneStarPopsAllThreeInTurnAndOnlyTheFirstSparkles) {
+    QuitARun(1001);
+    sounds.clear();
+    results()->ShowStars(1);
+    EXPECT_TRUE(ShowsSprite(results()->starArr[0], "GamePanel", "G005_Star_001b"));
+    EXPECT_TRUE(ShowsSprite(results()->starArr[1], "GamePanel", "G005_Star_001a"));
+    // Star k grows from nothing after 0.5 k s (0.1 k s to double size), then settles at 1.
+    struct Check { int frame; float scale[3]; };
+    int at = 0;
+    for (Check c : {Check{40, {0, 0, 0}}, Check{54, {2, 0, 0}}, Check{89, {1, 0, 0}}, Check{108, {1, 2, 0}},
+                    Check{133, {1, 1, 0}}, Check{162, {1, 1, 2}}, Check{200, {1, 1, 1}}}) {
+        host->Step(c.frame - at);
+        at = c.frame;
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(Star(i)->localScale().x, c.scale[i], 0.12f) << "frame " << at << " star " << i;
+    }
+    EXPECT_NEAR(Star(0)->localRotation(), 0, 0.01f);
+    EXPECT_EQ(Heard("star_1"), 1);
+    EXPECT_EQ(Heard("star_2") + Heard("star_3"), 0);
+}
+
+TEST_F(CelebratePanelTest, ARunWithStarsCelebratesAndTheBestIsKept) {
+    save().AddSong(1001, 1, 100000);
+    Playable(1001);
+    ctrl().GameReady(1001);
+    ASSERT_TRUE(PlayToResults(1001));
+    int score = ctrl().Score();
+    ASSERT_GT(score, 0);
+    ASSERT_LT(score, 100000);
+    EXPECT_EQ(results()->highScoreText->text, "历史最高分:100000");   // a lower score leaves the best
+    EXPECT_EQ(save().GetSongData(1001)->starCount, 3);
+    EXPECT_TRUE(results()->particleEffect->isPlaying());
+    EXPECT_EQ(Heard("success"), 1);
+    host->Step(200);
+    EXPECT_EQ(Heard("star_1") + Heard("star_2") + Heard("star_3"), 3);
+    // The winnings: 60 gold and 50 diamonds a star.
+    EXPECT_EQ(save().TotalGold(), 180 + 0);
+    EXPECT_EQ(save().TotalDiamond(), 150);
+
+    // A new best shows at once.
+    save().GetSongData(1001)->score = 1;
+    results()->homeBtn->Press();
+    ctrl().GameReady(1001);
+    ASSERT_TRUE(PlayToResults(1001));
+    EXPECT_EQ(results()->highScoreText->text, "历史最高分:" + std::to_string(ctrl().Score()));
+}
+
+TEST_F(CelebratePanelTest, OpeningTheResultsAgainBanksNothingMore) {
+    QuitARun(1001, 20, 3);
+    UIPanelManager::Instance().OpenPanel(PanelType::CelebratePanel);
+    UIPanelManager::Instance().ClosePanel(PanelType::CelebratePanel);
+    UIPanelManager::Instance().OpenPanel(PanelType::CelebratePanel);
+    EXPECT_EQ(save().TotalGold(), 20);
+    EXPECT_EQ(save().TotalDiamond(), 3);
+    EXPECT_EQ(results()->rewardGoldText->text, "+20");
+}
+
+TEST_F(CelebratePanelTest, NextOnTheLastSongPlaysTheFirstAndTheResultsWaitForIt) {
+    int last = ConfigData::Instance().SongDataArr.back().id;
+    int first = ConfigData::Instance().SongDataArr.front().id;
+    QuitARun(last);
+    Playable(first);
+    results()->nextBtn->Press();
+    EXPECT_EQ(ctrl().PlayingID(), first);
+    EXPECT_TRUE(IsOpen(PanelType::CelebratePanel));   // up until the song has loaded
+    ASSERT_TRUE(StepUntil([&] { return ctrl().IsReadyToStart(); }));
+    EXPECT_FALSE(IsOpen(PanelType::CelebratePanel));
+}
+
+TEST_F(CelebratePanelTest, ANextSongThatCannotBeFetchedLeavesTheResultsUsable) {
+    // 1003 has a device copy in the test; 1004, the next, is neither shipped nor stored, and the
+    // song server is not there.
+    QuitARun(1003);
+    results()->nextBtn->Press();
+    ASSERT_TRUE(StepUntil([&] { return ctrl().GameState == GameState::None; }, 30));
+    host->Step(5);
+    EXPECT_TRUE(IsOpen(PanelType::CelebratePanel));
+    EXPECT_FALSE(IsOpen(PanelType::MainPanel));
+    EXPECT_FALSE(tips.empty());
+    // Replay still means the song of these results.
+    results()->replayBtn->Press();
+    EXPECT_EQ(ctrl().PlayingID(), 1003);
+    EXPECT_FALSE(IsOpen(PanelType::CelebratePanel));
+    EXPECT_TRUE(StepUntil([&] { return ctrl().IsReadyToStart(); }));
+}
+
+TEST_F(CelebratePanelTest, TheRecommendationsListLockedSongsFirstAndAuditionsMarkThem) {
+    QuitARun(1001);
+    auto expected = ConfigData::Instance().GetSongADArr();
+    ASSERT_EQ(results()->itemArr.size(), 10u);
+    engine::SceneObject* content = results()->contentTrans->gameObject();
+    for (int k = 0; k < 10; ++k)
+        for (auto& item : results()->itemArr) {
+            if (item->instance() == content->GetChild(k)) {
+                EXPECT_EQ(item->ItemID, expected[size_t(k)].id) << k;
+            }
+        }
+    results()->OnHandleItemClick(SongItem::AuditionStarted, expected[2].id);
+    for (auto& item : results()->itemArr) EXPECT_EQ(Shown(item->pauseBtn), item->ItemID == expected[2].id);
+    EXPECT_EQ(host->log().Count(LogType::Error), 0) << host->log().Dump();
+}
