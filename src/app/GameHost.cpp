@@ -480,7 +480,9 @@ int GameHost::Run() {
             if (Input::quitRequested()) break;
             // A download takes wall time: frames keep real time while it is on the way.
             bool screensWaiting = !opened && !options_.open.empty();
-            if (fetchPending_ || impl_->play.Waiting() || screensWaiting) std::this_thread::sleep_for(std::chrono::duration<double>(kHeadlessStep));
+            // So does a song chosen in the menus while the download screen shows it coming.
+            bool songComing = UIPanelManager::Instance().IsOpen(PanelType::DownLoadPanel);
+            if (fetchPending_ || impl_->play.Waiting() || screensWaiting || songComing) std::this_thread::sleep_for(std::chrono::duration<double>(kHeadlessStep));
         }
         int status = finish();
         return status ? status : fetchResult();

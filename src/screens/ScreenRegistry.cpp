@@ -18,12 +18,16 @@
 #include "screens/lack/LackPanel.h"
 #include "screens/loading/LoadingLogic.h"
 #include "screens/loading/LoadingPanel.h"
+#include "screens/luck/LuckLogic.h"
+#include "screens/luck/LuckPanel.h"
 #include "screens/main/MainLogic.h"
 #include "screens/main/MainPanel.h"
 #include "screens/rate/RateLogic.h"
 #include "screens/rate/RatePanel.h"
 #include "screens/setting/SettingLogic.h"
 #include "screens/setting/SettingPanel.h"
+#include "screens/shop/ShopLogic.h"
+#include "screens/shop/ShopPanel.h"
 #include "screens/sign/SignLogic.h"
 #include "screens/sign/SignPanel.h"
 #include "screens/song/SongLogic.h"
@@ -51,6 +55,8 @@ constexpr ScreenClass kScreenClasses[] = {
     SCREEN_CLASS(RatePanel),     SCREEN_CLASS(RateLogic),
     SCREEN_CLASS(GameSettingPanel), SCREEN_CLASS(GameSettingLogic),
     SCREEN_CLASS(SignPanel),     SCREEN_CLASS(SignLogic),
+    SCREEN_CLASS(LuckPanel),     SCREEN_CLASS(LuckLogic),
+    SCREEN_CLASS(ShopPanel),     SCREEN_CLASS(ShopLogic),
 };
 }  // namespace
 

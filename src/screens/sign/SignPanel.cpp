@@ -2,26 +2,14 @@
 
 #include "data/UserDataManager.h"
 #include "engine/SceneObject.h"
-#include "gameplay/AudioManager.h"
 #include "gameplay/EffectManager.h"
+#include "screens/ScreenTools.h"
 #include "services/ADManager.h"
 #include "ui/UIPanelManager.h"
 
 using namespace engine;
 
 namespace {
-constexpr const char* kClick = "Click_002";
-
-void Click() { AudioManager::Instance().PlayAudio(kClick); }
-
-void Bind(const Handle<Button>& button, std::function<void()> onClick) {
-    if (Button* b = button.Get()) b->onClick.AddListener(std::move(onClick));
-}
-
-void Show(const Handle<Button>& button, bool shown) {
-    if (Button* b = button.Get()) b->gameObject()->SetActive(shown);
-}
-
 // The live sign-in screen, if any: adverts and flights answer late, maybe after it has gone.
 SignPanel* Live() {
     BaseLogic* logic = UIPanelManager::Instance().GetLogic(PanelType::SignPanel);
@@ -41,18 +29,18 @@ void SignPanel::OnAwaken() {
     signTrans = Item<RectTransform>("Day");
     goldTrans = Item<RectTransform>("GoldTrans");
 
-    Bind(claimBtn, [this] {
-        Click();
+    screens::Bind(claimBtn, [this] {
+        screens::Click();
         Claim(1);
     });
-    Bind(adBtn, [] {
-        Click();
+    screens::Bind(adBtn, [] {
+        screens::Click();
         ADManager::Instance()->ShowRewardVideo(CallBack([] {
             if (SignPanel* panel = Live()) panel->Claim(2);
         }));
     });
-    Bind(closeBtn, [] {
-        Click();
+    screens::Bind(closeBtn, [] {
+        screens::Click();
         UIPanelManager::Instance().ClosePanel(PanelType::SignPanel);
     });
 }
@@ -90,14 +78,14 @@ void SignPanel::RefreshPanel() {
 
 void SignPanel::RefreshBtnState() {
     bool due = UserDataManager::Instance().SignDayState();
-    Show(closeBtn, !due);
-    Show(adBtn, due);
+    screens::SetActive(closeBtn.Get(), !due);
+    screens::SetActive(adBtn.Get(), due);
     // The seventh day is taken by advert or by touching the day itself.
-    Show(claimBtn, due && DayIndex() != WeekDays - 1);
+    screens::SetActive(claimBtn.Get(), due && DayIndex() != WeekDays - 1);
 }
 
 void SignPanel::OnHandleItemClick(int id) {
-    Click();
+    screens::Click();
     if (id == DayIndex()) Claim(1);
 }
 
