@@ -28,6 +28,7 @@ void SignPanel::OnAwaken() {
     claimBtn = Item<Button>("ClaimBtn");
     signTrans = Item<RectTransform>("Day");
     goldTrans = Item<RectTransform>("GoldTrans");
+    doneText_ = Item<Text>("DoneText");
 
     screens::Bind(claimBtn, [this] {
         screens::Click();
@@ -80,6 +81,7 @@ void SignPanel::RefreshBtnState() {
     bool due = UserDataManager::Instance().SignDayState();
     screens::SetActive(closeBtn.Get(), !due);
     screens::SetActive(adBtn.Get(), due);
+    screens::SetActive(doneText_.Get(), !due);
     // The seventh day is taken by advert or by touching the day itself.
     screens::SetActive(claimBtn.Get(), due && DayIndex() != WeekDays - 1);
 }

@@ -9,6 +9,7 @@
 
 #include "engine/RectTransform.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
 #include "screens/sign/SignItem.h"
 #include "ui/BasePanel.h"
 #include "ui/PoolType.h"
@@ -47,6 +48,7 @@ public:
 private:
     void RefreshBtnState();
     void Fly(int day, int count, PoolType poolType);
+    engine::Handle<engine::Text> doneText_;   // "DoneText": come back tomorrow
     int flights_ = 0;   // flights of the last claim still under way
     int opening_ = 0;   // counts openings, so a late landing never closes a later opening
 };
