@@ -136,10 +136,12 @@ std::vector<double> FluxOnsets(const MonoSignal& signal, const AnalyzerSettings&
         avg = n ? avg / double(n) : 0;
         double level = songMean;
         if (s.localLevel > 0) {
-            // The music's own level around this instant: soft passages keep their soft notes.
+            // The music's own level around this instant, but never below the song's usual flow:
+            // in a held chord's ring-out the partials' beating would otherwise read as new notes.
             long a = std::max(0L, t - long(s.localLevel * fps));
             long b = std::min(long(odf.size()), t + long(s.localLevel * fps));
-            level = std::max((prefix[size_t(b)] - prefix[size_t(a)]) / double(std::max(1L, b - a)), 0.1 * songMean);
+            level = std::max((prefix[size_t(b)] - prefix[size_t(a)]) / double(std::max(1L, b - a)),
+                             s.quietFloor * songMean);
         }
         if (odf[size_t(t)] < avg + s.threshold * level) continue;
         double time = double(t) * hop / signal.rate - latency;
@@ -316,7 +318,7 @@ double TempoFromOnsets(const std::vector<double>& onsets, double minBpm, double 
         }
         return total > 0 ? std::abs(sum) / total : 0.0;
     };
-    bool threes = weighted && loudFit(3 * 60.0 / tatum) > 2.5 * loudFit(2 * 60.0 / tatum);
+    bool threes = weighted && loudFit(3 * 60.0 / tatum) > 0.9 * loudFit(2 * 60.0 / tatum);
     // The beat is one, two, four or eight of those steps (three or six in threes). Which one
     // the beat tracker heard decides; without a near match, the one nearest a moderate 120.
     std::vector<double> beats;
@@ -400,7 +402,9 @@ AnalysisResult MusicAnalyzer::Analyze(const MonoSignal& signal, int initialLengt
             double level = 10 * std::log10((r.power + 1e-12) / (songPower + 1e-12));
             // Flickers far below the music (a fading tail, noise between pieces) are no notes.
             if (r.db < s.minRiseDb || level < s.gateDb) continue;
-            refined.emplace_back(r.time, r.power);
+            // The beat's accents by the energy each attack adds: in a room the echo of a loud note
+            // carries its level into the quieter ones after it.
+            refined.emplace_back(r.time, r.db > 0 ? r.power * (1 - std::pow(10.0, -r.db / 10)) : 0.0);
         }
         std::sort(refined.begin(), refined.end());
         merged.clear();

@@ -42,6 +42,7 @@ struct AnalyzerSettings {
     double peakWindow = 0.03;       // flux: a peak is the largest within this many seconds either side
     double averageWindow = 0.1;     // flux: seconds before a peak whose mean it must rise above
     double localLevel = 2;          // flux: seconds either side for that level (0: the whole song's)
+    double quietFloor = 1;          // flux: that level is at least this share of the whole song's
     double minGap = 0.08;           // seconds: attacks closer than this are one onset (a chord)
     bool refine = true;             // move each onset to the start of its energy rise
     double riseWindow = 0.004;      // seconds either side when looking for the energy rise

@@ -187,6 +187,8 @@ TEST_F(BuiltContentTest, EverySongHasAudioThatItsChartFits) {
         ASSERT_NE(chart, nullptr);
         EXPECT_GT(chart->front().time, 0.2f);                  // after the lead-in
         EXPECT_LE(chart->back().time, clip->length() - 0.5f);   // the last tile is heard
-        EXPECT_GE(chart->back().time, clip->length() - 8.f);    // and the chart runs to the song's end
+        // and the chart runs to the song's end: a slow song's last chord may ring for a bar and
+        // its tail (2.6 s + 4 s after the last strike at 70 bpm)
+        EXPECT_GE(chart->back().time, clip->length() - 10.f);
     }
 }

@@ -281,6 +281,7 @@ int main(int argc, char** argv) {
         else if (f == "--rise-window") settings.riseWindow = std::stod(take());
         else if (f == "--walk-back") settings.walkBack = std::stod(take());
         else if (f == "--local-level") settings.localLevel = std::stod(take());
+        else if (f == "--quiet-floor") settings.quietFloor = std::stod(take());
         else if (f == "--average-window") settings.averageWindow = std::stod(take());
         else if (f == "--peak-window") settings.peakWindow = std::stod(take());
         else if (f == "--no-refine") settings.refine = false;
