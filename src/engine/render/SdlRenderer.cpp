@@ -104,11 +104,15 @@ bool SdlRenderer::DrawUprightQuad(SDL_Texture* tex, const Texture* source, const
     if (!same(ll.x, ul.x) || !same(ul.y, ur.y) || !same(ur.x, lr.x) || !same(lr.y, ll.y)) return false;
     for (const DrawVertex* o : {&ul, &ur, &lr})
         if (o->r != ll.r || o->g != ll.g || o->b != ll.b || o->a != ll.a) return false;
-    SDL_FRect dst{std::min(ll.x, ur.x), std::min(ll.y, ur.y), std::fabs(ur.x - ll.x), std::fabs(ur.y - ll.y)};
+    // Both edges rounded to whole pixels: quads that share an edge (the pieces of a sliced
+    // image at a fractional scale) then share its pixel column, with no seam between them.
+    int x0 = int(std::lround(std::min(ll.x, ur.x))), x1 = int(std::lround(std::max(ll.x, ur.x)));
+    int y0 = int(std::lround(std::min(ll.y, ur.y))), y1 = int(std::lround(std::max(ll.y, ur.y)));
+    SDL_Rect dst{x0, y0, x1 - x0, y1 - y0};
     if (dst.w <= 0 || dst.h <= 0) return true;   // nothing to draw
     if (!tex) {
         SDL_SetRenderDrawColor(renderer_, To8(ll.r), To8(ll.g), To8(ll.b), To8(ll.a));
-        SDL_RenderFillRectF(renderer_, &dst);
+        SDL_RenderFillRect(renderer_, &dst);
         return true;
     }
     // The texels under the screen's top-left and bottom-right corners tell the source and flips.
@@ -130,7 +134,7 @@ bool SdlRenderer::DrawUprightQuad(SDL_Texture* tex, const Texture* source, const
     if (src.w <= 0 || src.h <= 0) return false;
     SDL_SetTextureColorMod(tex, To8(ll.r), To8(ll.g), To8(ll.b));
     SDL_SetTextureAlphaMod(tex, To8(ll.a));
-    SDL_RenderCopyExF(renderer_, tex, &src, &dst, 0, nullptr, SDL_RendererFlip(flip));
+    SDL_RenderCopyEx(renderer_, tex, &src, &dst, 0, nullptr, SDL_RendererFlip(flip));
     SDL_SetTextureColorMod(tex, 255, 255, 255);
     SDL_SetTextureAlphaMod(tex, 255);
     return true;

@@ -114,6 +114,37 @@ TEST(SdlRenderer, DrawsQuadsBlendingClipAndChineseText) {
     std::filesystem::remove_all(dir);
 }
 
+// The pieces of a sliced image at a fractional scale meet at fractional pixels: drawn as
+// rectangle copies they must leave no seam of background between them.
+TEST(SdlRenderer, UprightQuadsThatShareAnEdgeLeaveNoSeam) {
+    auto r = Software(160, 40);
+    auto white = std::make_shared<Texture>(4, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) white->SetPixel(x, y, Color::White());
+    DrawList list = NewList(160, 40);
+    const float edges[] = {10.6f, 37.3f, 50.45f, 90.7f, 117.5f, 130.2f};
+    auto upright = [&](const Texture* tex, float x0, float y0, float x1, float y1) {
+        // Lower-left, upper-left, upper-right, lower-right, as the UI emits boxes.
+        uint32_t base = uint32_t(list.vertices.size());
+        const Color c = Color::White();
+        list.vertices.push_back({x0, y1, c.r, c.g, c.b, c.a, 0, 1});
+        list.vertices.push_back({x0, y0, c.r, c.g, c.b, c.a, 0, 0});
+        list.vertices.push_back({x1, y0, c.r, c.g, c.b, c.a, 1, 0});
+        list.vertices.push_back({x1, y1, c.r, c.g, c.b, c.a, 1, 1});
+        list.commands.push_back({DrawCommand::Triangles, tex, uint32_t(list.indices.size()), 6, 0, {0, 0, -1, -1}});
+        for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) list.indices.push_back(base + i);
+    };
+    for (size_t i = 0; i + 1 < std::size(edges); ++i) {
+        upright(white.get(), edges[i], 5.3f, edges[i + 1], 17.6f);   // textured
+        upright(nullptr, edges[i], 22.4f, edges[i + 1], 34.7f);      // plain colour
+    }
+    r->Render(list);
+    Frame f = Read(*r);
+    for (int y : {11, 28})
+        for (int x = 11; x < 130; ++x)
+            ASSERT_TRUE(Near(f.at(x, y), {255, 255, 255, 255})) << "a seam at " << x << "," << y;
+}
+
 // Rotation and scale of a run's affine reach the glyphs; alignment places the block.
 TEST(SdlRenderer, TextFollowsItsAffineAndAlignment) {
     auto r = Software(300, 300);
