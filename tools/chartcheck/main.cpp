@@ -201,19 +201,29 @@ std::optional<std::string> MakeHardCopy(const std::string& audio, const std::str
     put16(16); wav += "data"; put32(dataBytes);
     wav.append(reinterpret_cast<const char*>(pcm.samples.data()), dataBytes);
     engine::MakeDirectories(workDir);
-    const std::string clean = workDir + "/" + id + "-clean.wav", wet = workDir + "/" + id + "-room.wav",
-                      noise = workDir + "/" + id + "-noise.wav";
+    // Working files carry the process id and the copy is renamed into place, so two checks at once never
+    // read each other's half-written files.
+    const std::string tag = "-" + std::to_string(::getpid());
+    const std::string clean = workDir + "/" + id + tag + "-clean.wav", wet = workDir + "/" + id + tag + "-room.wav",
+                      noise = workDir + "/" + id + tag + "-noise.wav", made = workDir + "/" + id + tag + "-hard.wav";
     if (!engine::AtomicWriteFile(clean, wav, &error, false)) return std::nullopt;
     const std::string seconds = std::to_string(clip->length());
     // SoX pink noise at "vol 1" has an RMS of about 0.22; scale it to 15 dB under the music.
     char vol[32];
     std::snprintf(vol, sizeof vol, "%.6f", rms * std::pow(10.0, -15.0 / 20.0) / 0.22);
     const std::string rate = std::to_string(pcm.frequency), ch = std::to_string(pcm.channels);
-    bool ok = RunProgram({"sox", "-q", clean, wet, "reverb", "50", "50", "80", "100", "20", "0"}, false) &&
-              RunProgram({"sox", "-q", "-n", "-r", rate, "-c", ch, "-b", "16", noise, "synth", seconds, "pinknoise",
-                          "vol", vol}, false) &&
-              RunProgram({"sox", "-q", "-m", wet, noise, "-b", "16", hard}, false);
+    // -R: the same noise every run, so a hard copy's score does not change from run to run.
+    bool ok = RunProgram({"sox", "-q", "-R", clean, wet, "reverb", "50", "50", "80", "100", "20", "0"}, false) &&
+              RunProgram({"sox", "-q", "-R", "-n", "-r", rate, "-c", ch, "-b", "16", noise, "synth", seconds,
+                          "pinknoise", "vol", vol}, false) &&
+              RunProgram({"sox", "-q", "-R", "-m", wet, noise, "-b", "16", made}, false);
+    for (const auto& f : {clean, wet, noise}) fs::remove(f, ec);
+    if (ok) {
+        fs::rename(made, hard, ec);
+        ok = !ec;
+    }
     if (!ok) {
+        fs::remove(made, ec);
         std::fprintf(stderr, "chartcheck: sox could not make the hard copy of %s\n", id.c_str());
         return std::nullopt;
     }
