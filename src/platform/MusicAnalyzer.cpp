@@ -76,7 +76,7 @@ std::vector<double> FluxOnsets(const MonoSignal& signal, const AnalyzerSettings&
         if (edges.empty() || bin > edges.back()) edges.push_back(bin);
     }
     const size_t bands = edges.size() > 1 ? edges.size() - 1 : 0;
-    std::vector<std::vector<float>> spec;   // log band energies per frame
+    std::vector<std::vector<float>> bandFrames;   // log band energies per frame
     const size_t total = signal.samples.size();
     stepFrames = std::max<size_t>(1, stepFrames / hop) * hop;
     for (size_t begin = 0; begin < total; begin += stepFrames) {
@@ -95,7 +95,7 @@ std::vector<double> FluxOnsets(const MonoSignal& signal, const AnalyzerSettings&
                     e += std::sqrt(double(c[k]) * c[k] + (k > 0 ? double(c[buf - k]) * c[buf - k] : 0.0));
                 bandsOut[b] = float(std::log10(1 + s.compression * e));
             }
-            spec.push_back(std::move(bandsOut));
+            bandFrames.push_back(std::move(bandsOut));
         }
     }
     del_fvec(spectrum);
@@ -103,15 +103,15 @@ std::vector<double> FluxOnsets(const MonoSignal& signal, const AnalyzerSettings&
     del_aubio_fft(fft);
 
     const double fps = double(signal.rate) / hop;
-    std::vector<double> odf(spec.size(), 0.0);
-    for (size_t t = 1; t < spec.size(); ++t) {
-        const auto& prev = spec[t - 1];
+    std::vector<double> odf(bandFrames.size(), 0.0);
+    for (size_t t = 1; t < bandFrames.size(); ++t) {
+        const auto& prev = bandFrames[t - 1];
         double sum = 0;
         for (size_t b = 0; b < bands; ++b) {
             float ref = prev[b];
             if (b > 0) ref = std::max(ref, prev[b - 1]);
             if (b + 1 < bands) ref = std::max(ref, prev[b + 1]);
-            sum += std::max(0.f, spec[t][b] - ref);
+            sum += std::max(0.f, bandFrames[t][b] - ref);
         }
         odf[t] = sum;
     }

@@ -308,31 +308,31 @@ private:
     }
 
     void Paste(int v, const Token& token, State& st, int depth) {
-        std::string spec = token.text.substr(1);
+        std::string paste = token.text.substr(1);
         int repeat = 1, shift = 0;
-        auto star = spec.find('*');
+        auto star = paste.find('*');
         if (star != std::string::npos) {
-            if (!ParseInt(spec.substr(star + 1), &repeat) || repeat < 1 || repeat > 64) {
+            if (!ParseInt(paste.substr(star + 1), &repeat) || repeat < 1 || repeat > 64) {
                 Error(token.line, "bad repeat count in " + token.text);
                 return;
             }
-            spec.resize(star);
+            paste.resize(star);
         }
-        auto caret = spec.find('^');
+        auto caret = paste.find('^');
         if (caret != std::string::npos) {
-            if (!ParseInt(spec.substr(caret + 1), &shift) || std::abs(shift) > 48) {
+            if (!ParseInt(paste.substr(caret + 1), &shift) || std::abs(shift) > 48) {
                 Error(token.line, "bad transposition in " + token.text);
                 return;
             }
-            spec.resize(caret);
+            paste.resize(caret);
         }
-        auto it = phrases_.find(spec);
+        auto it = phrases_.find(paste);
         if (it == phrases_.end()) {
-            Error(token.line, "unknown phrase " + spec);
+            Error(token.line, "unknown phrase " + paste);
             return;
         }
         if (depth > 16) {
-            Error(token.line, "phrases paste each other without end: " + spec);
+            Error(token.line, "phrases paste each other without end: " + paste);
             return;
         }
         for (int r = 0; r < repeat && ok_; ++r) {
