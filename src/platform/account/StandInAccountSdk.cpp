@@ -16,6 +16,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "platform/SdkOverlay.h"
 
 using namespace engine;
 
@@ -79,31 +80,9 @@ struct StandInAccountSdk::Core : std::enable_shared_from_this<Core> {
         if (record) record(line);
     }
 
-    SceneObject* Overlay() {
-        if (SceneObject* o = overlay.Get()) return o;
-        SceneObject* o = SceneObject::Create("AccountOverlay");
-        auto* canvas = o->AddComponent<Canvas>();
-        canvas->sortingOrder = kOverlayOrder;
-        float w = float(Application::screenWidth()), h = float(Application::screenHeight());
-        canvas->matchWidthOrHeight = h > 0 && w / h >= 0.5625f ? 1.f : 0.f;
-        canvas->Layout();
-        overlay = o;
-        return o;
-    }
+    SceneObject* Overlay() { return platform::SdkOverlay(overlay, "AccountOverlay", kOverlayOrder); }
     SceneObject* MakeView(const std::string& path, const std::string& name) {
-        SceneObject* parent = Overlay();
-        SceneObject* view = nullptr;
-        if (const SceneObject* tmpl = Resources::LoadTemplate(path)) {
-            view = Scene::Get().Instantiate(*tmpl, parent);
-        } else {
-            Log::Error("the account dialog template is missing: " + path);
-            view = SceneObject::Create(name, parent);
-            view->transform()->SetAnchors({0, 0}, {1, 1});
-            view->transform()->SetSizeDelta({0, 0});
-            view->AddComponent<Image>()->color = {0, 0, 0, 0.85f};
-        }
-        view->SetName(name);
-        return view;
+        return platform::SdkView(Overlay(), path, name, "account dialog");
     }
     static void Drop(Handle<SceneObject>& h) {
         if (SceneObject* v = h.Get()) Scene::Get().DestroyImmediate(v);

@@ -15,6 +15,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "platform/SdkOverlay.h"
 
 using namespace engine;
 
@@ -170,33 +171,11 @@ private:
 
 // ---- drawing ----
 
-SceneObject* StandInAdvertSdk::Core::Overlay() {
-    if (SceneObject* o = overlay.Get()) return o;
-    SceneObject* o = SceneObject::Create("AdvertOverlay");
-    auto* canvas = o->AddComponent<Canvas>();
-    canvas->sortingOrder = kOverlayOrder;
-    float w = float(Application::screenWidth()), h = float(Application::screenHeight());
-    canvas->matchWidthOrHeight = h > 0 && w / h >= 0.5625f ? 1.f : 0.f;
-    canvas->Layout();
-    overlay = o;
-    return o;
-}
+SceneObject* StandInAdvertSdk::Core::Overlay() { return platform::SdkOverlay(overlay, "AdvertOverlay", kOverlayOrder); }
 
+// Without its look the advert still works; it is then a plain dark sheet.
 SceneObject* StandInAdvertSdk::Core::MakeView(const std::string& templatePath, const std::string& name) {
-    SceneObject* parent = Overlay();
-    SceneObject* view = nullptr;
-    if (const SceneObject* tmpl = Resources::LoadTemplate(templatePath)) {
-        view = Scene::Get().Instantiate(*tmpl, parent);
-    } else {
-        // Without its look the advert still works; it is then a plain dark sheet.
-        Log::Error("the advert template is missing: " + templatePath);
-        view = SceneObject::Create(name, parent);
-        view->transform()->SetAnchors({0, 0}, {1, 1});
-        view->transform()->SetSizeDelta({0, 0});
-        view->AddComponent<Image>()->color = {0, 0, 0, 0.85f};
-    }
-    view->SetName(name);
-    return view;
+    return platform::SdkView(Overlay(), templatePath, name, "advert");
 }
 
 namespace {
