@@ -4,6 +4,7 @@
 #include "data/UserDataManager.h"
 #include "engine/ui/Image.h"
 #include "gameplay/AudioManager.h"
+#include "gameplay/PlayerSwitches.h"
 #include "ui/AtlasManager.h"
 #include "ui/UIPanelManager.h"
 
@@ -15,8 +16,6 @@ constexpr const char* kClick = "Click_002";
 void Bind(const Handle<Button>& button, std::function<void()> onClick) {
     if (Button* b = button.Get()) b->onClick.AddListener(std::move(onClick));
 }
-
-int32_t Switched(int32_t value) { return value == 0 ? 1 : 0; }
 
 // The knob (first child) to its side; the track takes the matching colour. Only a stored 1 is
 // on, as on the settings tab and wherever the flags are obeyed.
@@ -53,25 +52,17 @@ void GameSettingPanel::OnOpenPanel() {
 }
 
 void GameSettingPanel::OnHandleMusicBtn() {
-    AudioManager::Instance().PlayAudio(kClick);
-    UserDataManager& save = UserDataManager::Instance();
-    save.UpdateMusic(Switched(save.Music()));
-    // The run's music goes quiet (or loud) at once, mid-song.
-    AudioManager::Instance().RefreshMusicSetting();
+    PlayerSwitches::PressMusic();
     RefreshBtnState();
 }
 
 void GameSettingPanel::OnHandleSoundBtn() {
-    AudioManager::Instance().PlayAudio(kClick);
-    UserDataManager& save = UserDataManager::Instance();
-    save.UpdateSound(Switched(save.Sound()));
+    PlayerSwitches::PressSound();
     RefreshBtnState();
 }
 
 void GameSettingPanel::OnHandleVibrateBtn() {
-    AudioManager::Instance().PlayAudio(kClick);
-    UserDataManager& save = UserDataManager::Instance();
-    save.UpdateVibrate(Switched(save.Vibrate()));
+    PlayerSwitches::PressVibrate();
     RefreshBtnState();
 }
 

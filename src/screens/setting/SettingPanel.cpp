@@ -4,6 +4,7 @@
 #include "engine/Application.h"
 #include "engine/ui/Image.h"
 #include "gameplay/AudioManager.h"
+#include "gameplay/PlayerSwitches.h"
 #include "ui/AtlasManager.h"
 #include "ui/UIPanelManager.h"
 
@@ -15,9 +16,6 @@ constexpr const char* kClick = "Click_002";
 void Bind(const Handle<Button>& button, std::function<void()> onClick) {
     if (Button* b = button.Get()) b->onClick.AddListener(std::move(onClick));
 }
-
-// 1 from 0, 0 from anything else (a damaged value counts as on for this purpose).
-int32_t Switched(int32_t value) { return value == 0 ? 1 : 0; }
 
 void ShowSwitch(const Handle<Button>& button, int32_t value) {
     Button* b = button.Get();
@@ -46,25 +44,17 @@ void SettingPanel::OnOpenPanel() {
 }
 
 void SettingPanel::OnHandleMusicBtn() {
-    AudioManager::Instance().PlayAudio(kClick);
-    UserDataManager& save = UserDataManager::Instance();
-    save.UpdateMusic(Switched(save.Music()));
-    // A preview playing on the song list goes quiet (or loud) at once.
-    AudioManager::Instance().RefreshMusicSetting();
+    PlayerSwitches::PressMusic();
     Redraw();
 }
 
 void SettingPanel::OnHandleSoundBtn() {
-    AudioManager::Instance().PlayAudio(kClick);
-    UserDataManager& save = UserDataManager::Instance();
-    save.UpdateSound(Switched(save.Sound()));
+    PlayerSwitches::PressSound();
     Redraw();
 }
 
 void SettingPanel::OnHandleVibrateBtn() {
-    AudioManager::Instance().PlayAudio(kClick);
-    UserDataManager& save = UserDataManager::Instance();
-    save.UpdateVibrate(Switched(save.Vibrate()));
+    PlayerSwitches::PressVibrate();
     Redraw();
 }
 
