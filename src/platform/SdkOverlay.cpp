@@ -1,5 +1,7 @@
 #include "platform/SdkOverlay.h"
 
+#include <algorithm>
+
 #include "engine/Application.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
@@ -10,6 +12,22 @@
 using namespace engine;
 
 namespace platform {
+
+void SdkCalls::RunDue() {
+    // Most frames nothing is due: leave then without building anything.
+    auto isDue = [&](const Due& d) { return d.at <= now_ + 1e-9; };
+    if (std::none_of(queue_.begin(), queue_.end(), isDue)) return;
+    std::deque<Due> due;
+    for (auto it = queue_.begin(); it != queue_.end();) {
+        if (isDue(*it)) {
+            due.push_back(std::move(*it));
+            it = queue_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto& d : due) d.run();
+}
 
 SceneObject* SdkOverlay(Handle<SceneObject>& overlay, const char* name, int sortingOrder) {
     if (SceneObject* o = overlay.Get()) return o;

@@ -3,7 +3,6 @@
 #include "platform/account/StandInAccountSdk.h"
 
 #include <algorithm>
-#include <deque>
 #include <random>
 
 #include "engine/Application.h"
@@ -63,19 +62,14 @@ struct StandInAccountSdk::Core : std::enable_shared_from_this<Core> {
     StandInAccountOptions options;
     std::function<void(const std::string&)> record;
     ComplianceCallBack compliance;
-    double now = 0;
     size_t nextCode = 0;
-    struct Due {
-        double at;
-        std::function<void()> run;
-    };
-    std::deque<Due> queue;
+    platform::SdkCalls calls;
 
     Handle<SceneObject> overlay, loginView, complianceView;
     std::function<void(Account)> signInDone;
     ErrorCallBack signInError;
 
-    void Later(double delay, std::function<void()> run) { queue.push_back({now + delay, std::move(run)}); }
+    void Later(double delay, std::function<void()> run) { calls.Later(delay, std::move(run)); }
     void Rec(const std::string& line) {
         if (record) record(line);
     }
@@ -251,23 +245,11 @@ void StandInAccountSdk::OpenReviewPage(const std::string& url) {
 
 void StandInAccountSdk::Update(float unscaledSeconds) {
     auto core = core_;
-    core->now += unscaledSeconds;
+    core->calls.Advance(unscaledSeconds);
     if (SceneObject* v = core->complianceView.Get())
         if (SceneObject* spin = v->Find("Card/Spinner"))
             spin->transform()->SetLocalRotation(spin->transform()->localRotation() - 200 * unscaledSeconds);
-    // Most frames nothing is due: leave then without building anything.
-    auto isDue = [&](const Core::Due& d) { return d.at <= core->now + 1e-9; };
-    if (std::none_of(core->queue.begin(), core->queue.end(), isDue)) return;
-    std::deque<Core::Due> due;
-    for (auto it = core->queue.begin(); it != core->queue.end();) {
-        if (isDue(*it)) {
-            due.push_back(std::move(*it));
-            it = core->queue.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    for (auto& d : due) d.run();
+    core->calls.RunDue();
 }
 
 bool StandInAccountSdk::PressSignIn() { return core_->Answer(true); }

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 
 #include "engine/Application.h"
 #include "engine/Log.h"
@@ -58,13 +57,8 @@ struct StandInAdvertSdk::Core : std::enable_shared_from_this<Core> {
     StandInOptions options;
     std::function<void(const std::string&)> record;
     bool initialised = false;
-    double now = 0;
     int serial = 0;
-    struct Due {
-        double at;
-        std::function<void()> run;
-    };
-    std::deque<Due> queue;
+    platform::SdkCalls calls;
 
     // What is on screen.
     Handle<SceneObject> overlay;
@@ -77,7 +71,7 @@ struct StandInAdvertSdk::Core : std::enable_shared_from_this<Core> {
     float cardLeft = 0;
     bool cardDone = false;
 
-    void Later(double delay, std::function<void()> run) { queue.push_back({now + delay, std::move(run)}); }
+    void Later(double delay, std::function<void()> run) { calls.Later(delay, std::move(run)); }
     void Rec(const std::string& line) {
         if (record) record(line);
     }
@@ -451,22 +445,9 @@ std::unique_ptr<AdLoader> StandInAdvertSdk::CreateLoader() {
 void StandInAdvertSdk::Update(float unscaledSeconds) {
     // Keep ourselves alive: a callback may install another SDK.
     auto core = core_;
-    core->now += unscaledSeconds;
+    core->calls.Advance(unscaledSeconds);
     core->Tick(unscaledSeconds);
-    // Only what is due now; what these callbacks queue waits for the next frame at least.
-    // Most frames nothing is due: leave then without building anything.
-    auto isDue = [&](const Core::Due& d) { return d.at <= core->now + 1e-9; };
-    if (std::none_of(core->queue.begin(), core->queue.end(), isDue)) return;
-    std::deque<Core::Due> due;
-    for (auto it = core->queue.begin(); it != core->queue.end();) {
-        if (isDue(*it)) {
-            due.push_back(std::move(*it));
-            it = core->queue.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    for (auto& d : due) d.run();
+    core->calls.RunDue();
 }
 
 bool StandInAdvertSdk::PressSkip() { return core_->Skip(); }
