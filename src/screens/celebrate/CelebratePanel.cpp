@@ -54,16 +54,7 @@ void CelebratePanel::Init() {
     }
     songConfigArr = ConfigData::Instance().GetSongADArr();
     int rows = std::min(initNum, int(songConfigArr.size()));
-    itemArr.clear();
-    itemArr.resize(size_t(rows));
-    RectTransform* content = contentTrans.Get();
-    for (int i = 0; i < rows && content; ++i) {
-        SceneObject* obj = GameTools::ResourceLoad(itemPath, content);
-        if (!obj) break;
-        obj->SetName(std::to_string(i));
-        obj->transform()->SetAnchoredPosition({0, -(itemHeight * float(i) + 50)});
-        rows_.emplace_back(obj);
-    }
+    MakeSongRows(contentTrans.Get(), itemPath, rows, itemHeight, 50, rows_, itemArr);
     if (RectTransform* list = songListTrans.Get())
         scrollView = std::make_unique<ScrollView>(list, itemHeight, int(rows_.size()), int(songConfigArr.size()),
                                                   ScrollType::BottomToTop,
@@ -74,22 +65,7 @@ void CelebratePanel::Init() {
 void CelebratePanel::RefreshPanel() { songConfigArr = ConfigData::Instance().GetSongADArr(); }
 
 void CelebratePanel::OnHandleMove(RectTransform* content, int startIndex) {
-    if (!content) return;
-    SceneObject* list = content->gameObject();
-    int count = std::min(list->childCount(), int(rows_.size()));
-    for (int k = 0; k < count; ++k) {
-        size_t record = size_t(startIndex + k);
-        if (record >= songConfigArr.size()) break;
-        SceneObject* row = list->GetChild(k);
-        auto it = std::find_if(rows_.begin(), rows_.end(), [row](const Handle<SceneObject>& h) { return h.Get() == row; });
-        if (it == rows_.end()) continue;
-        std::unique_ptr<SongItem>& slot = itemArr[size_t(it - rows_.begin())];
-        TwoIntCallBack cb(this, &CelebratePanel::OnHandleItemClick);
-        if (!slot)
-            slot = std::make_unique<SongItem>(row, songConfigArr[record], cb);
-        else
-            slot->RefreshItem(row, songConfigArr[record], cb);
-    }
+    BindSongRows(content, startIndex, songConfigArr, rows_, itemArr, TwoIntCallBack(this, &CelebratePanel::OnHandleItemClick));
 }
 
 void CelebratePanel::OnOpenPanel() {

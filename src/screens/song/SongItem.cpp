@@ -1,7 +1,9 @@
 #include "screens/song/SongItem.h"
 
+#include <algorithm>
 #include <cstdio>
 
+#include "core/GameTools.h"
 #include "data/UserDataManager.h"
 #include "engine/Log.h"
 #include "gameplay/AudioManager.h"
@@ -234,4 +236,38 @@ void SongItem::OnHandlePauseBtn() {
     SongPanel::AudioMusicID = -1;
     Show(pauseBtn, false);
     Show(audioBtn, true);
+}
+
+void MakeSongRows(engine::RectTransform* content, const std::string& itemPath, int rows, float itemHeight, float topGap,
+                  std::vector<engine::Handle<engine::SceneObject>>& rowObjs, std::vector<std::unique_ptr<SongItem>>& items) {
+    items.clear();
+    items.resize(size_t(std::max(rows, 0)));
+    for (int i = 0; i < rows && content; ++i) {
+        engine::SceneObject* obj = GameTools::ResourceLoad(itemPath, content);
+        if (!obj) break;
+        obj->SetName(std::to_string(i));
+        obj->transform()->SetAnchoredPosition({0, -(itemHeight * float(i) + topGap)});
+        rowObjs.emplace_back(obj);
+    }
+}
+
+void BindSongRows(engine::RectTransform* content, int startIndex, const std::vector<SongConfigure>& records,
+                  const std::vector<engine::Handle<engine::SceneObject>>& rowObjs,
+                  std::vector<std::unique_ptr<SongItem>>& items, const TwoIntCallBack& callBack) {
+    if (!content) return;
+    engine::SceneObject* list = content->gameObject();
+    int count = std::min(list->childCount(), int(rowObjs.size()));
+    for (int k = 0; k < count; ++k) {
+        size_t record = size_t(startIndex + k);
+        if (record >= records.size()) break;
+        engine::SceneObject* row = list->GetChild(k);
+        auto it = std::find_if(rowObjs.begin(), rowObjs.end(),
+                               [row](const engine::Handle<engine::SceneObject>& h) { return h.Get() == row; });
+        if (it == rowObjs.end()) continue;   // not one of the screen's rows
+        std::unique_ptr<SongItem>& slot = items[size_t(it - rowObjs.begin())];
+        if (!slot)
+            slot = std::make_unique<SongItem>(row, records[record], callBack);
+        else
+            slot->RefreshItem(row, records[record], callBack);
+    }
 }

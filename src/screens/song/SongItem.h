@@ -6,6 +6,7 @@
 // the row's old click listeners first. The owner hears kind AuditionStarted with the song id.
 // Main thread only.
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/Delegate.h"
@@ -70,3 +71,13 @@ private:
     engine::Handle<engine::SceneObject> instance_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);   // late answers check it
 };
+
+// The recycled rows of a song list on the list view, shared by the song list and the results.
+// Makes `rows` row objects from `itemPath` under `content`, `topGap` canvas units below its top,
+// one row height apart, each with an empty item slot.
+void MakeSongRows(engine::RectTransform* content, const std::string& itemPath, int rows, float itemHeight, float topGap,
+                  std::vector<engine::Handle<engine::SceneObject>>& rowObjs, std::vector<std::unique_ptr<SongItem>>& items);
+// After the list view moved its rows: binds each to the record it now stands for, from `startIndex` on.
+void BindSongRows(engine::RectTransform* content, int startIndex, const std::vector<SongConfigure>& records,
+                  const std::vector<engine::Handle<engine::SceneObject>>& rowObjs,
+                  std::vector<std::unique_ptr<SongItem>>& items, const TwoIntCallBack& callBack);
