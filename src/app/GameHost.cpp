@@ -118,7 +118,8 @@ std::string GameHost::Usage() {
            "  --open SCREEN  open a screen by its PanelType name (TipPanel, WaitingPanel, ...) after start-up\n"
            "  --tip TEXT     then show TEXT on the tip screen\n"
            "  --fetch-song ID  fetch song ID as a run does and log its length or the failure;\n"
-           "                 while it is on the way, headless frames keep real time\n"
+           "                 while it is on the way, headless frames keep real time; without --frames\n"
+           "                 the program ends once it is answered (status 0 with a clip, 1 on failure)\n"
            "  --audio-device sim  a simulated sound device on its own clock (null: none, silent)\n"
            "  --audio-drift PPM   the simulated device's clock runs PPM parts per million fast (negative: slow)\n"
            "  --frame-jitter MS   headless frames last 1/90 s plus or minus up to MS (seeded)\n"
@@ -461,6 +462,8 @@ int GameHost::Run() {
                                       std::to_string(frame) + " frames");
         return fetchState_ == 0 ? 0 : 1;
     };
+    // Without --frames, a fetch ends the program once it is answered.
+    auto fetchAnswered = [&]() { return options_.frames < 0 && options_.fetchSong >= 0 && fetchState_ >= 0; };
     // Requested screens open once the content tables have arrived (the song lists are built from
     // them), as the loading screen would; a table that never comes does not hold them back long.
     bool opened = false;
@@ -475,6 +478,7 @@ int GameHost::Run() {
             ++frame;
             openScreens();
             StartFetchSong();
+            if (fetchAnswered()) break;
             impl_->play.Step();
             ShowRequestedAdvert();
             if (Input::quitRequested()) break;
@@ -504,6 +508,7 @@ int GameHost::Run() {
         ++frame;
         openScreens();
         StartFetchSong();
+        if (fetchAnswered()) break;
         impl_->play.Step();
         ShowRequestedAdvert();
         if (Input::quitRequested()) break;
