@@ -77,7 +77,7 @@ void Convert2Song::Start() {
     if (fileArr.empty()) {
         // Nothing to convert is a finished run, not a crash.
         engine::Log::Error("the song folder is empty : " + songPath);
-        engine::Log::Error("Done");
+        engine::Log::Info("Done");
         done_ = true;
     }
 }
@@ -90,7 +90,7 @@ bool Convert2Song::ConvertNext() {
     if (engine::FileExists(out)) {
         engine::Log::Info("the file is already exist : " + songName + ".csv");
         NextFile();
-        if (done_) engine::Log::Error("Done");
+        if (done_) engine::Log::Info("Done");
         return !done_;
     }
     auto bytes = engine::ReadFile(file.string());
@@ -101,7 +101,7 @@ bool Convert2Song::ConvertNext() {
         ++failures_;
         downLoadClip.reset();
         NextFile();
-        if (done_) engine::Log::Error("Done");
+        if (done_) engine::Log::Info("Done");
         return !done_;
     }
     analyzer->AnalyzeAudio(*downLoadClip, 6);
@@ -130,7 +130,7 @@ void Convert2Song::OnAnalysisDone(const platform::AnalysisResult& result) {
     const std::string name = songName;
     NextFile();
     if (written) engine::Log::Info(name + "  is ok");
-    if (done_) engine::Log::Error("Done");
+    if (done_) engine::Log::Info("Done");
 }
 
 void Convert2Song::NextFile() {

@@ -106,7 +106,7 @@ TEST_F(Convert2SongTest, FourOnsetsMakeATapALongTileAndTwoTaps) {
     EXPECT_EQ(rows[4].type, 11);
     EXPECT_NE(rows[4].posx, rows[3].posx);
     EXPECT_TRUE(log.Has(LogType::Log, "1045  is ok"));
-    EXPECT_TRUE(log.Has(LogType::Error, "Done"));
+    EXPECT_TRUE(log.Has(LogType::Log, "Done"));
 }
 
 TEST_F(Convert2SongTest, ChartTextIsExactWhateverTheNumbers) {
@@ -169,7 +169,7 @@ TEST_F(Convert2SongTest, ASecondRunConvertsNothing) {
     EXPECT_EQ(analyzer.calls, 0);
     EXPECT_TRUE(log.Has(LogType::Log, "the file is already exist : 1001.csv"));
     EXPECT_TRUE(log.Has(LogType::Log, "the file is already exist : 1002.csv"));
-    EXPECT_TRUE(log.Has(LogType::Error, "Done"));
+    EXPECT_TRUE(log.Has(LogType::Log, "Done"));
     EXPECT_EQ(Chart("1001"), first);
 }
 
@@ -212,7 +212,7 @@ TEST_F(Convert2SongTest, SongsWithoutOnsetsOrBeatGetNoChart) {
         LogCapture log;
         EXPECT_EQ(Run(), 1);
         EXPECT_TRUE(log.Has(LogType::Error, c.line)) << log.Dump();
-        EXPECT_TRUE(log.Has(LogType::Error, "Done"));
+        EXPECT_TRUE(log.Has(LogType::Log, "Done"));
         // No file, not even a header: the next run tries the song again.
         EXPECT_FALSE(engine::FileExists(out + "/1045.csv"));
     }
@@ -222,7 +222,7 @@ TEST_F(Convert2SongTest, AnEmptySongFolderFinishesCleanly) {
     LogCapture log;
     EXPECT_EQ(Run(), 0);
     EXPECT_TRUE(log.Has(LogType::Error, "the song folder is empty : " + in + "/")) << log.Dump();
-    EXPECT_TRUE(log.Has(LogType::Error, "Done"));
+    EXPECT_TRUE(log.Has(LogType::Log, "Done"));
     EXPECT_TRUE(std::filesystem::is_directory(out));   // both folders are made
 }
 
