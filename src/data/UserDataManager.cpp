@@ -4,6 +4,7 @@
 
 #include "core/MessageManager.h"
 #include "data/JsonDataTool.h"
+#include "data/SaveHistory.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "ui/PanelType.h"
@@ -11,6 +12,9 @@
 
 void UserDataManager::Init() {
     userData_ = JsonDataTool::ReadJson<UserData>(FileName);
+    startedOverDamaged_ = JsonDataTool::LastRead(FileName) == JsonDataTool::ReadOutcome::StartedOverDamaged;
+    restorePending_ = startedOverDamaged_ && !SaveHistory::Dates().empty();
+    if (JsonDataTool::LastRead(FileName) == JsonDataTool::ReadOutcome::Sound) KeepHistory();
     if (!hook_)
         hook_ = engine::Engine::AddHook(engine::Engine::Stage::EndOfFrame, [](float) {
             if (UserDataManager::Exists()) UserDataManager::Instance().OnEndOfFrame();
@@ -34,6 +38,54 @@ void UserDataManager::Dispose() {
     failures_ = 0;
     nextTry_ = 0;
     told_ = false;
+    startedOverDamaged_ = false;
+    restorePending_ = false;
+    keptDate_.clear();
+}
+
+void UserDataManager::KeepHistory() {
+    if (restorePending_ || !userData_) return;
+    std::string today = SaveHistory::FileName(LocalTime::LocalNow());
+    if (today == keptDate_) return;
+    std::string error;
+    if (SaveHistory::KeepToday(*userData_, &error))
+        keptDate_ = today;
+    else
+        engine::Log::Error(error);
+}
+
+bool UserDataManager::ReplaceRecord(UserData record, int64_t count, std::string* error) {
+    Data();
+    auto old = std::make_unique<UserData>(std::move(*userData_));
+    *userData_ = std::move(record);
+    std::string why;
+    if (!JsonDataTool::WriteJsonCounted(FileName, *userData_, count, &why)) {
+        *userData_ = std::move(*old);
+        dirty_ = true;   // what is stored may be half new: the old record goes back on disk
+        if (error) *error = why;
+        return false;
+    }
+    dirty_ = false;
+    failures_ = 0;
+    restorePending_ = false;
+    // The balances on show change with the record.
+    if (MessageManager::HasListeners("OnHandleGoldMessage")) MessageManager::BroadMessage("OnHandleGoldMessage");
+    KeepHistory();
+    return true;
+}
+
+bool UserDataManager::RestoreFromHistory(std::string* date) {
+    UserData copy;
+    std::string from;
+    if (!SaveHistory::LoadNewest(copy, &from)) {
+        engine::Log::Error("no good history copy of the save is left to restore");
+        return false;
+    }
+    std::string error;
+    if (!ReplaceRecord(std::move(copy), 0, &error)) return false;
+    engine::Log::Info("the save record is restored from the history copy of " + from);
+    if (date) *date = from;
+    return true;
 }
 
 UserData& UserDataManager::Data() {
@@ -54,6 +106,7 @@ bool UserDataManager::Save() {
         failures_ = 0;
         nextTry_ = 0;
         told_ = false;
+        KeepHistory();
         return true;
     }
     ++failures_;
