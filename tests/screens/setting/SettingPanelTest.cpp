@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/VibrateTools.h"
 #include "data/JsonDataTool.h"
 #include "data/SaveTransfer.h"
 #include "engine/FileUtil.h"
@@ -9,10 +10,9 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/ui/Image.h"
 #include "gameplay/AudioManager.h"
-#include "gameplay/GameSettingPanel.h"
 #include "platform/Vibrator.h"
-#include "core/VibrateTools.h"
 #include "screens/common/CommonPanel.h"
+#include "screens/gamesetting/GameSettingPanel.h"
 #include "screens/rate/RatePanel.h"
 #include "screens/setting/SettingPanel.h"
 #include "support/TestHost.h"
