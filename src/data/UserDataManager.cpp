@@ -11,7 +11,10 @@
 #include "ui/UIPanelManager.h"
 
 void UserDataManager::Init() {
-    userData_ = JsonDataTool::ReadJson<UserData>(FileName);
+    bool unreadable = false;
+    userData_ = JsonDataTool::ReadJson<UserData>(FileName, &unreadable);
+    savingOff_ = unreadable;
+    tellUnreadable_ = unreadable;
     startedOverDamaged_ = JsonDataTool::LastRead(FileName) == JsonDataTool::ReadOutcome::StartedOverDamaged;
     restorePending_ = startedOverDamaged_ && !SaveHistory::Dates().empty();
     if (JsonDataTool::LastRead(FileName) == JsonDataTool::ReadOutcome::Sound) KeepHistory();
@@ -38,13 +41,15 @@ void UserDataManager::Dispose() {
     failures_ = 0;
     nextTry_ = 0;
     told_ = false;
+    savingOff_ = false;
+    tellUnreadable_ = false;
     startedOverDamaged_ = false;
     restorePending_ = false;
     keptDate_.clear();
 }
 
 void UserDataManager::KeepHistory() {
-    if (restorePending_ || !userData_) return;
+    if (restorePending_ || savingOff_ || !userData_) return;
     std::string today = SaveHistory::FileName(LocalTime::LocalNow());
     if (today == keptDate_) return;
     std::string error;
@@ -56,6 +61,11 @@ void UserDataManager::KeepHistory() {
 
 bool UserDataManager::ReplaceRecord(UserData record, int64_t count, std::string* error) {
     Data();
+    if (savingOff_) {
+        // The stored save could not be read: it stays as it is until that is mended.
+        if (error) *error = "the stored save cannot be read, so nothing is written this session";
+        return false;
+    }
     auto old = std::make_unique<UserData>(std::move(*userData_));
     *userData_ = std::move(record);
     std::string why;
@@ -100,6 +110,7 @@ void UserDataManager::Changed() {
 
 bool UserDataManager::Save() {
     if (!dirty_ || !userData_) return true;
+    if (savingOff_) return false;
     std::string error;
     if (JsonDataTool::WriteJson(FileName, *userData_, &error)) {
         dirty_ = false;
@@ -122,7 +133,12 @@ bool UserDataManager::Save() {
 }
 
 void UserDataManager::OnEndOfFrame() {
-    if (!dirty_ || engine::Engine::frameCount() < nextTry_) return;
+    if (tellUnreadable_) {
+        tellUnreadable_ = false;
+        UIPanelManager::Instance().OpenPanel(PanelType::TipPanel);
+        MessageManager::BroadMessage("OnHandleTipMessage", std::string(kSaveUnreadableTip));
+    }
+    if (savingOff_ || !dirty_ || engine::Engine::frameCount() < nextTry_) return;
     Save();
 }
 

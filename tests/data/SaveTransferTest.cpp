@@ -255,3 +255,19 @@ TEST_F(SaveTransferTest, ADamagedSaveWaitsForTheChoiceAndRestoresTheNewestGoodCo
     EXPECT_EQ(UserDataManager::Instance().TotalGold(), 500);
     EXPECT_FALSE(UserDataManager::Instance().RestorePending());
 }
+
+TEST_F(SaveTransferTest, AnUnreadableSaveIsNeitherOfferedBackNorWrittenOverByAnImport) {
+    PlayALot();
+    ASSERT_TRUE(SaveTransfer::Export(ExportPath()).ok);
+    Restart();
+    std::filesystem::remove(SavePath());
+    std::filesystem::create_directories(SavePath());   // there, but no file one can read
+    engine::Prefs::SetString(kName, "");
+    UserDataManager& m = UserDataManager::Instance();
+    EXPECT_TRUE(m.SavingOff());
+    EXPECT_FALSE(m.RestorePending());
+    SaveTransfer::Result r = SaveTransfer::Import(ExportPath());
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.tip, SaveTransfer::WriteFailedTip);
+    EXPECT_TRUE(std::filesystem::is_directory(SavePath()));
+}
