@@ -124,6 +124,34 @@ static void BM_DecodeMp3Song3Min(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeMp3Song3Min)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// A 3-minute song from its MP3 bytes to a clip the mixer plays, as the web worker makes it for a
+// run: decoded, then at the device's rate. Beside BM_DecodeMp3Song3Min on the same song.
+static void BM_SongReady3Min(benchmark::State& state) {
+    std::string path = BenchSong180Path();
+    if (path.empty()) {
+        state.SkipWithError("cannot make the 3-minute song (is lame installed?)");
+        return;
+    }
+    std::string bytes = ReadAll(path);
+    float length = 0;
+    int rate = 0;
+    for (auto _ : state) {
+        std::string error;
+        auto clip = engine::AudioClip::DecodeMp3(bytes, "song", &error);
+        if (clip) clip = engine::AudioClip::ConvertRate(clip, engine::Audio::kOutputRate, &error);
+        if (!clip) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        length = clip->length();
+        rate = clip->frequency();
+        benchmark::DoNotOptimize(clip);
+    }
+    state.counters["song_s"] = length;
+    state.counters["rate"] = rate;
+}
+BENCHMARK(BM_SongReady3Min)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 // One device callback (480 frames, 10 ms at 48 kHz) with the game's four sources busy: the run's
 // music, a preview at another pitch, and two effect sources each with a few one-shots.
 static void BM_MixerCallbackFourSources(benchmark::State& state) {

@@ -121,6 +121,27 @@ static void BM_RunFrameTouch(benchmark::State& state) {
 }
 BENCHMARK(BM_RunFrameTouch)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
+// A whole engine frame of the same field: input, the scene's update and late-update passes over
+// every object (tiles, HUD, screens), the per-frame registry (the field above), tweens, timers.
+static void BM_RunEngineFrame(benchmark::State& state) {
+    FieldBench bench(int(state.range(0)));
+    for (int i = 0; i < 200; ++i) {
+        GameCtrl::Instance().FullBlood();
+        bench.host.Step(1);
+    }
+    for (auto _ : state) {
+        if (GameCtrl::Instance().GameState != GameState::GameRunning) {
+            state.PauseTiming();
+            bench.Load();
+            state.ResumeTiming();
+        }
+        GameCtrl::Instance().FullBlood();
+        bench.host.Step(1);
+    }
+    state.counters["tiles"] = double(state.range(0));
+}
+BENCHMARK(BM_RunEngineFrame)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
 static void BM_RunFrameDrawList(benchmark::State& state) {
     FieldBench bench(int(state.range(0)));
     Time::deltaTime = 1.0f / 90;

@@ -1,6 +1,7 @@
 #pragma once
 // The headless game for benchmarks: a temporary data folder and the built assets.
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <unistd.h>
 
@@ -8,7 +9,8 @@
 #include "engine/Log.h"
 
 struct BenchHost {
-    BenchHost() {
+    // `tweak` changes the options before start-up (a bench that wants the bot, say).
+    explicit BenchHost(const std::function<void(HostOptions&)>& tweak = {}) {
         dir = (std::filesystem::temp_directory_path() / ("velmora-bench-" + std::to_string(::getpid()))).string();
         std::filesystem::create_directories(dir);
         HostOptions o;
@@ -17,6 +19,7 @@ struct BenchHost {
         o.assetsDir = std::string(VELMORA_BUILD_DIR) + "/assets";
         o.width = 1080;
         o.height = 1920;
+        if (tweak) tweak(o);
         std::string error;
         host.Start(o, &error);
         engine::Log::SetConsoleEnabled(false);

@@ -33,9 +33,9 @@ int64_t WallSeconds(const LocalDateTime& t) {
            t.second;
 }
 
-LocalDateTime ToLocal(std::time_t unix) {
+LocalDateTime ToLocal(std::time_t seconds) {
     std::tm tm{};
-    localtime_r(&unix, &tm);
+    localtime_r(&seconds, &tm);
     return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
