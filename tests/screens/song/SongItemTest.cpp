@@ -3,7 +3,7 @@
 #include <set>
 
 #include "engine/ui/ScrollRect.h"
-#include "gameplay/GamePanel.h"
+#include "screens/game/GamePanel.h"
 
 #include "screens/HomeTestSupport.h"
 #include "screens/song/SongItem.h"
