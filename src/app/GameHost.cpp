@@ -121,7 +121,8 @@ std::string GameHost::Usage() {
            "  --open SCREEN  open a screen by its PanelType name (TipPanel, WaitingPanel, ...) after start-up\n"
            "  --tip TEXT     then show TEXT on the tip screen\n"
            "  --fetch-song ID  fetch song ID as a run does and log its length or the failure;\n"
-           "                 while it is on the way, headless frames keep real time\n"
+           "                 while it is on the way, headless frames keep real time; without --frames\n"
+           "                 the program ends once it is answered (status 0 with a clip, 1 on failure)\n"
            "  --audio-device sim  a simulated sound device on its own clock (null: none, silent)\n"
            "  --audio-drift PPM   the simulated device's clock runs PPM parts per million fast (negative: slow)\n"
            "  --frame-jitter MS   headless frames last 1/90 s plus or minus up to MS (seeded)\n"
@@ -506,6 +507,8 @@ bool GameHost::RunFrame(double frameSeconds, double frameWall) {
         OpenRequestedScreens();
     }
     StartFetchSong();
+    // Without --frames, a fetch ends the program once it is answered.
+    if (options_.frames < 0 && options_.fetchSong >= 0 && fetchState_ >= 0) return false;
     impl_->play.Step();
     ShowRequestedAdvert();
     if (Input::quitRequested()) return false;
