@@ -42,6 +42,8 @@ public:
     void OnOpenPanel() override;
 
     void SelectTab(int n);
+    // The all-songs tab with the row of song `id` at the top of the list (its unlock offer in view).
+    void ShowSong(int id);
     int SelectedTab() const { return selected_; }
     void RebuildCollectList();
     void OnHandleMove(engine::RectTransform* content, int startIndex);
