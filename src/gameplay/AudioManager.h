@@ -27,9 +27,11 @@ public:
     // Fetches song `_id` onto the music source (no playback): `_success(_id)` or `_failCallBack()`.
     // Progress goes out as "OnHandleDownLoad"; a failure also shows its text on the tip screen.
     void LoadAudio(int _id, IntCallBack _success = {}, CallBack _failCallBack = {});
-    // Loops a preview of `songId`; `callBack` once it plays. A preview that arrives while a run
-    // is in progress is dropped.
+    // Loops a preview of `songId`; `callBack` once it plays. Previews play only while `mayPreview`
+    // says so (the home screens): one asked for outside them is not fetched, and one that arrives
+    // once a run is being prepared, or after a stop or a newer preview, is dropped.
     void PlayAuditionMusic(int songId, FloatCallBack progressCallBack = {}, CallBack callBack = {});
+    // Stops the preview, and any preview still on its way.
     void StopAudionMusic();
     void Play(float pitch);
     // Once per running frame: the run's music should be at `musicSeconds` at this frame's time
@@ -48,8 +50,9 @@ public:
     // The text of the last failed song fetch (for diagnostics).
     const std::string& LastFailText() const { return lastFailText_; }
 
-    // Whether a run is in progress; the run controller sets it when it is created.
-    std::function<bool()> isGameRunning;
+    // Whether a preview may play now (no run being prepared or played); the run controller sets
+    // it when it is created. Unset: always.
+    std::function<bool()> mayPreview;
 
     engine::Handle<engine::AudioSource> bgmAudioSource;   // preview source
     engine::Handle<engine::AudioSource> audioSource;      // music source of a run
@@ -65,5 +68,6 @@ private:
     void FreeClip(const std::shared_ptr<engine::AudioClip>& old, const std::shared_ptr<engine::AudioClip>& keep);
     void ShowTip(const std::string& text);
     int clipLength_ = 0;
+    int previewTicket_ = 0;   // the preview asked for last; a stop moves it on
     std::string lastFailText_;
 };

@@ -48,8 +48,12 @@ void GameCtrl::Init() {
         if (GameCtrl::Exists()) GameCtrl::Instance().OnUpdaten();
     });
     MonoUpdateManager::RegisterUpdate(update_);
-    AudioManager::Instance().isGameRunning = [] {
-        return GameCtrl::Exists() && GameCtrl::Instance().GameState == ::GameState::GameRunning;
+    // Previews belong to the home screens: from the moment a run is being prepared to its end,
+    // the run owns the sound.
+    AudioManager::Instance().mayPreview = [] {
+        if (!GameCtrl::Exists()) return true;
+        ::GameState s = GameCtrl::Instance().GameState;
+        return s == ::GameState::None || s == ::GameState::GameEnd;
     };
     // What the HUD and the background read of the run and tell it (unless a stand-in run of a
     // test already answers).

@@ -372,4 +372,36 @@ TEST_F(GameCtrlTest, ARunAfterPreviewsOfOtherSongsPlaysItsMusic) {
     run(x);   // run X, preview Y, replay X
 }
 
+// A preview belongs to the home screens: one still on its way when a run is chosen never starts
+// (not while the song loads, not on the HUD before start, not in the run), and none is fetched
+// while the run is being prepared.
+TEST_F(GameCtrlTest, APreviewStillOnItsWayWhenARunIsChosenNeverStarts) {
+    SetChart(kSong, Taps({1, 3}));
+    WriteSongClip(kSong, 6);
+    WriteSongClip(kOtherSong, 6);
+    AudioManager& audio = AudioManager::Instance();
+    engine::AudioSource* preview = audio.bgmAudioSource.Get();
+    ASSERT_NE(preview, nullptr);
+    int started = 0;
+    audio.PlayAuditionMusic(kOtherSong, {}, CallBack([&] { ++started; }));
+    ctrl().GameReady(kSong);
+    ASSERT_TRUE(StepUntil([&] { return ctrl().IsReadyToStart(); }));
+    audio.PlayAuditionMusic(kOtherSong, {}, CallBack([&] { ++started; }));   // a row pressed on the HUD's way in
+    host->Step(60);
+    EXPECT_EQ(started, 0);
+    EXPECT_FALSE(preview->isPlaying());
+    Start();
+    ASSERT_TRUE(host->RunUntil([&] { return ctrl().PlayMusic; }, 300, "the lead-in"));
+    host->Step(30);
+    EXPECT_EQ(started, 0);
+    EXPECT_FALSE(preview->isPlaying());
+    EXPECT_TRUE(music()->isPlaying());
+    // Back home, previews play again.
+    ctrl().OnHandleGameState(GameState::GamePause);
+    ctrl().OnHandleGameState(GameState::GameEnd);
+    audio.PlayAuditionMusic(kOtherSong, {}, CallBack([&] { ++started; }));
+    ASSERT_TRUE(StepUntil([&] { return started == 1; }));
+    EXPECT_TRUE(preview->isPlaying());
+}
+
 }  // namespace
