@@ -141,6 +141,15 @@ bool BlockManager::LoadConfig(const std::vector<SongConfig>& chart, float speedF
     return true;
 }
 
+void BlockManager::ShowRewound(float containerY) {
+    while (goneCursor_ > 0) {
+        BlockBase& tile = *blockList[size_t(byTop_[goneCursor_ - 1])];
+        if (tile.TopValue() + containerY <= 0) break;
+        tile.SetActiveObject(true);
+        --goneCursor_;
+    }
+}
+
 void BlockManager::RefreshBlockTexture(int32_t sceneId, Color color) {
     for (size_t i = 0; i < blockList.size(); ++i)
         if (blockList[i]->CheckState() == 0) blockList[i]->RefreshSceneData(sceneId, color);
@@ -166,6 +175,18 @@ float BlockManager::ContainerY() const {
 
 float BlockManager::LastTop() const {
     return byTop_.empty() ? 0 : blockList[byTop_.back()]->TopValue();
+}
+
+std::vector<BlockManager::Judgement> BlockManager::FinalJudgements(const std::vector<Judgement>& all) {
+    int32_t top = -1;
+    for (const Judgement& j : all) top = std::max(top, j.index);
+    std::vector<const Judgement*> byTile(size_t(top + 1), nullptr);
+    for (const Judgement& j : all)
+        if (j.index >= 0) byTile[size_t(j.index)] = &j;
+    std::vector<Judgement> last;
+    for (const Judgement* j : byTile)
+        if (j) last.push_back(*j);
+    return last;
 }
 
 void BlockManager::RecordJudge(int32_t index, BlockJudge judge, double error) {
@@ -309,6 +330,8 @@ void BlockManager::OnUpdaten() {
     holdList_.erase(std::remove_if(holdList_.begin(), holdList_.end(),
                                    [&](int32_t i) { return !blockList[size_t(i)]->IsHold; }),
                     holdList_.end());
+    // A death this frame rewinds the field: what has gone is counted again from where it ends up.
+    if (ctrl.GameState != GameState::GameRunning) return;
     while (goneCursor_ < byTop_.size()) {
         BlockBase& tile = *blockList[size_t(byTop_[goneCursor_])];
         if (tile.CheckState() != 2 || tile.TopValue() + cy > 0) break;

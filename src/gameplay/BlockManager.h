@@ -56,8 +56,14 @@ public:
     float ContainerY() const;
     // Shows the tiles on or near the screen for the container's current position.
     void RefreshVisible();
+    // The field is being rewound to container y `containerY` (the death): finished tiles that
+    // position brings back on screen are drawn again where they stood, still out of play.
+    void ShowRewound(float containerY);
     // Every judgement of the run in the order they happened.
     const std::vector<Judgement>& Judgements() const { return judgements_; }
+    // One judgement per tile, its last, in tile order: a tile played again after the death
+    // rewind counts once, by how it ended.
+    static std::vector<Judgement> FinalJudgements(const std::vector<Judgement>& all);
     void RecordJudge(int32_t index, BlockJudge judge, double error);
     void OnHoldStarted(int32_t index);
     // The fingers have left the field (pause, death): every hold ends as a release would.

@@ -236,6 +236,7 @@ void GameCtrl::GameDie() {
     BlockManager::Instance().ReleaseHolds();
     AudioManager::Instance().Pause();
     totalTime -= DieBackTime;
+    BlockManager::Instance().ShowRewound(float(-totalTime * Common::Speed));
     if (RectTransform* tiles = Common::BlockTrans()) {
         tween::KillTarget(tiles);
         tween::AnchorPos(tiles, {0, float(-totalTime * Common::Speed)}, DieBackAnimTime).OnComplete([] {
@@ -282,7 +283,7 @@ void GameCtrl::ShowResults(bool markPlayed) {
 void GameCtrl::LogRunEnd() {
     int perfect = 0, great = 0, cool = 0, miss = 0, judged = 0;
     double sum = 0, sumSq = 0;
-    for (const auto& j : BlockManager::Instance().Judgements()) {
+    for (const auto& j : BlockManager::FinalJudgements(BlockManager::Instance().Judgements())) {
         switch (j.judge) {
             case BlockJudge::Perfect: ++perfect; break;
             case BlockJudge::Great: ++great; break;

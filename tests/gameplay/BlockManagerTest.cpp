@@ -271,3 +271,19 @@ TEST_F(BlockManagerTest, OnlyTilesOnOrNearTheScreenAreActive) {
 }
 
 }  // namespace
+
+TEST(BlockManagerJudgements, EachTileCountsOnceByItsLastJudgement) {
+    using J = BlockManager::Judgement;
+    const J perfect0{0, BlockJudge::Perfect, 0.01}, miss1{1, BlockJudge::Miss, 0}, perfect1{1, BlockJudge::Perfect, -0.02},
+        great2{2, BlockJudge::Great, 0.05}, none3{3, BlockJudge::None, 0.2};
+    struct Case {
+        std::vector<J> all, final;
+    } cases[] = {
+        {{}, {}},
+        {{perfect0, great2}, {perfect0, great2}},
+        // The killing tile, missed at the death and hit after the revive.
+        {{perfect0, miss1, perfect1, great2}, {perfect0, perfect1, great2}},
+        {{miss1, perfect0, perfect1, miss1, none3}, {perfect0, miss1, none3}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(BlockManager::FinalJudgements(c.all), c.final);
+}

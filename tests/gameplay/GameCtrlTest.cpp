@@ -124,6 +124,7 @@ TEST_F(GameCtrlTest, EveryWayOutEndsTheRunOncePaysOnceAndCountsOnce) {
     struct Case {
         const char* name;
         std::function<void(GameCtrlTest&)> play;
+        const char* tally = nullptr;   // of the run-end line, where every tile is finished
     } cases[] = {
         {"quit from the pause menu, then quit again",
          [](GameCtrlTest& t) {
@@ -149,7 +150,9 @@ TEST_F(GameCtrlTest, EveryWayOutEndsTheRunOncePaysOnceAndCountsOnce) {
              t.ctrl().OnHandleGameState(GameState::GameStart);
              ASSERT_TRUE(t.Until(GameState::GameEnd));
              t.host->Step(200);
-         }},
+         },
+         // Five tiles, each counted once: the killing tile missed again after the revive.
+         "perfect 0, great 0, cool 0, miss 5,"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -161,6 +164,7 @@ TEST_F(GameCtrlTest, EveryWayOutEndsTheRunOncePaysOnceAndCountsOnce) {
         EXPECT_EQ(ctrl().GameState, GameState::GameEnd);
         EXPECT_EQ(ctrl().RunsEnded(), 1);
         EXPECT_EQ(host->log().CountText(ctrl().LastRunLine()), 1);
+        if (c.tally) EXPECT_NE(ctrl().LastRunLine().find(c.tally), std::string::npos) << ctrl().LastRunLine();
         EXPECT_EQ(UserDataManager::Instance().PlayGameCount(), 1);
         EXPECT_EQ(ctrl().Gold(), 60 * ctrl().StarCount());
     }
@@ -181,6 +185,13 @@ TEST_F(GameCtrlTest, TheFourthMissRewindsAndTheKillingTileCanBeHitAfterTheRevive
     EXPECT_NEAR(rewound, 4.2 - 2.0, 0.012);
     EXPECT_DOUBLE_EQ(ctrl().totalTime, rewound);
     EXPECT_GT(tile(3).TopValue() + blocks().ContainerY(), 0) << "the killing tile is back on screen";
+    // So are the tiles missed before it, drawn where they stood and out of play.
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(tile(i).CheckState(), 2);
+        EXPECT_GT(tile(i).TopValue() + blocks().ContainerY(), 0);
+        EXPECT_TRUE(tile(i).BlockObj()->activeInHierarchy());
+    }
 
     ctrl().OnHandleGameState(GameState::GameRevive);
     ctrl().FullBlood();
