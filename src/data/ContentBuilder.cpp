@@ -124,6 +124,44 @@ bool CheckChart(const std::string& name, const std::vector<SongConfig>& chart, s
     return errors->size() == before;
 }
 
+int LaneOverlaps(const std::vector<SongConfig>& chart, float speedFactor) {
+    if (chart.empty() || !(chart[0].bpm > 0) || !(speedFactor > 0)) return 0;
+    const double tap = double(chart[0].bpm) / speedFactor;
+    struct Tile {
+        float lane;
+        double start, end;
+    };
+    std::vector<Tile> tiles;
+    std::vector<const SongConfig*> starts;
+    for (const SongConfig& r : chart) {
+        switch (r.type) {
+            case SongNoteType::DoubleTap: tiles.push_back({PartnerLane(r.posx), r.time, r.time + tap}); [[fallthrough]];
+            case SongNoteType::Tap: tiles.push_back({r.posx, r.time, r.time + tap}); break;
+            case SongNoteType::LongStart:
+            case SongNoteType::DoubleLongStart: starts.push_back(&r); break;
+            case SongNoteType::LongEnd:
+            case SongNoteType::DoubleLongEnd:
+                if (starts.empty()) break;
+                tiles.push_back({starts.back()->posx, starts.back()->time, r.time});
+                if (r.type == SongNoteType::DoubleLongEnd)
+                    tiles.push_back({PartnerLane(starts.back()->posx), starts.back()->time, r.time});
+                starts.pop_back();
+                break;
+            default: break;
+        }
+    }
+    std::stable_sort(tiles.begin(), tiles.end(),
+                     [](const Tile& a, const Tile& b) { return a.lane != b.lane ? a.lane < b.lane : a.start < b.start; });
+    int overlaps = 0;
+    double coveredTo = 0;   // the lane is covered up to here by the tiles before
+    for (std::size_t i = 0; i < tiles.size(); ++i) {
+        if (i == 0 || tiles[i].lane != tiles[i - 1].lane) coveredTo = -1e300;
+        if (tiles[i].start < coveredTo - 1e-4) ++overlaps;
+        coveredTo = std::max(coveredTo, tiles[i].end);
+    }
+    return overlaps;
+}
+
 std::optional<std::string> BuildChartSet(const std::string& chartDir, const std::vector<int32_t>& songIds,
                                          std::vector<std::string>* errors) {
     std::vector<int32_t> ids(songIds);

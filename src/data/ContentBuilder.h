@@ -40,6 +40,11 @@ std::optional<Bytes> EncryptTable(const TableOf<T>& table, const Cipher::Key& ke
 // earlier start and after it, and no start left open. Each problem is added to `errors` with `name`.
 bool CheckChart(const std::string& name, const std::vector<SongConfig>& chart, std::vector<std::string>* errors);
 
+// How many tiles of a chart start while the tile before them in their lane still covers it, at
+// the song's speed factor: a tap tile spans its 480 units (the beat period / speed seconds), a
+// long tile from its start to its end. A readable chart has none.
+int LaneOverlaps(const std::vector<SongConfig>& chart, float speedFactor);
+
 // Reads "{dir}/{id}.csv" for every id, checks it, and makes the chart set text (in id order).
 std::optional<std::string> BuildChartSet(const std::string& chartDir, const std::vector<int32_t>& songIds,
                                          std::vector<std::string>* errors);

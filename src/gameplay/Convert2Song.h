@@ -3,6 +3,7 @@
 // long tiles in four lanes, one comma-separated file per song (id,time,type,posx,other,bpm), the
 // source of the charts the game ships. An authoring tool: nothing in the game reaches it.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -14,6 +15,17 @@
 namespace engine {
 class AudioClip;
 }
+
+// How a song's chart is made: its difficulty thins the onsets by strength (easy keeps notes half
+// a beat apart, normal a third, hard all that fit the lanes), and its speed factor sets how long
+// a tap tile (480 units) covers its lane: the beat period / speed seconds.
+enum class ChartLevel { Easy, Normal, Hard };
+struct ChartStyle {
+    ChartLevel level = ChartLevel::Hard;
+    double speed = 1;
+};
+// The song table's level names: "easy", "normal", anything else is hard.
+ChartLevel ChartLevelOf(const std::string& level);
 
 class Convert2Song {
 public:
@@ -35,10 +47,16 @@ public:
     // Converts the file at downIndex; false once every file has been dealt with.
     bool ConvertNext();
 
-    // The chart text for onsets and a beat period (the first onset a tap in lane -1, no lane
-    // twice in a row nor one still holding a tile, a long tile where the gap to the next onset
-    // is at least 1.2 beats).
-    std::string BuildChart(const std::vector<double>& onsets, double beatPeriod);
+    // The chart text for onsets (their strengths, one each, optional) and a beat period: the
+    // first note a tap in lane -1; attacks within 30 ms are one chord, of at most two tiles in
+    // two lanes; no lane twice in a row nor one whose tile still covers it (a note that finds no
+    // lane is left out); a long tile where nothing sounds for more than two beats after a note.
+    std::string BuildChart(const std::vector<double>& onsets, double beatPeriod,
+                           const std::vector<double>& strengths = {}, ChartStyle style = {});
+
+    // The style of each song by its file name without extension (the song id); songs not named
+    // get the default style.
+    void SetStyles(std::map<std::string, ChartStyle> styles) { styles_ = std::move(styles); }
 
     const std::string& SongPath() const { return songPath; }
     const std::string& SongConfigPath() const { return songConfigPath; }
@@ -46,7 +64,8 @@ public:
 private:
     void OnAnalysisDone(const platform::AnalysisResult& result);
     void NextFile();
-    int NextLane(int previous, double time, const double (&freeAt)[4]);
+    // A random lane free at `time` and not among `avoid` (a lane bit set); -1 when none is.
+    int FreeLane(unsigned avoid, double time, const double (&freeAt)[4]);
 
     platform::MusicAnalyzer* analyzer;
     std::optional<platform::AnalysisResult> analysis;
@@ -59,6 +78,7 @@ private:
     std::shared_ptr<engine::AudioClip> downLoadClip;
     float posArr[4] = {-2, -1, 1, 2};
 
+    std::map<std::string, ChartStyle> styles_;
     std::mt19937 random_;
     int listener_ = 0;
     int failures_ = 0;

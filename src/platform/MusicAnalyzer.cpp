@@ -415,6 +415,7 @@ AnalysisResult MusicAnalyzer::Analyze(const MonoSignal& signal, int initialLengt
             }
     }
     result.onsets = std::move(merged);
+    result.strengths = weights;
 
     double bpm = 0;
     if (s.tempo == "aubio") {

@@ -23,6 +23,7 @@ struct BeatInfo {
 
 struct AnalysisResult {
     std::vector<double> onsets;     // seconds from the start, ascending, one per distinct attack
+    std::vector<double> strengths;  // one per onset when known: the energy its attack adds (any scale)
     std::vector<BeatInfo> beats;    // ascending; empty when no beat was found
     double length = 0;              // seconds of audio analysed
 };

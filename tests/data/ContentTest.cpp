@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include <map>
 #include <set>
 
 #include "data/ContentBuilder.h"
@@ -191,4 +192,47 @@ TEST_F(BuiltContentTest, EverySongHasAudioThatItsChartFits) {
         // its tail (2.6 s + 4 s after the last strike at 70 bpm)
         EXPECT_GE(chart->back().time, clip->length() - 10.f);
     }
+}
+
+// The charts this build tree ships, as the game reads them: no tile starts in a lane that a tile
+// before it still covers at the song's speed, and no more than two tiles fall at one instant.
+TEST_F(BuiltContentTest, ShippedChartsHaveNoTilesOverlappingInALane) {
+    if (!engine::FileExists(kBuiltAssets + "/StreamingAssets/Configs/song.bytes"))
+        GTEST_SKIP() << "the content of this build tree is not built";
+    engine::AppConfig config = engine::Application::Config();
+    config.assetsDir = kBuiltAssets;
+    engine::Application::Configure(config);
+    for (const auto& [id, song] : Source<SongConfigure>("song")) {
+        SCOPED_TRACE(id);
+        auto* chart = SongConfigScriptObject::Instance().GetSongConfigArr(id);
+        ASSERT_NE(chart, nullptr);
+        EXPECT_EQ(content::LaneOverlaps(*chart, song.speed), 0);
+        std::map<float, int> atOnce;
+        for (const auto& r : *chart)
+            if (r.type != SongNoteType::LongEnd && r.type != SongNoteType::DoubleLongEnd)
+                atOnce[r.time] += r.type == SongNoteType::DoubleTap || r.type == SongNoteType::DoubleLongStart ? 2 : 1;
+        for (const auto& [time, count] : atOnce) EXPECT_LE(count, 2) << "at " << time;
+    }
+}
+
+TEST(Content, LaneOverlapsCountTilesStartingUnderTheOneBefore) {
+    auto rec = [](float time, int type, float lane) { return SongConfig{0, time, type, lane, 0, 0.5f}; };
+    struct Case {
+        const char* what;
+        std::vector<SongConfig> chart;
+        float speed;
+        int overlaps;
+    };
+    std::vector<Case> cases{
+        {"taps a beat apart in one lane touch", {rec(1, 11, 1), rec(1.5f, 11, 1)}, 1, 0},
+        {"closer taps overlap", {rec(1, 11, 1), rec(1.4f, 11, 1)}, 1, 1},
+        {"a slower song's tiles are longer", {rec(1, 11, 1), rec(1.5f, 11, 1)}, 0.8f, 1},
+        {"other lanes never overlap", {rec(1, 11, 1), rec(1.1f, 11, 2), rec(1.2f, 11, -1)}, 1, 0},
+        {"a long tile covers its lane to its end",
+         {rec(1, 31, 1), rec(3, 32, 1), rec(2, 11, 1), rec(3, 11, 1)}, 1, 1},
+        {"a double tap covers its partner lane", {rec(1, 21, 1), rec(1.2f, 11, -2)}, 1, 1},
+        {"a long tile covers every tap under it", {rec(1, 31, 2), rec(5, 32, 2), rec(2, 11, 2), rec(4, 11, 2)}, 1, 2},
+    };
+    std::sort(cases[4].chart.begin(), cases[4].chart.end(), [](auto& a, auto& b) { return a.time < b.time; });
+    for (const auto& c : cases) EXPECT_EQ(content::LaneOverlaps(c.chart, c.speed), c.overlaps) << c.what;
 }

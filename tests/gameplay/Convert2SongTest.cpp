@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <set>
 #include <sstream>
 
+#include "data/ContentBuilder.h"
 #include "engine/FileUtil.h"
 #include "engine/Log.h"
 #include "engine/web/TestServers.h"
@@ -91,7 +93,7 @@ TEST_F(Convert2SongTest, FourOnsetsMakeATapALongTileAndTwoTaps) {
     EXPECT_EQ(rows[0].time, "0.5");
     EXPECT_EQ(rows[0].type, 11);
     EXPECT_EQ(rows[0].posx, "-1");
-    // The gap 1.0 -> 3.0 is at least 1.2 beats: a long tile from 1.0 to 3.0 in one lane, not -1.
+    // Nothing sounds for more than two beats after 1.0: a long tile from 1.0 to 3.0 in one lane, not -1.
     EXPECT_EQ(rows[1].time, "1");
     EXPECT_EQ(rows[1].type, 31);
     EXPECT_EQ(rows[2].time, "3");
@@ -153,6 +155,62 @@ TEST_F(Convert2SongTest, LanesNeverRepeatNorOverlapAndTheFirstOnsetIsNeverALongS
     EXPECT_EQ(used.size(), 4u);
     Convert2Song other(analyzer, in, out, 4u);
     EXPECT_NE(other.BuildChart(onsets, 0.5), tool.BuildChart(onsets, 0.5));
+}
+
+std::vector<SongConfig> Parse(const std::string& text) {
+    std::vector<SongConfig> chart;
+    for (const auto& r : Records(text))
+        chart.push_back({r.id, std::stof(r.time), r.type, std::stof(r.posx), 0, std::stof(r.bpm)});
+    return chart;
+}
+
+TEST_F(Convert2SongTest, ChartsStayReadableAtEveryLevelAndSpeed) {
+    // Sixteenths at 120 bpm with a loud note on every beat, three-note chords every bar, a long
+    // rest, and a note held 1.5 beats.
+    std::vector<double> onsets, strengths;
+    double t = 0.5;
+    for (int i = 0; i < 160; ++i, t += 0.125) {
+        onsets.push_back(t);
+        strengths.push_back(i % 4 == 0 || i == 159 ? 10 : 1);   // the last one rings into the rest
+        if (i % 16 == 8)
+            for (double d : {0.005, 0.012}) {
+                onsets.push_back(t + d);
+                strengths.push_back(2);
+            }
+    }
+    for (double d : {2.0, 0.75, 0.5}) {   // a rest of four beats, then 1.5 beats
+        onsets.push_back(t += d);
+        strengths.push_back(5);
+    }
+    std::map<ChartLevel, size_t> tiles;
+    for (ChartLevel level : {ChartLevel::Easy, ChartLevel::Normal, ChartLevel::Hard})
+        for (double speed : {0.8, 1.0, 1.4}) {
+            SCOPED_TRACE(::testing::Message() << "level " << int(level) << ", speed " << speed);
+            Convert2Song tool(analyzer, in, out, 5u);
+            auto chart = Parse(tool.BuildChart(onsets, 0.5, strengths, {level, speed}));
+            ASSERT_FALSE(chart.empty());
+            EXPECT_EQ(content::LaneOverlaps(chart, float(speed)), 0);
+            std::map<float, int> atOnce;
+            std::set<float> beatsKept;
+            int longs = 0;
+            for (size_t i = 0; i < chart.size(); ++i) {
+                if (chart[i].type == 32) {
+                    ++longs;
+                    EXPECT_GT(chart[i].time - chart[i - 1].time, 1.0f);   // held over two beats
+                    continue;
+                }
+                ++atOnce[chart[i].time];
+                if (std::fmod(chart[i].time - 0.5f + 1e-4f, 0.5f) < 1e-3f) beatsKept.insert(chart[i].time);
+            }
+            for (const auto& [time, count] : atOnce) EXPECT_LE(count, level == ChartLevel::Easy ? 1 : 2) << time;
+            EXPECT_EQ(longs, 1);
+            EXPECT_EQ(chart.back().type, 11);
+            // The loud notes on the beat survive any thinning.
+            EXPECT_GE(beatsKept.size(), 40u);
+            if (speed == 1.4) tiles[level] = chart.size();
+        }
+    EXPECT_LT(tiles[ChartLevel::Easy], tiles[ChartLevel::Normal]);
+    EXPECT_LT(tiles[ChartLevel::Normal], tiles[ChartLevel::Hard]);
 }
 
 TEST_F(Convert2SongTest, ASecondRunConvertsNothing) {
