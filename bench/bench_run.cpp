@@ -13,7 +13,7 @@
 #include "gameplay/GameCtrl.h"
 #include "support_bench/BenchHost.h"
 
-size_t BenchAllocations();
+size_t BenchThreadAllocations();   // the main thread's: the frame's own, not the decoding workers'
 
 namespace {
 constexpr int kSong = 1045;
@@ -44,11 +44,11 @@ bool PlayRun(std::vector<RunFrame>& frames) {
     frames.reserve(20000);
     using clock = std::chrono::steady_clock;
     while (ctrl.RunsEnded() == ended && frames.size() < 20000) {
-        const size_t before = BenchAllocations();
+        const size_t before = BenchThreadAllocations();
         const auto start = clock::now();
         bench.Step(1);
         const auto end = clock::now();
-        const size_t allocations = BenchAllocations() - before;
+        const size_t allocations = BenchThreadAllocations() - before;
         int taps = 0;
         for (const auto& t : engine::Input::touches())
             if (t.phase == engine::TouchPhase::Began) ++taps;

@@ -56,7 +56,15 @@ void Complete(std::vector<std::unique_ptr<PendingTexture>>::iterator it) {
     std::unique_ptr<PendingTexture> job = std::move(*it);
     C().pending.erase(it);
     std::shared_ptr<Texture> tex = job->decoded.get();
-    if (tex) C().textures.emplace(job->path, tex);
+    // The entry was made when the decode was asked for, so a picture arriving mid-run allocates
+    // nothing here; a missing one leaves no entry.
+    auto entry = C().textures.find(job->path);
+    if (tex && entry != C().textures.end())
+        entry->second = tex;
+    else if (tex)
+        C().textures.emplace(job->path, tex);
+    else if (entry != C().textures.end())
+        C().textures.erase(entry);
     for (auto& listener : job->listeners)
         if (listener) listener(tex);
 }
@@ -65,7 +73,7 @@ void Complete(std::vector<std::unique_ptr<PendingTexture>>::iterator it) {
 std::shared_ptr<Texture> Resources::LoadTexture(const std::string& path) {
     auto& cache = C().textures;
     auto it = cache.find(path);
-    if (it != cache.end()) return it->second;
+    if (it != cache.end() && it->second) return it->second;
     if (auto p = FindPending(path); p != C().pending.end()) {
         Complete(p);
         it = cache.find(path);
@@ -80,7 +88,7 @@ std::shared_ptr<Texture> Resources::LoadTexture(const std::string& path) {
 
 void Resources::LoadTextureAsync(const std::string& path, TextureCallBack done) {
     auto& cache = C().textures;
-    if (auto it = cache.find(path); it != cache.end()) {
+    if (auto it = cache.find(path); it != cache.end() && it->second) {
         if (done) done(it->second);
         return;
     }
@@ -99,6 +107,7 @@ void Resources::LoadTextureAsync(const std::string& path, TextureCallBack done) 
     job->decoded = std::async(std::launch::async, [file] { return Texture::LoadFile(file); });
     job->listeners.push_back(std::move(done));
     C().pending.push_back(std::move(job));
+    cache.emplace(path, nullptr);   // filled when it arrives
 }
 
 void Resources::PumpLoads() {

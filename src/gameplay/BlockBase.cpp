@@ -22,7 +22,6 @@ int32_t BlockBase::HitCount = 0;
 
 namespace {
 constexpr float kFadeTime = 0.2f;
-constexpr float kHitEffectTime = 1.0f;
 constexpr long long kVibrateMs = 20;
 
 Image* ImageOf(SceneObject* obj, const char* child) {
@@ -161,7 +160,7 @@ void BlockBase::OnEventPointerDown(double lagSeconds) {
         if (Image* mask = maskImage.Get()) mask->gameObject()->SetActive(true);
         BlockManager::Instance().OnHoldStarted(BlockIndex);
     } else if (RectTransform* rt = blockTrans_.Get()) {
-        GameLinks::PlayHitEffect(rt->position(), kHitEffectTime, blockColor);
+        GameLinks::PlayHitEffect(rt->position(), HitEffectTime, blockColor);
     }
     checkState_ = 1;
     if (BoxCollider2D* box = collider_.Get()) box->SetEnabled(false);

@@ -43,6 +43,8 @@ bool TakenByUi(int pointerId) {
 void BlockManager::Init() {
     Input::multiTouchEnabled = true;
     judgements_.reserve(64);
+    hits_.reserve(16);
+    downFingers_.reserve(16);
 }
 
 void BlockManager::Dispose() { blockList.clear(); }
@@ -75,6 +77,17 @@ bool BlockManager::LoadConfigBySongID(int SongID) {
 void BlockManager::Add(std::unique_ptr<BlockBase> tile) {
     idDic[tile->ColliderInstanceID()] = int32_t(blockList.size());
     blockList.push_back(std::move(tile));
+}
+
+int BlockManager::MostTilesWithin(float seconds) const {
+    const float span = seconds * Common::Speed;   // field units the tiles fall meanwhile
+    int most = 0;
+    for (size_t first = 0, last = 0; last < byBottom_.size(); ++last) {
+        const float y = blockList[size_t(byBottom_[last])]->YValue();
+        while (blockList[size_t(byBottom_[first])]->YValue() < y - span) ++first;
+        most = std::max(most, int(last - first + 1));
+    }
+    return most;
 }
 
 bool BlockManager::LoadConfig(const std::vector<SongConfig>& chart, float speedFactor) {

@@ -6,6 +6,7 @@
 #include "core/Common.h"
 #include "core/MessageManager.h"
 #include "core/MonoUpdateManager.h"
+#include "core/Timer.h"
 #include "core/VibrateTools.h"
 #include "data/UserDataManager.h"
 #include "engine/Log.h"
@@ -181,6 +182,10 @@ void GameCtrl::OnHandleLoadAudio(int id) {
     delayTime = float(BlockBase::LeadTime - DeadLineY / Common::Speed);
     tilesReady_ = true;
     GameLinks::LoadScene(sceneID_);
+    GameLinks::PrepareHitEffects();
+    // Made now rather than at the run's first timer or busiest moment: a run allocates nothing.
+    TimerManager::Instance().StartUp();
+    tween::Reserve(256);
     AssetBundleManager::Instance().DisposeDownRequest();
     UserDataManager::Instance().UpdateLastSongID(id);
     UIPanelManager::Instance().ClosePanel(PanelType::CommonPanel);
