@@ -29,13 +29,13 @@ struct UserData : IData {
     int32_t newPlayer = 0;
     int32_t levelCount = 0;
     int32_t luckPanelState = 0;
-    int32_t signTimestamp = 0;
+    int64_t signTimestamp = 0;
     int32_t signDay = 0;
-    int32_t openSignTimestamp = 0;
+    int64_t openSignTimestamp = 0;
     std::vector<int32_t> collectList;
     int32_t rateState = 0;
-    int32_t rateTimestamp = 0;
-    int32_t rotateTimestamp = 0;
+    int64_t rateTimestamp = 0;
+    int64_t rotateTimestamp = 0;
     int32_t judgeMode = -1;      // the player's choice: 0 casual, 1 precise; -1 none yet (the settings decide)
     int32_t scrollSpeed = 10;    // tenths of the song's own scroll speed, 5..20
     std::vector<SongAccuracy> accuracyList;   // best accuracy per song
@@ -107,8 +107,8 @@ struct UserData : IData {
     }
 
 private:
-    static int32_t ToTimestamp();
-    static bool IsNewDay(int32_t recordTime);
+    static int64_t ToTimestamp();
+    static bool IsNewDay(int64_t recordTime);
     static int32_t Wrapped(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
 };
 
