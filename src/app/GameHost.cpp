@@ -35,6 +35,7 @@
 #include "engine/ui/EventSystem.h"
 #include "gameplay/AudioManager.h"
 #include "gameplay/AutoPlay.h"
+#include "gameplay/MySongsManager.h"
 #include "services/ADManager.h"
 #include "services/ConfigData.h"
 #include "ui/PanelType.h"
@@ -114,7 +115,7 @@ std::string GameHost::Usage() {
            "               [--open SCREEN]... [--tip TEXT]... [--fetch-song ID] [--advert KIND]\n"
            "               [--audio-device sim|null] [--audio-drift PPM] [--frame-jitter MS]\n"
            "               [--stall SECONDS:MS] [--audio-out FILE.wav]\n"
-           "               [--play ID] [--autoplay]\n"
+           "               [--play ID|imported] [--autoplay] [--import FILE.mp3]\n"
            "  --open SCREEN  open a screen by its PanelType name (TipPanel, WaitingPanel, ...) after start-up\n"
            "  --tip TEXT     then show TEXT on the tip screen\n"
            "  --fetch-song ID  fetch song ID as a run does and log its length or the failure;\n"
@@ -126,6 +127,9 @@ std::string GameHost::Usage() {
            "  --audio-out FILE.wav  write what the null or simulated device played\n"
            "  --advert KIND  once adverts are ready, show one: banner, video, interstitial or splash\n"
            "  --play ID      after start-up, a run of song ID; its start button is pressed when the HUD shows\n"
+           "                 (imported: the song --import made or found)\n"
+           "  --import FILE.mp3  after start-up, import an MP3 as one of the player's songs (as a file dropped\n"
+           "                 on the window); while it is charted, headless frames keep real time\n"
            "  --autoplay     a bot plays every run through the touch input, each tile on the dead line\n";
 }
 
@@ -196,8 +200,14 @@ bool GameHost::ParseCommandLine(int argc, char** argv, HostOptions& o, std::stri
                 return fail("--stall needs SECONDS:MS, e.g. 20:250 (MS up to 60000)");
         } else if (a == "--audio-out") {
             if (!value(o.audioOut) || o.audioOut.empty()) return fail("--audio-out needs a file name");
+        } else if (a == "--import") {
+            if (!value(o.importFile) || o.importFile.empty()) return fail("--import needs an MP3 file");
         } else if (a == "--play") {
             if (!value(v)) return fail("--play needs a song id");
+            if (v == "imported") {
+                o.playSong = PlayFlag::Imported;
+                continue;
+            }
             try {
                 size_t used = 0;
                 o.playSong = std::stoi(v, &used);
@@ -221,11 +231,13 @@ bool GameHost::ParseCommandLine(int argc, char** argv, HostOptions& o, std::stri
     if ((o.frameJitterMs > 0 || o.stallAt >= 0) && !o.headless) return fail("--frame-jitter and --stall need --headless");
     if (!o.audioOut.empty() && !o.headless && o.audioDevice.empty())
         return fail("--audio-out needs --headless or --audio-device sim|null");
+    if (o.playSong == PlayFlag::Imported && o.importFile.empty()) return fail("--play imported needs --import FILE.mp3");
     return true;
 }
 
 bool GameHost::Start(const HostOptions& options, std::string* error) {
     options_ = options;
+    importStarted_ = false;
     // What a failure half-way must take back, undone in reverse order; once started, Shutdown.
     std::vector<std::function<void()>> undo;
     auto fail = [&](const std::string& what) {
@@ -329,7 +341,7 @@ bool GameHost::Start(const HostOptions& options, std::string* error) {
 
     RegisterGameComponents();
     // A requested screen is pictured alone: the loading screen would cover the first layer.
-    SetLoadingScreenAtLaunch(options_.loadingScreen && options_.playSong < 0 && options_.open.empty());
+    SetLoadingScreenAtLaunch(options_.loadingScreen && options_.playSong == -1 && options_.open.empty());
     InstallPlatformStandIns();
     started_ = true;
     undo.clear();   // from here on Shutdown takes everything back
@@ -415,6 +427,17 @@ void GameHost::StartFetchSong() {
         }));
 }
 
+// Files the player brings: --import once the tables are there, then every file dropped on the window.
+void GameHost::ImportSongs() {
+    if (!ConfigData::Instance().Loaded()) return;
+    MySongsManager& mine = MySongsManager::Instance();
+    if (!options_.importFile.empty() && !importStarted_) {
+        importStarted_ = true;
+        mine.Import(options_.importFile);
+    }
+    for (const std::string& file : Input::TakeDroppedFiles()) mine.Import(file);
+}
+
 void GameHost::ShowRequestedAdvert() {
     if (options_.advert.empty() || advertShown_ || !ADManager::Exists()) return;
     ADManager* ads = ADManager::Instance();
@@ -475,6 +498,7 @@ int GameHost::Run() {
             ++frame;
             openScreens();
             StartFetchSong();
+            ImportSongs();
             impl_->play.Step();
             ShowRequestedAdvert();
             if (Input::quitRequested()) break;
@@ -482,7 +506,9 @@ int GameHost::Run() {
             bool screensWaiting = !opened && !options_.open.empty();
             // So does a song chosen in the menus while the download screen shows it coming.
             bool songComing = UIPanelManager::Instance().IsOpen(PanelType::DownLoadPanel);
-            if (fetchPending_ || impl_->play.Waiting() || screensWaiting || songComing) std::this_thread::sleep_for(std::chrono::duration<double>(kHeadlessStep));
+            // And a song of the player's while it is charted.
+            bool importing = MySongsManager::Exists() && MySongsManager::Instance().Busy();
+            if (fetchPending_ || impl_->play.Waiting() || screensWaiting || songComing || importing) std::this_thread::sleep_for(std::chrono::duration<double>(kHeadlessStep));
         }
         int status = finish();
         return status ? status : fetchResult();
@@ -504,6 +530,7 @@ int GameHost::Run() {
         ++frame;
         openScreens();
         StartFetchSong();
+        ImportSongs();
         impl_->play.Step();
         ShowRequestedAdvert();
         if (Input::quitRequested()) break;
