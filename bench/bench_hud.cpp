@@ -7,8 +7,8 @@
 #include "core/MessageManager.h"
 #include "core/Timer.h"
 #include "gameplay/EffectManager.h"
-#include "gameplay/GamePanel.h"
 #include "platform/tween/Tween.h"
+#include "screens/game/GamePanel.h"
 #include "support_bench/BenchHost.h"
 #include "ui/UIPanelManager.h"
 

@@ -119,7 +119,8 @@ std::string GameHost::Usage() {
            "  --open SCREEN  open a screen by its PanelType name (TipPanel, WaitingPanel, ...) after start-up\n"
            "  --tip TEXT     then show TEXT on the tip screen\n"
            "  --fetch-song ID  fetch song ID as a run does and log its length or the failure;\n"
-           "                 while it is on the way, headless frames keep real time\n"
+           "                 while it is on the way, headless frames keep real time; without --frames\n"
+           "                 the program ends once it is answered (status 0 with a clip, 1 on failure)\n"
            "  --audio-device sim  a simulated sound device on its own clock (null: none, silent)\n"
            "  --audio-drift PPM   the simulated device's clock runs PPM parts per million fast (negative: slow)\n"
            "  --frame-jitter MS   headless frames last 1/90 s plus or minus up to MS (seeded)\n"
@@ -344,6 +345,8 @@ bool GameHost::Start(const HostOptions& options, std::string* error) {
     SetLoadingScreenAtLaunch(options_.loadingScreen && options_.playSong == -1 && options_.open.empty());
     InstallPlatformStandIns();
     started_ = true;
+    frame_ = 0;
+    opened_ = false;
     undo.clear();   // from here on Shutdown takes everything back
     impl_->play = PlayFlag(options_.playSong);
     if (options_.autoplay) AutoPlay::Instance().enabled = true;
@@ -469,79 +472,81 @@ bool GameHost::SaveScreenshot(const std::string& path) {
     return Engine::SaveScreenshot(path);
 }
 
-int GameHost::Run() {
-    int frame = 0;
-    auto finish = [&]() {
-        if (!options_.screenshot.empty() && !SaveScreenshot(options_.screenshot)) {
-            Log::Error("the screenshot could not be written: " + options_.screenshot);
-            return 1;
-        }
-        return 0;
-    };
-    auto fetchResult = [&]() {
-        if (options_.fetchSong < 0) return 0;
-        if (fetchPending_) Log::Error("fetch-song " + std::to_string(options_.fetchSong) + ": no answer after " +
-                                      std::to_string(frame) + " frames");
-        return fetchState_ == 0 ? 0 : 1;
-    };
+int GameHost::FinishRun() {
+    if (!options_.screenshot.empty() && !SaveScreenshot(options_.screenshot)) {
+        Log::Error("the screenshot could not be written: " + options_.screenshot);
+        return 1;
+    }
+    if (options_.fetchSong < 0) return 0;
+    if (fetchPending_)
+        Log::Error("fetch-song " + std::to_string(options_.fetchSong) + ": no answer after " + std::to_string(frame_) +
+                   " frames");
+    return fetchState_ == 0 ? 0 : 1;
+}
+
+bool GameHost::WaitingOnWallTime() const {
+    // A download takes wall time, so does a song chosen in the menus while the download screen
+    // shows it coming, and screens that wait for the content tables.
+    bool screensWaiting = !opened_ && !options_.open.empty();
+    bool songComing = UIPanelManager::Instance().IsOpen(PanelType::DownLoadPanel);
+    // And a song of the player's while it is charted.
+    bool importing = MySongsManager::Exists() && MySongsManager::Instance().Busy();
+    return fetchPending_ || impl_->play.Waiting() || screensWaiting || songComing || importing;
+}
+
+bool GameHost::RunFrame(double frameSeconds, double frameWall) {
+    if (options_.frames >= 0 && frame_ >= options_.frames) return false;
+    float dt;
+    if (options_.headless) {
+        dt = NextHeadlessDelta();
+        frameWall = -1;
+    } else {
+        if (!impl_->window->PumpEvents()) return false;
+        // A stall reaches the game at its true length (the sound device went on playing); the
+        // run itself pauses on gaps over a second.
+        dt = std::clamp(float(frameSeconds), 0.0005f, 10.0f);
+    }
+    StepOnce(dt, frameWall);
+    ++frame_;
     // Requested screens open once the content tables have arrived (the song lists are built from
     // them), as the loading screen would; a table that never comes does not hold them back long.
-    bool opened = false;
-    auto openScreens = [&]() {
-        if (opened || !(ConfigData::Instance().Loaded() || frame >= 450)) return;
-        opened = true;
+    if (!opened_ && (ConfigData::Instance().Loaded() || frame_ >= 450)) {
+        opened_ = true;
         OpenRequestedScreens();
-    };
+    }
+    StartFetchSong();
+    ImportSongs();
+    // Without --frames, a fetch ends the program once it is answered.
+    if (options_.frames < 0 && options_.fetchSong >= 0 && fetchState_ >= 0) return false;
+    impl_->play.Step();
+    ShowRequestedAdvert();
+    if (Input::quitRequested()) return false;
+    if (!options_.headless) Engine::Render(true);
+    return options_.frames < 0 || frame_ < options_.frames;
+}
+
+int GameHost::Run() {
     if (options_.headless) {
-        while (options_.frames < 0 || frame < options_.frames) {
-            StepOnce(NextHeadlessDelta());
-            ++frame;
-            openScreens();
-            StartFetchSong();
-            ImportSongs();
-            impl_->play.Step();
-            ShowRequestedAdvert();
-            if (Input::quitRequested()) break;
-            // A download takes wall time: frames keep real time while it is on the way.
-            bool screensWaiting = !opened && !options_.open.empty();
-            // So does a song chosen in the menus while the download screen shows it coming.
-            bool songComing = UIPanelManager::Instance().IsOpen(PanelType::DownLoadPanel);
-            // And a song of the player's while it is charted.
-            bool importing = MySongsManager::Exists() && MySongsManager::Instance().Busy();
-            if (fetchPending_ || impl_->play.Waiting() || screensWaiting || songComing || importing) std::this_thread::sleep_for(std::chrono::duration<double>(kHeadlessStep));
-        }
-        int status = finish();
-        return status ? status : fetchResult();
+        while (RunFrame())
+            if (WaitingOnWallTime()) std::this_thread::sleep_for(std::chrono::duration<double>(kHeadlessStep));
+        return FinishRun();
     }
     using clock = std::chrono::steady_clock;
     auto last = clock::now();
-    while (options_.frames < 0 || frame < options_.frames) {
+    for (;;) {
         auto frameStart = clock::now();
         // The frame's time stands for this instant: touch events and the sound device's
         // callbacks are placed on the frame clock from it.
         const double frameWall = Engine::realTime();
-        if (!impl_->window->PumpEvents()) break;
-        float dt = std::chrono::duration<float>(frameStart - last).count();
+        double dt = std::chrono::duration<double>(frameStart - last).count();
         last = frameStart;
-        // A stall reaches the game at its true length (the sound device went on playing); the
-        // run itself pauses on gaps over a second.
-        dt = std::clamp(dt, 0.0005f, 10.0f);
-        StepOnce(dt, frameWall);
-        ++frame;
-        openScreens();
-        StartFetchSong();
-        ImportSongs();
-        impl_->play.Step();
-        ShowRequestedAdvert();
-        if (Input::quitRequested()) break;
-        Engine::Render(true);
+        if (!RunFrame(dt, frameWall)) break;
         int fps = Application::targetFrameRate > 0 ? Application::targetFrameRate : 90;
         auto budget = std::chrono::duration<double>(1.0 / fps);
         auto spent = clock::now() - frameStart;
         if (spent < budget) std::this_thread::sleep_for(budget - spent);
     }
-    int status = finish();
-    return status ? status : fetchResult();
+    return FinishRun();
 }
 
 void GameHost::Shutdown() {

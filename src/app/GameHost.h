@@ -55,6 +55,15 @@ public:
     bool RunUntil(const std::function<bool()>& done, int maxFrames, std::string* why = nullptr);
     // The whole run as the program does it; returns the exit status.
     int Run();
+    // One frame as every loop runs it (desktop, headless and the browser's): events, the
+    // frame's update, the command line's requests, drawing. `frameSeconds` and `frameWall` (the
+    // instant the frame stands for, on the engine's clock) are for a window; headless frames keep
+    // their fixed step. False once the run is over (frames reached, quit, window closed).
+    bool RunFrame(double frameSeconds = 0, double frameWall = -1);
+    // After the last frame: the screenshot asked for and the exit status.
+    int FinishRun();
+    // Headless: the frame waits on something outside (a download), so it should take real time.
+    bool WaitingOnWallTime() const;
     void Shutdown();
 
     const HostOptions& options() const { return options_; }
@@ -68,6 +77,8 @@ private:
     void ImportSongs();
     void ShowRequestedAdvert();
     bool advertShown_ = false;
+    int frame_ = 0;
+    bool opened_ = false;   // the requested screens were opened
     // 0 answered with a clip, 1 failed, -1 still waiting (or no fetch asked for).
     int fetchState_ = -1;
     bool fetchPending_ = false;

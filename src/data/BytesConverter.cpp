@@ -1,7 +1,8 @@
 #include "data/BytesConverter.h"
 
+#include "engine/NumberText.h"
+
 #include <algorithm>
-#include <bit>
 
 namespace {
 void AppendBigEndian(Bytes& out, uint64_t v, std::size_t n) {
@@ -38,8 +39,8 @@ uint64_t BytesConverter::PopBigEndian(std::size_t n) {
 int32_t BytesConverter::PopInt() { return int32_t(uint32_t(PopBigEndian(4))); }
 int16_t BytesConverter::PopShort() { return int16_t(uint16_t(PopBigEndian(2))); }
 int64_t BytesConverter::PopLong() { return int64_t(PopBigEndian(8)); }
-float BytesConverter::PopFloat() { return std::bit_cast<float>(uint32_t(PopBigEndian(4))); }
-double BytesConverter::PopDouble() { return std::bit_cast<double>(PopBigEndian(8)); }
+float BytesConverter::PopFloat() { return engine::BitCast<float>(uint32_t(PopBigEndian(4))); }
+double BytesConverter::PopDouble() { return engine::BitCast<double>(PopBigEndian(8)); }
 uint8_t BytesConverter::PopByte() { return uint8_t(PopBigEndian(1)); }
 
 bool BytesConverter::PopBoolean() {
@@ -86,8 +87,8 @@ void BytesConverter::Append(Bytes& out, bool value) {
     out.push_back(0);
     out.push_back(value ? 1 : 0);
 }
-void BytesConverter::Append(Bytes& out, float value) { AppendBigEndian(out, std::bit_cast<uint32_t>(value), 4); }
-void BytesConverter::Append(Bytes& out, double value) { AppendBigEndian(out, std::bit_cast<uint64_t>(value), 8); }
+void BytesConverter::Append(Bytes& out, float value) { AppendBigEndian(out, engine::BitCast<uint32_t>(value), 4); }
+void BytesConverter::Append(Bytes& out, double value) { AppendBigEndian(out, engine::BitCast<uint64_t>(value), 8); }
 void BytesConverter::Append(Bytes& out, const std::string& value) {
     AppendCount(out, value.size(), "string");
     out.insert(out.end(), value.begin(), value.end());

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "engine/NumberText.h"
+
 namespace csv_detail {
 
 std::vector<std::string_view> SplitResourceLines(std::string_view text) {
@@ -76,7 +78,7 @@ bool ParseFloat(std::string_view cell, float* out, std::string* why) {
     std::string_view s = Trim(cell);
     if (!s.empty() && s[0] == '+') s.remove_prefix(1);
     float v = 0;
-    auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
+    auto [ptr, ec] = engine::FloatFromChars(s.data(), s.data() + s.size(), v);
     if (ec == std::errc::result_out_of_range) {
         *why = "the number is out of the range of a float";
         return false;

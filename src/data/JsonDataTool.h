@@ -10,6 +10,9 @@
 // Text that does not decrypt or parse is never taken for a record: a damaged file is kept aside
 // as "name.damaged" ("name.damaged-2", ...; a damaged preference copy under the key of the same
 // name) and an error is logged; only when no sound copy is left is a new record started.
+// A copy that cannot be read at all (no permission, an I/O error, a folder in its place) is not
+// damaged: it is left where it is, and when no other sound copy can be taken the reader says so
+// and the caller must not write the record this session, so the copy is there once mended.
 // Main thread only.
 #include <cstdint>
 #include <functional>
@@ -27,14 +30,17 @@ public:
         return WriteText(name, ToJsonText(record), error);
     }
 
-    // The stored record, or a new one (then written) when there is no sound copy.
+    // The stored record, or a new one (then written) when there is no sound copy. When a copy
+    // could not be read and no other one was taken, `unreadable` is set and the new record is
+    // not written.
     template <class T>
-    static std::unique_ptr<T> ReadJson(const std::string& name) {
+    static std::unique_ptr<T> ReadJson(const std::string& name, bool* unreadable = nullptr) {
         auto record = std::make_unique<T>();
-        bool rewrite = ReadStored(name, [&](std::string_view json, std::string* error) {
+        Outcome outcome = ReadStored(name, [&](std::string_view json, std::string* error) {
             return FromJsonText(json, *record, error);
         });
-        if (rewrite) WriteJson(name, *record);
+        if (unreadable) *unreadable = outcome == Outcome::Unreadable;
+        if (outcome == Outcome::Rewrite) WriteJson(name, *record);
         return record;
     }
 
@@ -50,7 +56,8 @@ public:
 
 private:
     using Decoder = std::function<bool(std::string_view json, std::string* error)>;
+    // Rewrite: the copies should be written again (a new record, or one copy not the newest).
+    enum class Outcome { Taken, Rewrite, Unreadable };
     static bool WriteText(const std::string& name, const std::string& json, std::string* error);
-    // True when the copies should be written again (a new record, or one copy not the newest).
-    static bool ReadStored(const std::string& name, const Decoder& decode);
+    static Outcome ReadStored(const std::string& name, const Decoder& decode);
 };

@@ -8,15 +8,14 @@
 #include "core/Singleton.h"
 #include "engine/JsonDepth.h"
 #include "engine/Log.h"
+#include "engine/NumberText.h"
 #include "engine/Resources.h"
 
 namespace {
 using json = nlohmann::json;
 
 void AppendNumber(std::string& out, float v) {
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, r.ptr);
+    out += engine::FloatText(v);
 }
 void AppendNumber(std::string& out, int32_t v) { out += std::to_string(v); }
 

@@ -29,13 +29,13 @@ struct UserData : IData {
     int32_t newPlayer = 0;
     int32_t levelCount = 0;
     int32_t luckPanelState = 0;
-    int32_t signTimestamp = 0;
+    int64_t signTimestamp = 0;
     int32_t signDay = 0;
-    int32_t openSignTimestamp = 0;
+    int64_t openSignTimestamp = 0;
     std::vector<int32_t> collectList;
     int32_t rateState = 0;
-    int32_t rateTimestamp = 0;
-    int32_t rotateTimestamp = 0;
+    int64_t rateTimestamp = 0;
+    int64_t rotateTimestamp = 0;
 
     // Changes (no write).
     void UpdateRoateTimestamp() { rotateTimestamp = ToTimestamp(); }
@@ -96,8 +96,8 @@ struct UserData : IData {
     }
 
 private:
-    static int32_t ToTimestamp();
-    static bool IsNewDay(int32_t recordTime);
+    static int64_t ToTimestamp();
+    static bool IsNewDay(int64_t recordTime);
     static int32_t Wrapped(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
 };
 

@@ -10,7 +10,10 @@
 #include "ui/UIPanelManager.h"
 
 void UserDataManager::Init() {
-    userData_ = JsonDataTool::ReadJson<UserData>(FileName);
+    bool unreadable = false;
+    userData_ = JsonDataTool::ReadJson<UserData>(FileName, &unreadable);
+    savingOff_ = unreadable;
+    tellUnreadable_ = unreadable;
     if (!hook_)
         hook_ = engine::Engine::AddHook(engine::Engine::Stage::EndOfFrame, [](float) {
             if (UserDataManager::Exists()) UserDataManager::Instance().OnEndOfFrame();
@@ -34,6 +37,8 @@ void UserDataManager::Dispose() {
     failures_ = 0;
     nextTry_ = 0;
     told_ = false;
+    savingOff_ = false;
+    tellUnreadable_ = false;
 }
 
 UserData& UserDataManager::Data() {
@@ -48,6 +53,7 @@ void UserDataManager::Changed() {
 
 bool UserDataManager::Save() {
     if (!dirty_ || !userData_) return true;
+    if (savingOff_) return false;
     std::string error;
     if (JsonDataTool::WriteJson(FileName, *userData_, &error)) {
         dirty_ = false;
@@ -69,7 +75,12 @@ bool UserDataManager::Save() {
 }
 
 void UserDataManager::OnEndOfFrame() {
-    if (!dirty_ || engine::Engine::frameCount() < nextTry_) return;
+    if (tellUnreadable_) {
+        tellUnreadable_ = false;
+        UIPanelManager::Instance().OpenPanel(PanelType::TipPanel);
+        MessageManager::BroadMessage("OnHandleTipMessage", std::string(kSaveUnreadableTip));
+    }
+    if (savingOff_ || !dirty_ || engine::Engine::frameCount() < nextTry_) return;
     Save();
 }
 

@@ -4,6 +4,9 @@
 // (and when the manager is disposed at exit), so a frame with several changes pays one write.
 // A write that fails is tried again on later frames while the game goes on with the record in
 // memory; after repeated failure the player is told once that progress cannot be saved.
+// When the stored save cannot be read at all (no permission, an I/O error), the game runs on a
+// new record that is never written this session, so the stored one is there once mended; the
+// player is told at the end of the first frame.
 // Callers get the record's own lists and SongData entries, not copies. Main thread only.
 #include <cstdint>
 #include <memory>
@@ -54,6 +57,9 @@ public:
     int SaveFailures() const { return failures_; }
     static constexpr int kFailuresBeforeTip = 3;
     static constexpr const char* kSaveFailedTip = "进度无法保存";
+    // The stored save could not be read: nothing is written this session.
+    bool SavingOff() { Data(); return savingOff_; }
+    static constexpr const char* kSaveUnreadableTip = "存档无法读取，本次游戏进度不会保存";
 
     // Changes; each marks the record for the end-of-frame write.
     void UpdateRoateTimestamp();
@@ -92,5 +98,7 @@ private:
     int failures_ = 0;
     int nextTry_ = 0;        // frame of the next attempt after a failure
     bool told_ = false;      // the player was told that saving fails
+    bool savingOff_ = false;
+    bool tellUnreadable_ = false;
     int hook_ = 0;
 };

@@ -8,23 +8,16 @@
 #include "engine/Application.h"
 #include "engine/FileUtil.h"
 #include "engine/Log.h"
+#include "engine/NumberText.h"
 #include "engine/audio/AudioClip.h"
 
 namespace {
 
 // Numbers as charts hold them, the same on every machine whatever its locale: a float in its
 // shortest exact form ("0.5", "3.2", "-1"), and the beat period with three decimals.
-std::string FloatText(float v) {
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
-}
+std::string FloatText(float v) { return engine::FloatText(v); }
 
-std::string F3(double v) {
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 3);
-    return std::string(buf, r.ptr);
-}
+std::string F3(double v) { return engine::FixedText(v, 3); }
 
 std::string WithSlash(std::string dir) {
     if (!dir.empty() && dir.back() != '/') dir += '/';

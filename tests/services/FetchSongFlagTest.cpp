@@ -37,12 +37,18 @@ TEST(FetchSongFlag, LogsTheClipLengthOrTheFailure) {
     };
     for (const Case& c : {Case{"1003", "[Log] fetch-song 1003: clip of 2.00 seconds", 0},
                           Case{"1006", "[Error] fetch-song 1006 failed: HTTP 404", 1}}) {
-        std::string out;
-        int status = testweb::RunProgram({TestHost::BuildDir() + "/velmora", "--headless", "--fetch-song", c.id, "--frames",
-                                          "900", "--data-dir", dir.path() + "/data", "--settings", settings},
-                                         &out);
-        EXPECT_EQ(status, c.status) << out;
-        EXPECT_NE(out.find(c.line), std::string::npos) << out;
+        // With a frame count it runs them all; without one it ends once answered (a program that
+        // never ends is stopped after a minute: 124).
+        for (bool frames : {true, false}) {
+            std::vector<std::string> argv = {"timeout", "60", TestHost::BuildDir() + "/velmora", "--headless",
+                                             "--fetch-song", c.id, "--data-dir", dir.path() + "/data",
+                                             "--settings", settings};
+            if (frames) argv.insert(argv.end(), {"--frames", "900"});
+            std::string out;
+            int status = testweb::RunProgram(argv, &out);
+            EXPECT_EQ(status, c.status) << (frames ? "with --frames: " : "without --frames: ") << out;
+            EXPECT_NE(out.find(c.line), std::string::npos) << out;
+        }
     }
 }
 

@@ -158,6 +158,11 @@ bool Window::PumpEvents() {
                     if (px.x > 0 && px.y > 0) Application::SetScreenSize(int(px.x), int(px.y));
                 } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                     CancelTouches();
+                } else if (e.window.event == SDL_WINDOWEVENT_MINIMIZED || e.window.event == SDL_WINDOWEVENT_HIDDEN) {
+                    Application::NotifyPause(true);
+                } else if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
+                           e.window.event == SDL_WINDOWEVENT_MAXIMIZED) {
+                    Application::NotifyPause(false);
                 } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
                     Input::FeedQuit();
                     open = false;
@@ -212,6 +217,10 @@ bool Window::PumpEvents() {
                 break;
             case SDL_APP_WILLENTERBACKGROUND:
                 CancelTouches();
+                Application::NotifyPause(true);
+                break;
+            case SDL_APP_DIDENTERFOREGROUND:
+                Application::NotifyPause(false);
                 break;
             default:
                 break;

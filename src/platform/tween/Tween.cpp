@@ -39,9 +39,11 @@ struct Pool {
     int live = 0;
 };
 
-// Constant-initialised, so tweens made during static start-up find it ready.
-constinit Pool g_pool;
-inline Pool& P() { return g_pool; }
+// Made on first use, so tweens made during static start-up find it ready.
+Pool& P() {
+    static Pool pool;
+    return pool;
+}
 
 }  // namespace
 

@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
+#include "core/VibrateTools.h"
 #include "data/JsonDataTool.h"
 #include "data/UserDataManager.h"
 #include "engine/Application.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/ui/Image.h"
 #include "gameplay/AudioManager.h"
-#include "gameplay/GameSettingPanel.h"
 #include "platform/Vibrator.h"
-#include "core/VibrateTools.h"
 #include "screens/common/CommonPanel.h"
+#include "screens/gamesetting/GameSettingPanel.h"
 #include "screens/rate/RatePanel.h"
 #include "screens/setting/SettingPanel.h"
 #include "support/TestHost.h"

@@ -2,9 +2,9 @@
 
 #include "core/MessageManager.h"
 #include "data/UserDataManager.h"
-#include "gameplay/DiePanel.h"
 #include "gameplay/GameplayTestSupport.h"
 #include "platform/ads/StandInAdvertSdk.h"
+#include "screens/die/DiePanel.h"
 #include "services/ADManager.h"
 #include "ui/UIPanelManager.h"
 

@@ -1,4 +1,4 @@
-#include "gameplay/DiePanel.h"
+#include "screens/die/DiePanel.h"
 
 #include "core/MessageManager.h"
 #include "data/UserDataManager.h"

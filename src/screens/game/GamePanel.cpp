@@ -1,4 +1,4 @@
-#include "gameplay/GamePanel.h"
+#include "screens/game/GamePanel.h"
 
 #include <algorithm>
 #include <cmath>

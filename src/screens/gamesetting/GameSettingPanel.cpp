@@ -1,4 +1,4 @@
-#include "gameplay/GameSettingPanel.h"
+#include "screens/gamesetting/GameSettingPanel.h"
 
 #include "core/EventTriggerListener.h"
 #include "data/UserDataManager.h"

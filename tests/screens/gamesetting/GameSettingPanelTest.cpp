@@ -2,9 +2,9 @@
 
 #include "data/JsonDataTool.h"
 #include "data/UserDataManager.h"
-#include "gameplay/GamePanel.h"
-#include "gameplay/GameSettingPanel.h"
 #include "gameplay/RunLink.h"
+#include "screens/game/GamePanel.h"
+#include "screens/gamesetting/GameSettingPanel.h"
 #include "support/TestHost.h"
 #include "ui/UIPanelManager.h"
 
