@@ -11,6 +11,7 @@
 #include "app/GameComponents.h"
 #include "app/PlayFlag.h"
 #include "app/PlatformStandIns.h"
+#include "app/SaveTransferFlag.h"
 #include "app/StartUp.h"
 #include "core/AppConstant.h"
 #include "core/Common.h"
@@ -36,6 +37,7 @@
 #include "gameplay/AudioManager.h"
 #include "gameplay/AutoPlay.h"
 #include "gameplay/MySongsManager.h"
+#include "screens/restore/RestorePanel.h"
 #include "services/ADManager.h"
 #include "services/ConfigData.h"
 #include "ui/PanelType.h"
@@ -116,6 +118,7 @@ std::string GameHost::Usage() {
            "               [--audio-device sim|null] [--audio-drift PPM] [--frame-jitter MS]\n"
            "               [--stall SECONDS:MS] [--audio-out FILE.wav]\n"
            "               [--play ID|imported] [--autoplay] [--import FILE.mp3]\n"
+           "               [--export-save FILE] [--import-save FILE]\n"
            "  --open SCREEN  open a screen by its PanelType name (TipPanel, WaitingPanel, ...) after start-up\n"
            "  --tip TEXT     then show TEXT on the tip screen\n"
            "  --fetch-song ID  fetch song ID as a run does and log its length or the failure;\n"
@@ -131,7 +134,9 @@ std::string GameHost::Usage() {
            "                 (imported: the song --import made or found)\n"
            "  --import FILE.mp3  after start-up, import an MP3 as one of the player's songs (as a file dropped\n"
            "                 on the window); while it is charted, headless frames keep real time\n"
-           "  --autoplay     a bot plays every run through the touch input, each tile on the dead line\n";
+           "  --autoplay     a bot plays every run through the touch input, each tile on the dead line\n"
+           "  --export-save FILE  write the player's whole record to FILE (a folder: velmora-save-<date>.json in it) and stop\n"
+           "  --import-save FILE  replace the record with the one in FILE once it is checked whole, and stop\n";
 }
 
 bool GameHost::ParseCommandLine(int argc, char** argv, HostOptions& o, std::string* error) {
@@ -222,6 +227,10 @@ bool GameHost::ParseCommandLine(int argc, char** argv, HostOptions& o, std::stri
             if (!value(o.advert) ||
                 (o.advert != "banner" && o.advert != "video" && o.advert != "interstitial" && o.advert != "splash"))
                 return fail("--advert needs banner, video, interstitial or splash");
+        } else if (a == "--export-save") {
+            if (!value(o.exportSave) || o.exportSave.empty()) return fail("--export-save needs a file name");
+        } else if (a == "--import-save") {
+            if (!value(o.importSave) || o.importSave.empty()) return fail("--import-save needs a file name");
         } else if (a == "--size") {
             if (!value(v) || !ParseSize(v, o.width, o.height)) return fail("--size needs WIDTHxHEIGHT in pixels, e.g. 1080x1920");
         } else {
@@ -271,6 +280,13 @@ bool GameHost::Start(const HostOptions& options, std::string* error) {
     Application::Configure(cfg);
     Prefs::Open(cfg.persistentDir);
     undo.push_back([] { Prefs::Close(); });
+    if (!options_.exportSave.empty() || !options_.importSave.empty()) {
+        // Only the record is needed: the game itself does not start.
+        started_ = true;
+        undo.clear();
+        transferStatus_ = RunSaveTransfer(options_.exportSave, options_.importSave);
+        return true;
+    }
 
     if (!options_.scriptFile.empty()) {
         std::string why;
@@ -372,7 +388,14 @@ bool GameHost::Start(const HostOptions& options, std::string* error) {
     return true;
 }
 
-void GameHost::StepOnce(float dt, double frameRealTime) { Engine::Step(dt, frameRealTime); }
+void GameHost::StepOnce(float dt, double frameRealTime) {
+    Engine::Step(dt, frameRealTime);
+    // Once the start-up has its screens: a damaged save with good copies kept is offered back.
+    if (!restoreChecked_ && options_.loadStartupScene && Game::InitState) {
+        restoreChecked_ = true;
+        RestorePanel::ShowIfPending();
+    }
+}
 
 float GameHost::NextHeadlessDelta() {
     double dt = kHeadlessStep;
@@ -526,6 +549,7 @@ bool GameHost::RunFrame(double frameSeconds, double frameWall) {
 }
 
 int GameHost::Run() {
+    if (transferStatus_ >= 0) return transferStatus_;
     if (options_.headless) {
         while (RunFrame())
             if (WaitingOnWallTime()) std::this_thread::sleep_for(std::chrono::duration<double>(kHeadlessStep));
@@ -552,6 +576,8 @@ int GameHost::Run() {
 void GameHost::Shutdown() {
     if (!started_) return;
     started_ = false;
+    transferStatus_ = -1;
+    restoreChecked_ = false;
     Scene::Get().Clear();
     ResetPlatformStandIns();
     Web::Shutdown();

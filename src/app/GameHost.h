@@ -36,6 +36,8 @@ struct HostOptions {
     bool autoplay = false;      // --autoplay: the bot plays every run
     bool loadingScreen = true;  // start-up opens the loading screen (--play, and tests, skip it)
     std::string advert;         // "banner", "video", "interstitial" or "splash": shown once adverts are ready
+    std::string exportSave;     // --export-save: write the record to this file (or folder) and stop
+    std::string importSave;     // --import-save: take the record from this file and stop
 };
 
 class GameHost {
@@ -90,4 +92,6 @@ private:
     bool started_ = false;
     uint32_t jitterState_ = 0;
     bool stalled_ = false;
+    int transferStatus_ = -1;
+    bool restoreChecked_ = false;   // a save transfer ran instead of the game: its exit status
 };
