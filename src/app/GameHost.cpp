@@ -21,6 +21,9 @@
 #include "core/MonoUpdateManager.h"
 #include "core/Settings.h"
 #include "core/Singleton.h"
+#include "data/JsonDataTool.h"
+#include "data/UserData.h"
+#include "data/UserDataManager.h"
 #include "engine/Application.h"
 #include "engine/Engine.h"
 #include "engine/FileUtil.h"
@@ -118,7 +121,7 @@ std::string GameHost::Usage() {
            "               [--audio-device sim|null] [--audio-drift PPM] [--frame-jitter MS]\n"
            "               [--stall SECONDS:MS] [--audio-out FILE.wav]\n"
            "               [--play ID|imported] [--autoplay] [--import FILE.mp3]\n"
-           "               [--export-save FILE] [--import-save FILE]\n"
+           "               [--export-save FILE] [--import-save FILE] [--save FILE.json]\n"
            "  --open SCREEN  open a screen by its PanelType name (TipPanel, WaitingPanel, ...) after start-up\n"
            "  --tip TEXT     then show TEXT on the tip screen\n"
            "  --fetch-song ID  fetch song ID as a run does and log its length or the failure;\n"
@@ -136,7 +139,9 @@ std::string GameHost::Usage() {
            "                 on the window); while it is charted, headless frames keep real time\n"
            "  --autoplay     a bot plays every run through the touch input, each tile on the dead line\n"
            "  --export-save FILE  write the player's whole record to FILE (a folder: velmora-save-<date>.json in it) and stop\n"
-           "  --import-save FILE  replace the record with the one in FILE once it is checked whole, and stop\n";
+           "  --import-save FILE  replace the record with the one in FILE once it is checked whole, and stop\n"
+           "  --save FILE.json  start from this save record (plain JSON, the stored field names); it\n"
+           "                 replaces the save of the --data-dir folder, which it therefore needs\n";
 }
 
 bool GameHost::ParseCommandLine(int argc, char** argv, HostOptions& o, std::string* error) {
@@ -168,6 +173,8 @@ bool GameHost::ParseCommandLine(int argc, char** argv, HostOptions& o, std::stri
             if (!value(o.screenshot)) return fail("--screenshot needs a file name");
         } else if (a == "--data-dir") {
             if (!value(o.dataDir)) return fail("--data-dir needs a folder");
+        } else if (a == "--save") {
+            if (!value(o.saveFile) || o.saveFile.empty()) return fail("--save needs a file");
         } else if (a == "--settings") {
             if (!value(o.settingsFile)) return fail("--settings needs a file");
         } else if (a == "--script") {
@@ -237,6 +244,8 @@ bool GameHost::ParseCommandLine(int argc, char** argv, HostOptions& o, std::stri
             return fail("unknown option \"" + a + "\"");
         }
     }
+    // Never over the player's own save by accident.
+    if (!o.saveFile.empty() && o.dataDir.empty()) return fail("--save needs --data-dir (it replaces the save there)");
     if (o.audioDriftPpm != 0 && o.audioDevice != "sim") return fail("--audio-drift needs --audio-device sim");
     if ((o.frameJitterMs > 0 || o.stallAt >= 0) && !o.headless) return fail("--frame-jitter and --stall need --headless");
     if (!o.audioOut.empty() && !o.headless && o.audioDevice.empty())
@@ -286,6 +295,14 @@ bool GameHost::Start(const HostOptions& options, std::string* error) {
         undo.clear();
         transferStatus_ = RunSaveTransfer(options_.exportSave, options_.importSave);
         return true;
+    }
+    if (!options_.saveFile.empty()) {
+        std::string why;
+        auto text = ReadFile(options_.saveFile, FileLimit::Save, &why);
+        if (!text) return fail("cannot read the save " + options_.saveFile + ": " + why);
+        UserData record;
+        if (!FromJsonText(*text, record, &why)) return fail("the save " + options_.saveFile + " is not a save record: " + why);
+        if (!JsonDataTool::WriteJson(UserDataManager::FileName, record, &why)) return fail("cannot store the save: " + why);
     }
 
     if (!options_.scriptFile.empty()) {
