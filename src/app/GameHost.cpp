@@ -11,6 +11,7 @@
 #include "app/GameComponents.h"
 #include "app/PlayFlag.h"
 #include "app/PlatformStandIns.h"
+#include "app/SaveTransferFlag.h"
 #include "app/StartUp.h"
 #include "core/AppConstant.h"
 #include "core/Common.h"
@@ -20,6 +21,9 @@
 #include "core/MonoUpdateManager.h"
 #include "core/Settings.h"
 #include "core/Singleton.h"
+#include "data/JsonDataTool.h"
+#include "data/UserData.h"
+#include "data/UserDataManager.h"
 #include "engine/Application.h"
 #include "engine/Engine.h"
 #include "engine/FileUtil.h"
@@ -35,6 +39,7 @@
 #include "engine/ui/EventSystem.h"
 #include "gameplay/AudioManager.h"
 #include "gameplay/AutoPlay.h"
+#include "screens/restore/RestorePanel.h"
 #include "services/ADManager.h"
 #include "services/ConfigData.h"
 #include "ui/PanelType.h"
@@ -114,7 +119,8 @@ std::string GameHost::Usage() {
            "               [--open SCREEN]... [--tip TEXT]... [--fetch-song ID] [--advert KIND]\n"
            "               [--audio-device sim|null] [--audio-drift PPM] [--frame-jitter MS]\n"
            "               [--stall SECONDS:MS] [--audio-out FILE.wav]\n"
-           "               [--play ID] [--autoplay]\n"
+           "               [--play ID] [--autoplay] [--export-save FILE] [--import-save FILE]\n"
+           "               [--save FILE.json]\n"
            "  --open SCREEN  open a screen by its PanelType name (TipPanel, WaitingPanel, ...) after start-up\n"
            "  --tip TEXT     then show TEXT on the tip screen\n"
            "  --fetch-song ID  fetch song ID as a run does and log its length or the failure;\n"
@@ -127,7 +133,11 @@ std::string GameHost::Usage() {
            "  --audio-out FILE.wav  write what the null or simulated device played\n"
            "  --advert KIND  once adverts are ready, show one: banner, video, interstitial or splash\n"
            "  --play ID      after start-up, a run of song ID; its start button is pressed when the HUD shows\n"
-           "  --autoplay     a bot plays every run through the touch input, each tile on the dead line\n";
+           "  --autoplay     a bot plays every run through the touch input, each tile on the dead line\n"
+           "  --export-save FILE  write the player's whole record to FILE (a folder: velmora-save-<date>.json in it) and stop\n"
+           "  --import-save FILE  replace the record with the one in FILE once it is checked whole, and stop\n"
+           "  --save FILE.json  start from this save record (plain JSON, the stored field names); it\n"
+           "                 replaces the save of the --data-dir folder, which it therefore needs\n";
 }
 
 bool GameHost::ParseCommandLine(int argc, char** argv, HostOptions& o, std::string* error) {
@@ -159,6 +169,8 @@ bool GameHost::ParseCommandLine(int argc, char** argv, HostOptions& o, std::stri
             if (!value(o.screenshot)) return fail("--screenshot needs a file name");
         } else if (a == "--data-dir") {
             if (!value(o.dataDir)) return fail("--data-dir needs a folder");
+        } else if (a == "--save") {
+            if (!value(o.saveFile) || o.saveFile.empty()) return fail("--save needs a file");
         } else if (a == "--settings") {
             if (!value(o.settingsFile)) return fail("--settings needs a file");
         } else if (a == "--script") {
@@ -212,12 +224,18 @@ bool GameHost::ParseCommandLine(int argc, char** argv, HostOptions& o, std::stri
             if (!value(o.advert) ||
                 (o.advert != "banner" && o.advert != "video" && o.advert != "interstitial" && o.advert != "splash"))
                 return fail("--advert needs banner, video, interstitial or splash");
+        } else if (a == "--export-save") {
+            if (!value(o.exportSave) || o.exportSave.empty()) return fail("--export-save needs a file name");
+        } else if (a == "--import-save") {
+            if (!value(o.importSave) || o.importSave.empty()) return fail("--import-save needs a file name");
         } else if (a == "--size") {
             if (!value(v) || !ParseSize(v, o.width, o.height)) return fail("--size needs WIDTHxHEIGHT in pixels, e.g. 1080x1920");
         } else {
             return fail("unknown option \"" + a + "\"");
         }
     }
+    // Never over the player's own save by accident.
+    if (!o.saveFile.empty() && o.dataDir.empty()) return fail("--save needs --data-dir (it replaces the save there)");
     if (o.audioDriftPpm != 0 && o.audioDevice != "sim") return fail("--audio-drift needs --audio-device sim");
     if ((o.frameJitterMs > 0 || o.stallAt >= 0) && !o.headless) return fail("--frame-jitter and --stall need --headless");
     if (!o.audioOut.empty() && !o.headless && o.audioDevice.empty())
@@ -259,6 +277,21 @@ bool GameHost::Start(const HostOptions& options, std::string* error) {
     Application::Configure(cfg);
     Prefs::Open(cfg.persistentDir);
     undo.push_back([] { Prefs::Close(); });
+    if (!options_.exportSave.empty() || !options_.importSave.empty()) {
+        // Only the record is needed: the game itself does not start.
+        started_ = true;
+        undo.clear();
+        transferStatus_ = RunSaveTransfer(options_.exportSave, options_.importSave);
+        return true;
+    }
+    if (!options_.saveFile.empty()) {
+        std::string why;
+        auto text = ReadFile(options_.saveFile, FileLimit::Save, &why);
+        if (!text) return fail("cannot read the save " + options_.saveFile + ": " + why);
+        UserData record;
+        if (!FromJsonText(*text, record, &why)) return fail("the save " + options_.saveFile + " is not a save record: " + why);
+        if (!JsonDataTool::WriteJson(UserDataManager::FileName, record, &why)) return fail("cannot store the save: " + why);
+    }
 
     if (!options_.scriptFile.empty()) {
         std::string why;
@@ -360,7 +393,14 @@ bool GameHost::Start(const HostOptions& options, std::string* error) {
     return true;
 }
 
-void GameHost::StepOnce(float dt, double frameRealTime) { Engine::Step(dt, frameRealTime); }
+void GameHost::StepOnce(float dt, double frameRealTime) {
+    Engine::Step(dt, frameRealTime);
+    // Once the start-up has its screens: a damaged save with good copies kept is offered back.
+    if (!restoreChecked_ && options_.loadStartupScene && Game::InitState) {
+        restoreChecked_ = true;
+        RestorePanel::ShowIfPending();
+    }
+}
 
 float GameHost::NextHeadlessDelta() {
     double dt = kHeadlessStep;
@@ -500,6 +540,7 @@ bool GameHost::RunFrame(double frameSeconds, double frameWall) {
 }
 
 int GameHost::Run() {
+    if (transferStatus_ >= 0) return transferStatus_;
     if (options_.headless) {
         while (RunFrame())
             if (WaitingOnWallTime()) std::this_thread::sleep_for(std::chrono::duration<double>(kHeadlessStep));
@@ -526,6 +567,8 @@ int GameHost::Run() {
 void GameHost::Shutdown() {
     if (!started_) return;
     started_ = false;
+    transferStatus_ = -1;
+    restoreChecked_ = false;
     Scene::Get().Clear();
     ResetPlatformStandIns();
     Web::Shutdown();

@@ -13,6 +13,7 @@ struct HostOptions {
     int frames = -1;            // stop after this many frames (exit 0); -1 runs until quit
     std::string screenshot;     // PNG of the last frame when stopping
     std::string dataDir;        // writable data folder ("" = the user's data folder)
+    std::string saveFile;       // a save record in plain JSON that replaces the one in dataDir
     std::string settingsFile;   // overrides the settings key by key
     std::string scriptFile;     // scripted input
     std::string logFile;
@@ -34,6 +35,8 @@ struct HostOptions {
     bool autoplay = false;      // --autoplay: the bot plays every run
     bool loadingScreen = true;  // start-up opens the loading screen (--play, and tests, skip it)
     std::string advert;         // "banner", "video", "interstitial" or "splash": shown once adverts are ready
+    std::string exportSave;     // --export-save: write the record to this file (or folder) and stop
+    std::string importSave;     // --import-save: take the record from this file and stop
 };
 
 class GameHost {
@@ -86,4 +89,6 @@ private:
     bool started_ = false;
     uint32_t jitterState_ = 0;
     bool stalled_ = false;
+    int transferStatus_ = -1;
+    bool restoreChecked_ = false;   // a save transfer ran instead of the game: its exit status
 };

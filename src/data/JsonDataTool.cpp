@@ -18,6 +18,7 @@ constexpr std::string_view kBom = "\xEF\xBB\xBF";
 constexpr const char* kCountKey = "saveCount";
 bool g_sync = true;
 std::map<std::string, int64_t> g_counts;
+std::map<std::string, JsonDataTool::ReadOutcome> g_outcomes;
 
 std::string_view SkipBom(std::string_view text) {
     if (text.substr(0, kBom.size()) == kBom) text.remove_prefix(kBom.size());
@@ -86,6 +87,11 @@ int64_t JsonDataTool::WriteCount(const std::string& name) {
     return it == g_counts.end() ? 0 : it->second;
 }
 
+JsonDataTool::ReadOutcome JsonDataTool::LastRead(const std::string& name) {
+    auto it = g_outcomes.find(name);
+    return it == g_outcomes.end() ? ReadOutcome::None : it->second;
+}
+
 bool JsonDataTool::Encode(std::string_view json, std::string* stored, std::string* error) {
     auto text = Cipher::Encrypt(json, error);
     if (!text) return false;
@@ -93,13 +99,13 @@ bool JsonDataTool::Encode(std::string_view json, std::string* stored, std::strin
     return true;
 }
 
-bool JsonDataTool::WriteText(const std::string& name, const std::string& json, std::string* error) {
+bool JsonDataTool::WriteText(const std::string& name, const std::string& json, std::string* error, int64_t given) {
     auto fail = [&](const std::string& what) {
         engine::Log::Error(what);
         if (error) *error = what;
         return false;
     };
-    int64_t count = WriteCount(name) + 1;
+    int64_t count = given > 0 ? given : WriteCount(name) + 1;
     std::string stored, why;
     if (!Encode(WithCount(json, count), &stored, &why)) {
         // Nothing is written: an empty or partial text would replace a good save.
@@ -186,14 +192,17 @@ JsonDataTool::Outcome JsonDataTool::ReadStored(const std::string& name, const De
     if (!taken) {
         g_counts[name] = std::max(file.count, pref.count);
         if (file.unreadable || pref.unreadable) {
+            g_outcomes[name] = ReadOutcome::Unreadable;
             engine::Log::Error("the save could not be read, so this session's progress is not saved: " + name);
             return Outcome::Unreadable;
         }
+        g_outcomes[name] = file.present || pref.present ? ReadOutcome::StartedOverDamaged : ReadOutcome::Fresh;
         if (file.present || pref.present)
             engine::Log::Error("no sound copy of the save is left, a new record is started " + name);
         return Outcome::Rewrite;
     }
     g_counts[name] = taken->count;
+    g_outcomes[name] = ReadOutcome::Sound;
     if (taken == &file) return pref.count != file.count || !pref.sound ? Outcome::Rewrite : Outcome::Taken;
     if (file.unreadable) {
         // Not written over at start: the next change is saved as usual.

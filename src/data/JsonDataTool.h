@@ -27,7 +27,13 @@ public:
     // True when both copies were written; false with `error` when either failed.
     template <class T>
     static bool WriteJson(const std::string& name, const T& record, std::string* error = nullptr) {
-        return WriteText(name, ToJsonText(record), error);
+        return WriteText(name, ToJsonText(record), error, 0);
+    }
+    // The same, stored under write counter `count` instead of the next one (a record carried in
+    // from another device keeps the counter it was saved with).
+    template <class T>
+    static bool WriteJsonCounted(const std::string& name, const T& record, int64_t count, std::string* error) {
+        return WriteText(name, ToJsonText(record), error, count);
     }
 
     // The stored record, or a new one (then written) when there is no sound copy. When a copy
@@ -48,6 +54,11 @@ public:
     static std::string FilePath(const std::string& name);
     // The write counter of the last copy read or written under `name` (0: none yet).
     static int64_t WriteCount(const std::string& name);
+    // How the last read of `name` went: a sound copy taken, no copy at all (a first start),
+    // copies there but none of them sound, so a new record was started over damaged ones, or a
+    // copy that could not be read at all (left as it is).
+    enum class ReadOutcome { None, Sound, Fresh, StartedOverDamaged, Unreadable };
+    static ReadOutcome LastRead(const std::string& name);
     // Benchmarks switch the disk sync off to measure the write itself.
     static void SetSyncWrites(bool sync);
 
@@ -58,6 +69,7 @@ private:
     using Decoder = std::function<bool(std::string_view json, std::string* error)>;
     // Rewrite: the copies should be written again (a new record, or one copy not the newest).
     enum class Outcome { Taken, Rewrite, Unreadable };
-    static bool WriteText(const std::string& name, const std::string& json, std::string* error);
+    // `count` 0: the next counter.
+    static bool WriteText(const std::string& name, const std::string& json, std::string* error, int64_t count);
     static Outcome ReadStored(const std::string& name, const Decoder& decode);
 };

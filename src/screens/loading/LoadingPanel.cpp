@@ -4,6 +4,7 @@
 #include "core/Settings.h"
 #include "core/StringFormat.h"
 #include "data/UserDataManager.h"
+#include "screens/restore/RestorePanel.h"
 #include "engine/Log.h"
 #include "gameplay/AudioManager.h"
 #include "platform/account/AccountSdk.h"
@@ -219,6 +220,14 @@ void LoadingPanel::StartLoading() {
 }
 
 void LoadingPanel::OnLoadingDone() {
+    // A damaged save waits for the player's choice of record first.
+    std::weak_ptr<bool> waiting = alive_;
+    RestorePanel::AfterDecision([this, waiting] {
+        if (waiting.lock()) GoOn();
+    });
+}
+
+void LoadingPanel::GoOn() {
     // Hidden, not destroyed: later compliance results still find the screen.
     UIPanelManager::Instance().ClosePanel(PanelType::LoadingPanel);
     UserDataManager& save = UserDataManager::Instance();

@@ -62,6 +62,7 @@ private:
     bool IsShown() const;
     void StopLoading();
     void OnLoadingDone();
+    void GoOn();
     void OpenHome();
     void RetryCheckAccount();
 
