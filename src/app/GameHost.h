@@ -32,6 +32,9 @@ struct HostOptions {
     std::string audioOut;       // WAV of what the null or simulated device played
     int playSong = -1;          // --play: song id of a run started after start-up (-1: none)
     bool autoplay = false;      // --autoplay: the bot plays every run
+    double practiceFrom = -1;   // --practice A:B: the --play run loops song seconds A to B
+    double practiceTo = -1;
+    float practiceSpeed = 1;    // --speed: its speed, 0.5 to 1 in steps of 0.05
     bool loadingScreen = true;  // start-up opens the loading screen (--play, and tests, skip it)
     std::string advert;         // "banner", "video", "interstitial" or "splash": shown once adverts are ready
     std::string exportSave;     // --export-save: write the record to this file (or folder) and stop

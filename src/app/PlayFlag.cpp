@@ -2,6 +2,7 @@
 
 #include "gameplay/GameCtrl.h"
 #include "gameplay/GameLinks.h"
+#include "gameplay/PracticeLoop.h"
 #include "services/ConfigData.h"
 
 void PlayFlag::Step() {
@@ -10,7 +11,10 @@ void PlayFlag::Step() {
     if (!asked_) {
         if (!ConfigData::Instance().Loaded()) return;   // the song table arrives in the first frames
         asked_ = true;
-        ctrl.GameReady(id_);
+        if (practice_)
+            PracticeLoop::Instance().Begin(id_, {from_, to_, speed_});
+        else
+            ctrl.GameReady(id_);
         return;
     }
     if (ctrl.GameState != GameState::GameReady) {
