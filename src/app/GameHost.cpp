@@ -21,6 +21,9 @@
 #include "core/MonoUpdateManager.h"
 #include "core/Settings.h"
 #include "core/Singleton.h"
+#include "data/JsonDataTool.h"
+#include "data/UserData.h"
+#include "data/UserDataManager.h"
 #include "engine/Application.h"
 #include "engine/Engine.h"
 #include "engine/FileUtil.h"
@@ -123,7 +126,7 @@ std::string GameHost::Usage() {
            "               [--audio-device sim|null] [--audio-drift PPM] [--frame-jitter MS]\n"
            "               [--stall SECONDS:MS] [--audio-out FILE.wav]\n"
            "               [--play ID] [--autoplay] [--practice A:B] [--speed S]\n"
-           "               [--export-save FILE] [--import-save FILE]\n"
+           "               [--export-save FILE] [--import-save FILE] [--save FILE.json]\n"
            "  --open SCREEN  open a screen by its PanelType name (TipPanel, WaitingPanel, ...) after start-up\n"
            "  --tip TEXT     then show TEXT on the tip screen\n"
            "  --fetch-song ID  fetch song ID as a run does and log its length or the failure;\n"
@@ -140,7 +143,9 @@ std::string GameHost::Usage() {
            "  --practice A:B with --play: loop the song from A to B seconds, a bar's count-in before each pass\n"
            "  --speed S      the practice loop's speed, 0.5 to 1 (steps of 0.05), pitch kept\n"
            "  --export-save FILE  write the player's whole record to FILE (a folder: velmora-save-<date>.json in it) and stop\n"
-           "  --import-save FILE  replace the record with the one in FILE once it is checked whole, and stop\n";
+           "  --import-save FILE  replace the record with the one in FILE once it is checked whole, and stop\n"
+           "  --save FILE.json  start from this save record (plain JSON, the stored field names); it\n"
+           "                 replaces the save of the --data-dir folder, which it therefore needs\n";
 }
 
 bool GameHost::ParseCommandLine(int argc, char** argv, HostOptions& o, std::string* error) {
@@ -172,6 +177,8 @@ bool GameHost::ParseCommandLine(int argc, char** argv, HostOptions& o, std::stri
             if (!value(o.screenshot)) return fail("--screenshot needs a file name");
         } else if (a == "--data-dir") {
             if (!value(o.dataDir)) return fail("--data-dir needs a folder");
+        } else if (a == "--save") {
+            if (!value(o.saveFile) || o.saveFile.empty()) return fail("--save needs a file");
         } else if (a == "--settings") {
             if (!value(o.settingsFile)) return fail("--settings needs a file");
         } else if (a == "--script") {
@@ -243,6 +250,8 @@ bool GameHost::ParseCommandLine(int argc, char** argv, HostOptions& o, std::stri
             return fail("unknown option \"" + a + "\"");
         }
     }
+    // Never over the player's own save by accident.
+    if (!o.saveFile.empty() && o.dataDir.empty()) return fail("--save needs --data-dir (it replaces the save there)");
     if (o.audioDriftPpm != 0 && o.audioDevice != "sim") return fail("--audio-drift needs --audio-device sim");
     if (o.practiceFrom >= 0 && o.playSong < 0) return fail("--practice needs --play ID");
     if ((o.frameJitterMs > 0 || o.stallAt >= 0) && !o.headless) return fail("--frame-jitter and --stall need --headless");
@@ -291,6 +300,14 @@ bool GameHost::Start(const HostOptions& options, std::string* error) {
         undo.clear();
         transferStatus_ = RunSaveTransfer(options_.exportSave, options_.importSave);
         return true;
+    }
+    if (!options_.saveFile.empty()) {
+        std::string why;
+        auto text = ReadFile(options_.saveFile, FileLimit::Save, &why);
+        if (!text) return fail("cannot read the save " + options_.saveFile + ": " + why);
+        UserData record;
+        if (!FromJsonText(*text, record, &why)) return fail("the save " + options_.saveFile + " is not a save record: " + why);
+        if (!JsonDataTool::WriteJson(UserDataManager::FileName, record, &why)) return fail("cannot store the save: " + why);
     }
 
     if (!options_.scriptFile.empty()) {

@@ -13,6 +13,7 @@ struct HostOptions {
     int frames = -1;            // stop after this many frames (exit 0); -1 runs until quit
     std::string screenshot;     // PNG of the last frame when stopping
     std::string dataDir;        // writable data folder ("" = the user's data folder)
+    std::string saveFile;       // a save record in plain JSON that replaces the one in dataDir
     std::string settingsFile;   // overrides the settings key by key
     std::string scriptFile;     // scripted input
     std::string logFile;

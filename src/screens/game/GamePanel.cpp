@@ -9,7 +9,9 @@
 #include "gameplay/AudioManager.h"
 #include "gameplay/RunLink.h"
 #include "gameplay/SceneManager.h"
+#include "services/ConfigData.h"
 #include "ui/AtlasManager.h"
+#include "ui/SongIcon.h"
 #include "ui/UIPanelManager.h"
 
 using namespace engine;
@@ -82,6 +84,8 @@ void GamePanel::OnAwaken() {
     comboText = Item<Text>("Bomb");
     pauseTimeText = Item<Text>("PauseTimeText");
     songBGTrans = Item<RectTransform>("SongBG");
+    songIconImage = Item<Image>("SongIcon");
+    songNoteTrans = Item<RectTransform>("SongNote");
     greatImage = Item<Image>("Great");
     if (Image* great = greatImage.Get()) greatRectTrans = great->transform();
     diamondRectTrans = Item<RectTransform>("Diamond");
@@ -120,6 +124,11 @@ void GamePanel::RefreshPanel() {
     const SongData* best = UserDataManager::Instance().GetSongData(RunLink::PlayingID());
     if (Text* high = highScoreText.Get()) high->text = Format("历史最高分:{0}", best ? best->score : 0);
     SetSongStar(best ? best->starCount : 0);
+    // A stand-in run may play no song of the table: the note shows then.
+    const auto& songs = ConfigData::Instance().songConfigureDic;
+    auto song = songs.find(RunLink::PlayingID());
+    RectTransform* note = songNoteTrans.Get();
+    ShowSongIcon(songIconImage.Get(), note ? note->gameObject() : nullptr, song != songs.end() ? song->second.icon : std::string());
 }
 
 void GamePanel::OnOpenPanel() {

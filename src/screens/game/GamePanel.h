@@ -38,6 +38,8 @@ public:
     engine::Handle<engine::Text> pauseTimeText;           // "PauseTimeText"
     engine::Handle<engine::RectTransform> starTrans;      // unused
     engine::Handle<engine::RectTransform> songBGTrans;    // "SongBG": the song card
+    engine::Handle<engine::Image> songIconImage;          // "SongIcon": the song's own picture on the card
+    engine::Handle<engine::RectTransform> songNoteTrans;  // "SongNote": the plain note, when that is missing
     engine::Handle<engine::RectTransform> greatRectTrans; // "Great"'s transform, for the pop
     engine::Handle<engine::RectTransform> diamondRectTrans;  // "Diamond", anchored like the tiles
     engine::Handle<engine::RectTransform> heartTrans;     // "Heart"
