@@ -4,6 +4,9 @@
 // With --practice A:B (and --speed S) the run is a practice loop of that section instead.
 class PlayFlag {
 public:
+    // The song id that stands for the one --import made or found: the run waits for the import,
+    // and there is none when it fails.
+    static constexpr int Imported = -2;
     explicit PlayFlag(int songId = -1) : id_(songId) {}
     void SetPractice(double from, double to, float speed) {
         practice_ = true;
