@@ -263,7 +263,7 @@ bool GameHost::ParseCommandLine(int argc, char** argv, HostOptions& o, std::stri
     // Never over the player's own save by accident.
     if (!o.saveFile.empty() && o.dataDir.empty()) return fail("--save needs --data-dir (it replaces the save there)");
     if (o.audioDriftPpm != 0 && o.audioDevice != "sim") return fail("--audio-drift needs --audio-device sim");
-    if (o.practiceFrom >= 0 && o.playSong < 0) return fail("--practice needs --play ID");
+    if (o.practiceFrom >= 0 && o.playSong == -1) return fail("--practice needs --play ID");
     if ((o.frameJitterMs > 0 || o.stallAt >= 0) && !o.headless) return fail("--frame-jitter and --stall need --headless");
     if (!o.audioOut.empty() && !o.headless && o.audioDevice.empty())
         return fail("--audio-out needs --headless or --audio-device sim|null");
