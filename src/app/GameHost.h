@@ -31,8 +31,13 @@ struct HostOptions {
     double stallAt = -1;        // frame-clock seconds of one long headless frame (-1: none)
     double stallMs = 0;         // its length
     std::string audioOut;       // WAV of what the null or simulated device played
-    int playSong = -1;          // --play: song id of a run started after start-up (-1: none)
+    int playSong = -1;          // --play: song id of a run started after start-up (-1: none,
+                                // PlayFlag::Imported: the song --import made or found)
+    std::string importFile;     // --import: an MP3 of the player's, imported after start-up
     bool autoplay = false;      // --autoplay: the bot plays every run
+    double practiceFrom = -1;   // --practice A:B: the --play run loops song seconds A to B
+    double practiceTo = -1;
+    float practiceSpeed = 1;    // --speed: its speed, 0.5 to 1 in steps of 0.05
     bool loadingScreen = true;  // start-up opens the loading screen (--play, and tests, skip it)
     std::string advert;         // "banner", "video", "interstitial" or "splash": shown once adverts are ready
     std::string exportSave;     // --export-save: write the record to this file (or folder) and stop
@@ -75,6 +80,7 @@ private:
     float NextHeadlessDelta();   // 1/90 s, with the jitter and the stall asked for
     void OpenRequestedScreens();
     void StartFetchSong();
+    void ImportSongs();
     void ShowRequestedAdvert();
     bool advertShown_ = false;
     int frame_ = 0;
@@ -83,6 +89,7 @@ private:
     int fetchState_ = -1;
     bool fetchPending_ = false;
     bool fetchStarted_ = false;
+    bool importStarted_ = false;
     HostOptions options_;
     struct Impl;
     std::unique_ptr<Impl> impl_;

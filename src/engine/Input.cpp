@@ -72,6 +72,14 @@ private:
 };
 
 struct InputState {
+    // Room for a hand of fingers and keys, so a tap allocates nothing.
+    InputState() {
+        queue.reserve(64);
+        reading.reserve(64);
+        nextFrame.reserve(16);
+        touches.reserve(16);
+    }
+    std::vector<std::string> dropped;   // files dropped on the window, not yet taken
     std::vector<Event> queue;
     std::vector<Event> reading;   // the queue being read (swapped, so both keep their memory)
     std::vector<Event> nextFrame; // ends of touches that began in the same frame
@@ -120,6 +128,14 @@ void Input::FeedKey(Key key, bool down, double time, Clock clock) {
 }
 void Input::FeedQuit() {
     S().queue.push_back({Event::Quit, 0, false, TouchPhase::Began, {}, Key::None, kFrameTime, Clock::Frame});
+}
+
+void Input::FeedDroppedFile(std::string path) { S().dropped.push_back(std::move(path)); }
+
+std::vector<std::string> Input::TakeDroppedFiles() {
+    std::vector<std::string> files;
+    files.swap(S().dropped);
+    return files;
 }
 
 void Input::BeginFrame() {

@@ -25,20 +25,17 @@ void LoadScene(int sceneId) { SceneManager::Instance().LoadSceneByID(sceneId); }
 void SceneGameStart() { SceneManager::Instance().GameStart(); }
 void SceneGameEnd() { SceneManager::Instance().GameEnd(); }
 void EffectsDispose() { EffectManager::Instance().Dispose(); }
+void PrepareHitEffects() {
+    // One spare: a tap judged early overlaps the burst of the tile a second before.
+    const int most = BlockManager::Instance().MostTilesWithin(BlockBase::HitEffectTime);
+    EffectManager::Instance().Prepare(EffectPoolType::BlockEffect, size_t(most) + 1);
+}
 
 void PlayHitEffect(Vector3 worldPos, float seconds, Color color) {
     EffectManager::Instance().PlayEffect(EffectPoolType::BlockEffect, worldPos, seconds, color);
 }
 
 void PlayAudio(const std::string& name) { AudioManager::Instance().PlayAudio(name); }
-
-void PressPause() {
-    if (Button* b = ActiveButton("PauseBtn")) {
-        b->onClick.Invoke();
-        return;
-    }
-    GameCtrl::Instance().OnHandleGameState(GameState::GamePause);
-}
 
 bool PressStart() {
     Button* b = ActiveButton("StartBtn");

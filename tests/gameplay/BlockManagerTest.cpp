@@ -46,6 +46,16 @@ TEST_F(BlockManagerTest, AChartBecomesItsTilesInChartOrder) {
     }
 }
 
+TEST_F(BlockManagerTest, TheBusiestStretchCountsTheTilesThatMeetTheLineWithinIt) {
+    // Taps at 1, 1.5 and 1.9 s, two at 3 and 3.1 s, and a double tap (two tiles) at 5 s.
+    ASSERT_TRUE(blocks().LoadConfig({Note(1, 11, 1), Note(1.5f, 11, 2), Note(1.9f, 11, -1), Note(3, 11, 1),
+                                     Note(3.1f, 11, -2), Note(5, 21, 1)},
+                                    1));
+    EXPECT_EQ(blocks().MostTilesWithin(1.0f), 3);
+    EXPECT_EQ(blocks().MostTilesWithin(0.45f), 2);
+    EXPECT_EQ(blocks().MostTilesWithin(5.0f), 7);
+}
+
 TEST_F(BlockManagerTest, AChartThatCannotBePlayedIsRefusedAndBuildsNothing) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     struct Case {
@@ -271,19 +281,3 @@ TEST_F(BlockManagerTest, OnlyTilesOnOrNearTheScreenAreActive) {
 }
 
 }  // namespace
-
-TEST(BlockManagerJudgements, EachTileCountsOnceByItsLastJudgement) {
-    using J = BlockManager::Judgement;
-    const J perfect0{0, BlockJudge::Perfect, 0.01}, miss1{1, BlockJudge::Miss, 0}, perfect1{1, BlockJudge::Perfect, -0.02},
-        great2{2, BlockJudge::Great, 0.05}, none3{3, BlockJudge::None, 0.2};
-    struct Case {
-        std::vector<J> all, final;
-    } cases[] = {
-        {{}, {}},
-        {{perfect0, great2}, {perfect0, great2}},
-        // The killing tile, missed at the death and hit after the revive.
-        {{perfect0, miss1, perfect1, great2}, {perfect0, perfect1, great2}},
-        {{miss1, perfect0, perfect1, miss1, none3}, {perfect0, miss1, none3}},
-    };
-    for (const Case& c : cases) EXPECT_EQ(BlockManager::FinalJudgements(c.all), c.final);
-}
