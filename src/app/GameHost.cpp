@@ -39,6 +39,7 @@
 #include "engine/ui/EventSystem.h"
 #include "gameplay/AudioManager.h"
 #include "gameplay/AutoPlay.h"
+#include "gameplay/MySongsManager.h"
 #include "screens/restore/RestorePanel.h"
 #include "services/ADManager.h"
 #include "services/ConfigData.h"
@@ -119,8 +120,8 @@ std::string GameHost::Usage() {
            "               [--open SCREEN]... [--tip TEXT]... [--fetch-song ID] [--advert KIND]\n"
            "               [--audio-device sim|null] [--audio-drift PPM] [--frame-jitter MS]\n"
            "               [--stall SECONDS:MS] [--audio-out FILE.wav]\n"
-           "               [--play ID] [--autoplay] [--export-save FILE] [--import-save FILE]\n"
-           "               [--save FILE.json]\n"
+           "               [--play ID|imported] [--autoplay] [--import FILE.mp3]\n"
+           "               [--export-save FILE] [--import-save FILE] [--save FILE.json]\n"
            "  --open SCREEN  open a screen by its PanelType name (TipPanel, WaitingPanel, ...) after start-up\n"
            "  --tip TEXT     then show TEXT on the tip screen\n"
            "  --fetch-song ID  fetch song ID as a run does and log its length or the failure;\n"
@@ -133,6 +134,9 @@ std::string GameHost::Usage() {
            "  --audio-out FILE.wav  write what the null or simulated device played\n"
            "  --advert KIND  once adverts are ready, show one: banner, video, interstitial or splash\n"
            "  --play ID      after start-up, a run of song ID; its start button is pressed when the HUD shows\n"
+           "                 (imported: the song --import made or found)\n"
+           "  --import FILE.mp3  after start-up, import an MP3 as one of the player's songs (as a file dropped\n"
+           "                 on the window); while it is charted, headless frames keep real time\n"
            "  --autoplay     a bot plays every run through the touch input, each tile on the dead line\n"
            "  --export-save FILE  write the player's whole record to FILE (a folder: velmora-save-<date>.json in it) and stop\n"
            "  --import-save FILE  replace the record with the one in FILE once it is checked whole, and stop\n"
@@ -209,8 +213,14 @@ bool GameHost::ParseCommandLine(int argc, char** argv, HostOptions& o, std::stri
                 return fail("--stall needs SECONDS:MS, e.g. 20:250 (MS up to 60000)");
         } else if (a == "--audio-out") {
             if (!value(o.audioOut) || o.audioOut.empty()) return fail("--audio-out needs a file name");
+        } else if (a == "--import") {
+            if (!value(o.importFile) || o.importFile.empty()) return fail("--import needs an MP3 file");
         } else if (a == "--play") {
             if (!value(v)) return fail("--play needs a song id");
+            if (v == "imported") {
+                o.playSong = PlayFlag::Imported;
+                continue;
+            }
             try {
                 size_t used = 0;
                 o.playSong = std::stoi(v, &used);
@@ -240,11 +250,13 @@ bool GameHost::ParseCommandLine(int argc, char** argv, HostOptions& o, std::stri
     if ((o.frameJitterMs > 0 || o.stallAt >= 0) && !o.headless) return fail("--frame-jitter and --stall need --headless");
     if (!o.audioOut.empty() && !o.headless && o.audioDevice.empty())
         return fail("--audio-out needs --headless or --audio-device sim|null");
+    if (o.playSong == PlayFlag::Imported && o.importFile.empty()) return fail("--play imported needs --import FILE.mp3");
     return true;
 }
 
 bool GameHost::Start(const HostOptions& options, std::string* error) {
     options_ = options;
+    importStarted_ = false;
     // What a failure half-way must take back, undone in reverse order; once started, Shutdown.
     std::vector<std::function<void()>> undo;
     auto fail = [&](const std::string& what) {
@@ -363,7 +375,7 @@ bool GameHost::Start(const HostOptions& options, std::string* error) {
 
     RegisterGameComponents();
     // A requested screen is pictured alone: the loading screen would cover the first layer.
-    SetLoadingScreenAtLaunch(options_.loadingScreen && options_.playSong < 0 && options_.open.empty());
+    SetLoadingScreenAtLaunch(options_.loadingScreen && options_.playSong == -1 && options_.open.empty());
     InstallPlatformStandIns();
     started_ = true;
     frame_ = 0;
@@ -458,6 +470,17 @@ void GameHost::StartFetchSong() {
         }));
 }
 
+// Files the player brings: --import once the tables are there, then every file dropped on the window.
+void GameHost::ImportSongs() {
+    if (!ConfigData::Instance().Loaded()) return;
+    MySongsManager& mine = MySongsManager::Instance();
+    if (!options_.importFile.empty() && !importStarted_) {
+        importStarted_ = true;
+        mine.Import(options_.importFile);
+    }
+    for (const std::string& file : Input::TakeDroppedFiles()) mine.Import(file);
+}
+
 void GameHost::ShowRequestedAdvert() {
     if (options_.advert.empty() || advertShown_ || !ADManager::Exists()) return;
     ADManager* ads = ADManager::Instance();
@@ -506,7 +529,9 @@ bool GameHost::WaitingOnWallTime() const {
     // shows it coming, and screens that wait for the content tables.
     bool screensWaiting = !opened_ && !options_.open.empty();
     bool songComing = UIPanelManager::Instance().IsOpen(PanelType::DownLoadPanel);
-    return fetchPending_ || impl_->play.Waiting() || screensWaiting || songComing;
+    // And a song of the player's while it is charted.
+    bool importing = MySongsManager::Exists() && MySongsManager::Instance().Busy();
+    return fetchPending_ || impl_->play.Waiting() || screensWaiting || songComing || importing;
 }
 
 bool GameHost::RunFrame(double frameSeconds, double frameWall) {
@@ -530,6 +555,7 @@ bool GameHost::RunFrame(double frameSeconds, double frameWall) {
         OpenRequestedScreens();
     }
     StartFetchSong();
+    ImportSongs();
     // Without --frames, a fetch ends the program once it is answered.
     if (options_.frames < 0 && options_.fetchSong >= 0 && fetchState_ >= 0) return false;
     impl_->play.Step();

@@ -31,7 +31,9 @@ struct HostOptions {
     double stallAt = -1;        // frame-clock seconds of one long headless frame (-1: none)
     double stallMs = 0;         // its length
     std::string audioOut;       // WAV of what the null or simulated device played
-    int playSong = -1;          // --play: song id of a run started after start-up (-1: none)
+    int playSong = -1;          // --play: song id of a run started after start-up (-1: none,
+                                // PlayFlag::Imported: the song --import made or found)
+    std::string importFile;     // --import: an MP3 of the player's, imported after start-up
     bool autoplay = false;      // --autoplay: the bot plays every run
     bool loadingScreen = true;  // start-up opens the loading screen (--play, and tests, skip it)
     std::string advert;         // "banner", "video", "interstitial" or "splash": shown once adverts are ready
@@ -75,6 +77,7 @@ private:
     float NextHeadlessDelta();   // 1/90 s, with the jitter and the stall asked for
     void OpenRequestedScreens();
     void StartFetchSong();
+    void ImportSongs();
     void ShowRequestedAdvert();
     bool advertShown_ = false;
     int frame_ = 0;
@@ -83,6 +86,7 @@ private:
     int fetchState_ = -1;
     bool fetchPending_ = false;
     bool fetchStarted_ = false;
+    bool importStarted_ = false;
     HostOptions options_;
     struct Impl;
     std::unique_ptr<Impl> impl_;

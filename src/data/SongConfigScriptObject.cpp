@@ -76,6 +76,16 @@ std::vector<SongConfig>* SongConfigScriptObject::GetSongConfigArr(int32_t id) {
     return &(*songConfigArr)[it->second].ConfigArr;
 }
 
+void SongConfigScriptObject::PutSongConfig(int32_t songId, std::vector<SongConfig> configArr) {
+    if (!songConfigArr) songConfigArr.emplace();
+    if (auto it = songConfigDic.find(songId); it != songConfigDic.end() && it->second < songConfigArr->size()) {
+        (*songConfigArr)[it->second].ConfigArr = std::move(configArr);
+        return;
+    }
+    songConfigArr->emplace_back(songId, std::move(configArr));
+    songConfigDic[songId] = songConfigArr->size() - 1;
+}
+
 void SongConfigScriptObject::InitSongConfigArr(int length) {
     songConfigArr.emplace(std::size_t(std::max(length, 0)));
 }

@@ -34,6 +34,10 @@ public:
 
     void InitSongConfigArr(int length);
     void AddSongConfig(int index, int32_t songId, std::vector<SongConfig> configArr);
+    // The player's own songs join the loaded set at run time: a chart for `songId` (replacing
+    // the one it had), and its removal.
+    void PutSongConfig(int32_t songId, std::vector<SongConfig> configArr);
+    void RemoveSongConfig(int32_t songId) { songConfigDic.erase(songId); }
     // Rebuilds songConfigDic in array order; stops with an error at a repeated song id.
     void InitSongConfigDic();
 

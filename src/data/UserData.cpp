@@ -194,6 +194,23 @@ bool UserData::HasCollect(int32_t id) const { return Has(collectList, id); }
 bool UserData::IsExistPlayer(int32_t id) const { return Has(playerList, id); }
 bool UserData::IsExistScene(int32_t id) const { return Has(sceneList, id); }
 
+bool UserData::UpdateBestAccuracy(int32_t id, int32_t accuracy) {
+    for (SongAccuracy& a : accuracyList)
+        if (a.songId == id) {
+            if (accuracy <= a.accuracy) return false;
+            a.accuracy = accuracy;
+            return true;
+        }
+    accuracyList.push_back({id, accuracy});
+    return true;
+}
+
+int32_t UserData::BestAccuracy(int32_t id) const {
+    for (const SongAccuracy& a : accuracyList)
+        if (a.songId == id) return a.accuracy;
+    return -1;
+}
+
 const SongData* UserData::GetSongData(int32_t id) const {
     for (const SongData& s : songList)
         if (s.songId == id) return &s;

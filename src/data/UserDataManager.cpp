@@ -201,6 +201,19 @@ void UserDataManager::UpdateVibrate(int32_t value) {
     Data().UpdateVibrate(value);
     Changed();
 }
+void UserDataManager::UpdateJudgeMode(int32_t mode) {
+    Data().UpdateJudgeMode(mode);
+    Changed();
+}
+void UserDataManager::UpdateScrollSpeed(int32_t tenths) {
+    Data().UpdateScrollSpeed(tenths);
+    Changed();
+}
+bool UserDataManager::UpdateBestAccuracy(int32_t id, int32_t accuracy) {
+    if (!Data().UpdateBestAccuracy(id, accuracy)) return false;
+    Changed();
+    return true;
+}
 void UserDataManager::UpdateMusic(int32_t value) {
     Data().UpdateMusic(value);
     Changed();

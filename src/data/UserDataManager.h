@@ -33,6 +33,9 @@ public:
     int32_t Vibrate() { return Data().vibrate; }
     int32_t Sound() { return Data().sound; }
     int32_t Music() { return Data().music; }
+    int32_t JudgeMode() { return Data().judgeMode; }
+    int32_t ScrollSpeed() { return Data().scrollSpeed; }
+    int32_t BestAccuracy(int32_t id) { return Data().BestAccuracy(id); }
     int32_t TotalDiamond() { return Data().totalDiamond; }
     int32_t TotalGold() { return Data().totalGold; }
     int32_t NewPlayer() { return Data().newPlayer; }
@@ -84,6 +87,9 @@ public:
     void AddScene(int32_t id);
     void AddPlayer(int32_t id);
     void AddSong(int32_t id, int32_t star, int32_t score);
+    void UpdateJudgeMode(int32_t mode);
+    void UpdateScrollSpeed(int32_t tenths);
+    bool UpdateBestAccuracy(int32_t id, int32_t accuracy);
 
     // The live record (tests and tools).
     UserData& Record() { return Data(); }

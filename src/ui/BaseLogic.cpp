@@ -42,6 +42,7 @@ void BaseLogic::ClosePanel() {
 
 void BaseLogic::Dispose() {
     EventCallBack::Instance().RemoveEventCallBack(btnType);
+    // The panel itself goes with this logic, which the screen manager frees at the end of the
+    // frame: a Destroy close runs inside the panel's own code, which must be allowed to return.
     if (uiPanel) uiPanel->Dispose();
-    uiPanel.reset();
 }

@@ -37,7 +37,10 @@ const char* kNewRecord = R"({
   "collectList": [],
   "rateState": 0,
   "rateTimestamp": 0,
-  "rotateTimestamp": 0
+  "rotateTimestamp": 0,
+  "judgeMode": -1,
+  "scrollSpeed": 10,
+  "accuracyList": []
 })";
 
 class UserDataTest : public DataFixture {
@@ -76,6 +79,24 @@ TEST_F(UserDataTest, NewRecordHasTheDefaultsInFieldOrderInBothCopies) {
     parsed.totalGold = 99;
     ASSERT_TRUE(FromJsonText(kNewRecord, parsed, nullptr));
     EXPECT_EQ(ToJsonText(parsed), kNewRecord);
+}
+
+TEST_F(UserDataTest, ARecordFromBeforeThePlayKeysLoadsWithTheirDefaultsAndKeepsTheBestAccuracy) {
+    std::string older = kNewRecord;
+    older = older.substr(0, older.find(",\n  \"judgeMode\"")) + "\n}";
+    older.replace(older.find("\"totalGold\": 0"), 14, "\"totalGold\": 321");
+    UserData d;
+    ASSERT_TRUE(FromJsonText(older, d, nullptr));
+    EXPECT_EQ(d.totalGold, 321);
+    EXPECT_EQ(d.judgeMode, -1);
+    EXPECT_EQ(d.scrollSpeed, 10);
+    EXPECT_EQ(d.BestAccuracy(1045), -1);
+    EXPECT_TRUE(d.UpdateBestAccuracy(1045, 9000));
+    EXPECT_FALSE(d.UpdateBestAccuracy(1045, 8000)) << "a worse run keeps the best";
+    EXPECT_TRUE(d.UpdateBestAccuracy(1045, 9500));
+    UserData back;
+    ASSERT_TRUE(FromJsonText(ToJsonText(d), back, nullptr));
+    EXPECT_EQ(back.BestAccuracy(1045), 9500);
 }
 
 TEST_F(UserDataTest, WrittenTextIsTheJsonLibrarysPrettyForm) {

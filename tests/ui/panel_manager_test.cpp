@@ -38,6 +38,12 @@ public:
 
 class RecordingPanel : public BasePanel {
 public:
+    ~RecordingPanel() override { g_events.push_back("panel freed"); }
+    // A close button of the screen's own.
+    void CloseFromItsOwnButton() {
+        ClosePanel();
+        g_events.push_back("panel close returned");
+    }
     void OnAwaken() override {
         bool made = panelObj.Get() != nullptr;
         bool packed = panelContainer.Get() && panelContainer->objDic.count("Title");
@@ -129,11 +135,17 @@ TEST_F(PanelManager, DestroyCloseThenReopenBuildsAFreshScreen) {
     Handle<SceneObject> first(ScreenObj(PanelType::GiftPanel));
     ASSERT_TRUE(first);
 
-    ui.ClosePanel(PanelType::GiftPanel);
+    // Closed from its own button: the screen is freed once its call has returned, at the end of
+    // the frame; it is out of the manager and deaf to its button key at once.
+    g_events.clear();
+    static_cast<RecordingPanel*>(ui.GetLogic(PanelType::GiftPanel)->uiPanel.get())->CloseFromItsOwnButton();
+    EXPECT_EQ(g_events, std::vector<std::string>{"panel close returned"});
     EXPECT_EQ(ui.GetLogic(PanelType::GiftPanel), nullptr);
     EXPECT_EQ(EventCallBack::Instance().btnCallBackDic.count(PanelBtnType::GiftPanel), 0u);
     EXPECT_FALSE(first->activeSelf());
-    t.Step(17);   // 0.19 s: still there
+    t.Step();
+    EXPECT_EQ(g_events, (std::vector<std::string>{"panel close returned", "panel freed"}));
+    t.Step(16);   // 0.19 s: still there
     EXPECT_TRUE(first);
     t.Step(3);
     EXPECT_FALSE(first);
@@ -188,10 +200,12 @@ TEST_F(PanelManager, FailuresAreLoggedAndShowNothing) {
                                                                        "the panel is nullGiftPanel"}));
 }
 
-TEST_F(PanelManager, ClosingAScreenNeverOpenedOnlyInforms) {
+TEST_F(PanelManager, ClosingAScreenNeverOpenedIsSilentDestroyingItInforms) {
+    // Every run closes the top bar and the results, open or not: that is no news.
     UIPanelManager::Instance().ClosePanel(PanelType::RatePanel);
+    EXPECT_EQ(t.log().CountText("the Panel type is not in dicRatePanel"), 0) << t.log().Dump();
     UIPanelManager::Instance().DestroyPanel(PanelType::RatePanel);
-    EXPECT_EQ(t.log().CountText("the Panel type is not in dicRatePanel"), 2);
+    EXPECT_EQ(t.log().CountText("the Panel type is not in dicRatePanel"), 1);
     EXPECT_TRUE(t.log().Has(LogType::Log, "the Panel type is not in dicRatePanel"));
     EXPECT_EQ(t.log().Count(LogType::Error), 0);
 }

@@ -106,6 +106,7 @@ void GamePanel::OnAwaken() {
     AddMessageListener("OnHandleScore", this, &GamePanel::OnHandleScore);
     AddMessageListener("OnHandleLongBlockPos", this, &GamePanel::OnHandleLongBlockPos);
     AddMessageListener("OnHandleBloodMessage", this, &GamePanel::OnHandleBloodMessage);
+    AddMessageListener("OnHandleGamePause", this, &GamePanel::ShowPauseMenu);
 }
 
 void GamePanel::Init() {
@@ -167,14 +168,21 @@ void GamePanel::OnHandleStartBtn() {
 }
 
 void GamePanel::OnHandlePauseBtn() {
-    RunLink::ShowBanner(true);
     AudioManager::Instance().PlayAudio(kClick);
+    ShowPauseMenu();
+    RunLink::Command(RunCommand::Pause);
+}
+
+void GamePanel::ShowPauseMenu() {
+    SceneObject* menu = pauseBGObj.Get();
+    SceneObject* anchor = pauseAnchorObj.Get();
+    if (menu && anchor && menu->activeSelf() && anchor->activeSelf() && timer.IsDone()) return;
+    RunLink::ShowBanner(true);
     // Paused again during the countdown: the player wants the menu, not a resume under it.
     CancelCountdown();
     Show(pauseAnchorObj, true);
     Show(pauseBGObj, true);
     Show(pauseTimeText, false);
-    RunLink::Command(RunCommand::Pause);
 }
 
 void GamePanel::OnHandleYesBtn() {

@@ -4,7 +4,8 @@
 // last tap, the lives as hearts, the progress bar with its star markers and the pause button.
 // Paused: the pause menu (continue, quit, the settings sheet); continuing runs a 3-second countdown before the run
 // resumes. It follows the run through messages ("OnHandleProgressMessage", "OnHandleScore",
-// "OnHandleLongBlockPos", "OnHandleBloodMessage") and drives it only through its buttons.
+// "OnHandleLongBlockPos", "OnHandleBloodMessage", "OnHandleGamePause": the run paused, by
+// whatever means) and drives it only through its buttons.
 // Main thread only.
 #include <vector>
 
@@ -68,6 +69,8 @@ public:
     void SetBtnState(bool state);
     void OnHandleStartBtn();
     void OnHandlePauseBtn();
+    // The pause menu over the stopped run (once, however often it is asked).
+    void ShowPauseMenu();
     void OnHandleYesBtn();
     void OnHandleNoBtn();
     void OnHandleCloseBtn();

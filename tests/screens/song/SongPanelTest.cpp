@@ -80,6 +80,28 @@ TEST_F(SongPanelTest, ScrollingRebindsTheRecycledRowsWithoutOldListeners) {
     EXPECT_EQ(ShownAt(list, 0), 1045);
 }
 
+TEST_F(SongPanelTest, AFlingToTheEndRestsWithTheLastRowOnTheBottomEdge) {
+    SongPanel* list = Opened();
+    engine::ScrollRect* rect = list->songList.Get();
+    rect->velocity = {0, 30000};
+    float last = -1;
+    ASSERT_TRUE(host->RunUntil([&] {
+        float y = list->contentTrans->anchoredPosition().y;
+        bool still = rect->velocity == engine::Vector2{} && y == last;
+        last = y;
+        return still;
+    }, 3000, "the list coming to rest"));
+    const auto& songs = ConfigData::Instance().SongDataArr;
+    EXPECT_EQ(list->scrollView->startIndex, int(songs.size()) - 10);
+    engine::SceneObject* content = list->contentTrans->gameObject();
+    EXPECT_EQ(ShownAt(list, content->childCount() - 1), songs.back().id);
+    // The last row's bottom edge on the window's bottom edge: no blank space below it.
+    engine::RectTransform* window = list->songListTrans.Get();
+    auto row = content->GetChild(content->childCount() - 1)->transform()->GetWorldCorners();
+    float rowBottom = window->InverseTransformPoint(row[0]).y;
+    EXPECT_NEAR(rowBottom, window->GetLocalCorners()[0].y, 1.0f);
+}
+
 TEST_F(SongPanelTest, ASmallTableMakesARowPerSong) {
     auto& songs = ConfigData::Instance().SongDataArr;
     songs.resize(3);
