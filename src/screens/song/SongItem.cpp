@@ -11,6 +11,7 @@
 #include "screens/ScreenTools.h"
 #include "screens/practice/PracticePanel.h"
 #include "screens/song/SongPanel.h"
+#include "gameplay/Adverts.h"
 #include "services/ADManager.h"
 #include "ui/AtlasManager.h"
 #include "ui/PanelContainer.h"
@@ -197,7 +198,7 @@ void SongItem::OnHandleADBtn() {
     if (PlayIfOwned()) return;
     int songId = ItemID;
     std::weak_ptr<bool> alive = alive_;
-    ADManager::Instance()->ShowRewardVideo(CallBack([this, songId, alive] {
+    Adverts::ShowRewardVideo(CallBack([this, songId, alive] {
         if (alive.expired()) {
             // The row is gone; the reward still unlocks the song it was watched for.
             UserDataManager::Instance().AddSong(songId, 0, 0);
