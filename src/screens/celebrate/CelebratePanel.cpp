@@ -9,6 +9,7 @@
 #include "platform/tween/Tween.h"
 #include "screens/ScreenTools.h"
 #include "screens/common/CommonPanel.h"
+#include "screens/practice/PracticePanel.h"
 #include "screens/song/SongPanel.h"
 #include "services/ConfigData.h"
 #include "ui/AtlasManager.h"
@@ -23,6 +24,8 @@ void CelebratePanel::OnAwaken() {
     homeBtn = Item<Button>("HomeBtn");
     nextBtn = Item<Button>("NextBtn");
     replayBtn = Item<Button>("ReplayBtn");
+    practiceBtn = Item<Button>("PracticeBtn");
+    screens::Bind(practiceBtn, [this] { OnHandlePracticeBtn(); });
     goldBtn = Item<Button>("GoldBtn");
     diamondBtn = Item<Button>("DiamondBtn");
     totalDiamondText = Item<Text>("DiamondText");
@@ -167,6 +170,12 @@ void CelebratePanel::OnHandleHomeBtn() {
     ui.ClosePanel(PanelType::CelebratePanel);
     ui.OpenPanel(PanelType::CommonPanel);
     ui.OpenPanel(PanelType::MainPanel);
+}
+
+void CelebratePanel::OnHandlePracticeBtn() {
+    screens::Click();
+    UIPanelManager::Instance().ClosePanel(PanelType::CelebratePanel);
+    PracticePanel::Show(songId_);
 }
 
 void CelebratePanel::OnHandleReplayBtn() {
