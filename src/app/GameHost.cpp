@@ -39,6 +39,8 @@
 #include "engine/ui/EventSystem.h"
 #include "gameplay/AudioManager.h"
 #include "gameplay/AutoPlay.h"
+#include "gameplay/Calibration.h"
+#include "gameplay/GameCtrl.h"
 #include "screens/restore/RestorePanel.h"
 #include "services/ADManager.h"
 #include "services/ConfigData.h"
@@ -119,7 +121,8 @@ std::string GameHost::Usage() {
            "               [--open SCREEN]... [--tip TEXT]... [--fetch-song ID] [--advert KIND]\n"
            "               [--audio-device sim|null] [--audio-drift PPM] [--frame-jitter MS]\n"
            "               [--stall SECONDS:MS] [--audio-out FILE.wav]\n"
-           "               [--play ID] [--autoplay] [--export-save FILE] [--import-save FILE]\n"
+           "               [--play ID] [--autoplay] [--autoplay-offset MS] [--audio-latency MS] [--calibrate]\n"
+           "               [--export-save FILE] [--import-save FILE]\n"
            "               [--save FILE.json]\n"
            "  --open SCREEN  open a screen by its PanelType name (TipPanel, WaitingPanel, ...) after start-up\n"
            "  --tip TEXT     then show TEXT on the tip screen\n"
@@ -133,7 +136,11 @@ std::string GameHost::Usage() {
            "  --audio-out FILE.wav  write what the null or simulated device played\n"
            "  --advert KIND  once adverts are ready, show one: banner, video, interstitial or splash\n"
            "  --play ID      after start-up, a run of song ID; its start button is pressed when the HUD shows\n"
-           "  --autoplay     a bot plays every run through the touch input, each tile on the dead line\n"
+           "  --autoplay     a bot plays every run through the touch input, each tile on the dead line;\n"
+           "                 headless without --frames, the program ends once the run (or the tap test) is over\n"
+           "  --autoplay-offset MS  the bot taps MS milliseconds late (negative: early)\n"
+           "  --audio-latency MS    the simulated device plays MS later than it reports; the bot taps as it hears\n"
+           "  --calibrate    open the tap test (sound, then picture) at start-up\n"
            "  --export-save FILE  write the player's whole record to FILE (a folder: velmora-save-<date>.json in it) and stop\n"
            "  --import-save FILE  replace the record with the one in FILE once it is checked whole, and stop\n"
            "  --save FILE.json  start from this save record (plain JSON, the stored field names); it\n"
@@ -220,6 +227,14 @@ bool GameHost::ParseCommandLine(int argc, char** argv, HostOptions& o, std::stri
             }
         } else if (a == "--autoplay") {
             o.autoplay = true;
+        } else if (a == "--autoplay-offset") {
+            if (!value(v) || !ParseNumber(v, o.autoplayOffsetMs) || std::fabs(o.autoplayOffsetMs) > 1000)
+                return fail("--autoplay-offset needs milliseconds between -1000 and 1000");
+        } else if (a == "--audio-latency") {
+            if (!value(v) || !ParseNumber(v, o.audioLatencyMs) || o.audioLatencyMs < 0 || o.audioLatencyMs > 500)
+                return fail("--audio-latency needs milliseconds between 0 and 500");
+        } else if (a == "--calibrate") {
+            o.calibrate = true;
         } else if (a == "--advert") {
             if (!value(o.advert) ||
                 (o.advert != "banner" && o.advert != "video" && o.advert != "interstitial" && o.advert != "splash"))
@@ -237,6 +252,7 @@ bool GameHost::ParseCommandLine(int argc, char** argv, HostOptions& o, std::stri
     // Never over the player's own save by accident.
     if (!o.saveFile.empty() && o.dataDir.empty()) return fail("--save needs --data-dir (it replaces the save there)");
     if (o.audioDriftPpm != 0 && o.audioDevice != "sim") return fail("--audio-drift needs --audio-device sim");
+    if (o.audioLatencyMs != 0 && o.audioDevice != "sim") return fail("--audio-latency needs --audio-device sim");
     if ((o.frameJitterMs > 0 || o.stallAt >= 0) && !o.headless) return fail("--frame-jitter and --stall need --headless");
     if (!o.audioOut.empty() && !o.headless && o.audioDevice.empty())
         return fail("--audio-out needs --headless or --audio-device sim|null");
@@ -343,8 +359,10 @@ bool GameHost::Start(const HostOptions& options, std::string* error) {
     }
     if (options_.audioDevice == "sim") {
         Audio::InitSimulated(options_.audioDriftPpm);
-        char line[80];
-        std::snprintf(line, sizeof line, "audio: simulated device, clock %+.1f ppm", options_.audioDriftPpm);
+        Audio::SetSimulatedLatency(options_.audioLatencyMs / 1000);
+        char line[120];
+        std::snprintf(line, sizeof line, "audio: simulated device, clock %+.1f ppm, heard %.1f ms late",
+                      options_.audioDriftPpm, options_.audioLatencyMs);
         Log::Info(line);
     } else {
         Audio::Init(options_.headless || options_.audioDevice == "null");
@@ -370,7 +388,10 @@ bool GameHost::Start(const HostOptions& options, std::string* error) {
     opened_ = false;
     undo.clear();   // from here on Shutdown takes everything back
     impl_->play = PlayFlag(options_.playSong);
-    if (options_.autoplay) AutoPlay::Instance().enabled = true;
+    if (options_.autoplay) {
+        AutoPlay::Instance().enabled = true;
+        AutoPlay::Instance().offsetSeconds = options_.autoplayOffsetMs / 1000;
+    }
     if (options_.loadStartupScene) {
         std::string tmplError;
         auto text = Resources::LoadText("Scenes/Startup");
@@ -534,7 +555,21 @@ bool GameHost::RunFrame(double frameSeconds, double frameWall) {
     if (options_.frames < 0 && options_.fetchSong >= 0 && fetchState_ >= 0) return false;
     impl_->play.Step();
     ShowRequestedAdvert();
+    if (options_.calibrate && !calibrationOpened_ && ConfigData::Instance().Loaded()) {
+        calibrationOpened_ = true;
+        UIPanelManager::Instance().OpenPanel(PanelType::CalibratePanel);
+    }
     if (Input::quitRequested()) return false;
+    // Headless, a bot's run or tap test without --frames ends the program a moment after it is
+    // over (the results, the revive offer or the outcome are on screen by then).
+    if (options_.headless && options_.frames < 0 && options_.autoplay) {
+        // A bot never takes the revive offer: a death ends it too.
+        GameCtrl& run = GameCtrl::Instance();
+        bool over = (options_.playSong >= 0 && (run.RunsEnded() > 0 || run.GameState == GameState::GameDie)) ||
+                    (options_.calibrate && Calibration::Instance().Finished());
+        if (over && endAt_ < 0) endAt_ = frame_ + kEndFrames;
+        if (endAt_ >= 0 && frame_ >= endAt_) return false;
+    }
     if (!options_.headless) Engine::Render(true);
     return options_.frames < 0 || frame_ < options_.frames;
 }

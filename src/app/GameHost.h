@@ -33,6 +33,9 @@ struct HostOptions {
     std::string audioOut;       // WAV of what the null or simulated device played
     int playSong = -1;          // --play: song id of a run started after start-up (-1: none)
     bool autoplay = false;      // --autoplay: the bot plays every run
+    double autoplayOffsetMs = 0;   // --autoplay-offset: the bot's fingers come down this late (negative: early)
+    double audioLatencyMs = 0;     // --audio-latency: the simulated device plays this much later than it says
+    bool calibrate = false;        // --calibrate: the tap test opens at start-up
     bool loadingScreen = true;  // start-up opens the loading screen (--play, and tests, skip it)
     std::string advert;         // "banner", "video", "interstitial" or "splash": shown once adverts are ready
     std::string exportSave;     // --export-save: write the record to this file (or folder) and stop
@@ -81,6 +84,9 @@ private:
     bool opened_ = false;   // the requested screens were opened
     // 0 answered with a clip, 1 failed, -1 still waiting (or no fetch asked for).
     int fetchState_ = -1;
+    bool calibrationOpened_ = false;
+    int endAt_ = -1;                          // headless bot: the last frame once its run is over
+    static constexpr int kEndFrames = 180;    // two seconds of results
     bool fetchPending_ = false;
     bool fetchStarted_ = false;
     HostOptions options_;

@@ -29,6 +29,7 @@ constexpr EnumEntry<PanelType> kPanelTypes[] = {
     {PanelType::CommonPanel, "CommonPanel"},
     {PanelType::RatePanel, "RatePanel"},
     {PanelType::RestorePanel, "RestorePanel"},
+    {PanelType::CalibratePanel, "CalibratePanel"},
 };
 constexpr EnumEntry<PanelBtnType> kBtnTypes[] = {
     {PanelBtnType::None, "None"},
@@ -54,6 +55,7 @@ constexpr EnumEntry<PanelBtnType> kBtnTypes[] = {
     {PanelBtnType::CommonPanel, "CommonPanel"},
     {PanelBtnType::RatePanel, "RatePanel"},
     {PanelBtnType::RestorePanel, "RestorePanel"},
+    {PanelBtnType::CalibratePanel, "CalibratePanel"},
     {PanelBtnType::MainPanel, "MainPanel"},
 };
 constexpr EnumEntry<PanelLayer> kLayers[] = {
