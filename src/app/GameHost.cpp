@@ -41,6 +41,7 @@
 #include "gameplay/AutoPlay.h"
 #include "gameplay/Calibration.h"
 #include "gameplay/GameCtrl.h"
+#include "gameplay/MySongsManager.h"
 #include "screens/restore/RestorePanel.h"
 #include "services/ADManager.h"
 #include "services/ConfigData.h"
@@ -121,9 +122,9 @@ std::string GameHost::Usage() {
            "               [--open SCREEN]... [--tip TEXT]... [--fetch-song ID] [--advert KIND]\n"
            "               [--audio-device sim|null] [--audio-drift PPM] [--frame-jitter MS]\n"
            "               [--stall SECONDS:MS] [--audio-out FILE.wav]\n"
-           "               [--play ID] [--autoplay] [--autoplay-offset MS] [--audio-latency MS] [--calibrate]\n"
-           "               [--export-save FILE] [--import-save FILE]\n"
-           "               [--save FILE.json]\n"
+           "               [--play ID|imported] [--autoplay] [--autoplay-offset MS] [--audio-latency MS]\n"
+           "               [--calibrate] [--import FILE.mp3]\n"
+           "               [--export-save FILE] [--import-save FILE] [--save FILE.json]\n"
            "  --open SCREEN  open a screen by its PanelType name (TipPanel, WaitingPanel, ...) after start-up\n"
            "  --tip TEXT     then show TEXT on the tip screen\n"
            "  --fetch-song ID  fetch song ID as a run does and log its length or the failure;\n"
@@ -136,6 +137,9 @@ std::string GameHost::Usage() {
            "  --audio-out FILE.wav  write what the null or simulated device played\n"
            "  --advert KIND  once adverts are ready, show one: banner, video, interstitial or splash\n"
            "  --play ID      after start-up, a run of song ID; its start button is pressed when the HUD shows\n"
+           "                 (imported: the song --import made or found)\n"
+           "  --import FILE.mp3  after start-up, import an MP3 as one of the player's songs (as a file dropped\n"
+           "                 on the window); while it is charted, headless frames keep real time\n"
            "  --autoplay     a bot plays every run through the touch input, each tile on the dead line;\n"
            "                 headless without --frames, the program ends once the run (or the tap test) is over\n"
            "  --autoplay-offset MS  the bot taps MS milliseconds late (negative: early)\n"
@@ -216,8 +220,14 @@ bool GameHost::ParseCommandLine(int argc, char** argv, HostOptions& o, std::stri
                 return fail("--stall needs SECONDS:MS, e.g. 20:250 (MS up to 60000)");
         } else if (a == "--audio-out") {
             if (!value(o.audioOut) || o.audioOut.empty()) return fail("--audio-out needs a file name");
+        } else if (a == "--import") {
+            if (!value(o.importFile) || o.importFile.empty()) return fail("--import needs an MP3 file");
         } else if (a == "--play") {
             if (!value(v)) return fail("--play needs a song id");
+            if (v == "imported") {
+                o.playSong = PlayFlag::Imported;
+                continue;
+            }
             try {
                 size_t used = 0;
                 o.playSong = std::stoi(v, &used);
@@ -256,11 +266,13 @@ bool GameHost::ParseCommandLine(int argc, char** argv, HostOptions& o, std::stri
     if ((o.frameJitterMs > 0 || o.stallAt >= 0) && !o.headless) return fail("--frame-jitter and --stall need --headless");
     if (!o.audioOut.empty() && !o.headless && o.audioDevice.empty())
         return fail("--audio-out needs --headless or --audio-device sim|null");
+    if (o.playSong == PlayFlag::Imported && o.importFile.empty()) return fail("--play imported needs --import FILE.mp3");
     return true;
 }
 
 bool GameHost::Start(const HostOptions& options, std::string* error) {
     options_ = options;
+    importStarted_ = false;
     // What a failure half-way must take back, undone in reverse order; once started, Shutdown.
     std::vector<std::function<void()>> undo;
     auto fail = [&](const std::string& what) {
@@ -381,7 +393,7 @@ bool GameHost::Start(const HostOptions& options, std::string* error) {
 
     RegisterGameComponents();
     // A requested screen is pictured alone: the loading screen would cover the first layer.
-    SetLoadingScreenAtLaunch(options_.loadingScreen && options_.playSong < 0 && options_.open.empty());
+    SetLoadingScreenAtLaunch(options_.loadingScreen && options_.playSong == -1 && options_.open.empty());
     InstallPlatformStandIns();
     started_ = true;
     frame_ = 0;
@@ -479,6 +491,17 @@ void GameHost::StartFetchSong() {
         }));
 }
 
+// Files the player brings: --import once the tables are there, then every file dropped on the window.
+void GameHost::ImportSongs() {
+    if (!ConfigData::Instance().Loaded()) return;
+    MySongsManager& mine = MySongsManager::Instance();
+    if (!options_.importFile.empty() && !importStarted_) {
+        importStarted_ = true;
+        mine.Import(options_.importFile);
+    }
+    for (const std::string& file : Input::TakeDroppedFiles()) mine.Import(file);
+}
+
 void GameHost::ShowRequestedAdvert() {
     if (options_.advert.empty() || advertShown_ || !ADManager::Exists()) return;
     ADManager* ads = ADManager::Instance();
@@ -527,7 +550,9 @@ bool GameHost::WaitingOnWallTime() const {
     // shows it coming, and screens that wait for the content tables.
     bool screensWaiting = !opened_ && !options_.open.empty();
     bool songComing = UIPanelManager::Instance().IsOpen(PanelType::DownLoadPanel);
-    return fetchPending_ || impl_->play.Waiting() || screensWaiting || songComing;
+    // And a song of the player's while it is charted.
+    bool importing = MySongsManager::Exists() && MySongsManager::Instance().Busy();
+    return fetchPending_ || impl_->play.Waiting() || screensWaiting || songComing || importing;
 }
 
 bool GameHost::RunFrame(double frameSeconds, double frameWall) {
@@ -551,6 +576,7 @@ bool GameHost::RunFrame(double frameSeconds, double frameWall) {
         OpenRequestedScreens();
     }
     StartFetchSong();
+    ImportSongs();
     // Without --frames, a fetch ends the program once it is answered.
     if (options_.frames < 0 && options_.fetchSong >= 0 && fetchState_ >= 0) return false;
     impl_->play.Step();

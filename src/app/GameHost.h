@@ -31,7 +31,9 @@ struct HostOptions {
     double stallAt = -1;        // frame-clock seconds of one long headless frame (-1: none)
     double stallMs = 0;         // its length
     std::string audioOut;       // WAV of what the null or simulated device played
-    int playSong = -1;          // --play: song id of a run started after start-up (-1: none)
+    int playSong = -1;          // --play: song id of a run started after start-up (-1: none,
+                                // PlayFlag::Imported: the song --import made or found)
+    std::string importFile;     // --import: an MP3 of the player's, imported after start-up
     bool autoplay = false;      // --autoplay: the bot plays every run
     double autoplayOffsetMs = 0;   // --autoplay-offset: the bot's fingers come down this late (negative: early)
     double audioLatencyMs = 0;     // --audio-latency: the simulated device plays this much later than it says
@@ -78,6 +80,7 @@ private:
     float NextHeadlessDelta();   // 1/90 s, with the jitter and the stall asked for
     void OpenRequestedScreens();
     void StartFetchSong();
+    void ImportSongs();
     void ShowRequestedAdvert();
     bool advertShown_ = false;
     int frame_ = 0;
@@ -89,6 +92,7 @@ private:
     static constexpr int kEndFrames = 180;    // two seconds of results
     bool fetchPending_ = false;
     bool fetchStarted_ = false;
+    bool importStarted_ = false;
     HostOptions options_;
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -2,9 +2,19 @@
 
 #include "gameplay/GameCtrl.h"
 #include "gameplay/GameLinks.h"
+#include "gameplay/MySongsManager.h"
 #include "services/ConfigData.h"
 
 void PlayFlag::Step() {
+    if (id_ == Imported && !started_) {
+        MySongsManager& mine = MySongsManager::Instance();
+        if (mine.LastFailed() && !mine.Busy()) {
+            started_ = true;   // nothing to play (the tip says why)
+            return;
+        }
+        if (mine.LastImported() < 0) return;
+        id_ = mine.LastImported();
+    }
     if (id_ < 0 || started_) return;
     GameCtrl& ctrl = GameCtrl::Instance();
     if (!asked_) {
@@ -22,4 +32,4 @@ void PlayFlag::Step() {
     started_ = true;
 }
 
-bool PlayFlag::Waiting() const { return id_ >= 0 && !started_; }
+bool PlayFlag::Waiting() const { return (id_ >= 0 || id_ == Imported) && !started_; }

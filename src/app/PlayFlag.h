@@ -3,6 +3,9 @@
 // when its HUD shows, the start button is pressed (a developer shortcut past the menus).
 class PlayFlag {
 public:
+    // The song id that stands for the one --import made or found: the run waits for the import,
+    // and there is none when it fails.
+    static constexpr int Imported = -2;
     explicit PlayFlag(int songId = -1) : id_(songId) {}
     // After every frame.
     void Step();

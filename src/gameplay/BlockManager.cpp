@@ -339,7 +339,7 @@ bool BlockManager::OnHandlePointDown(Vector2 screenPos, int pointType, double la
     for (BoxCollider2D* box : hits_) {
         auto it = idDic.find(box->GetInstanceID());
         if (it == idDic.end()) {
-            Log::Error("the index is null" + std::to_string(box->GetInstanceID()));
+            Log::Error("the index is null: " + std::to_string(box->GetInstanceID()));
             continue;
         }
         BlockBase* tile = blockList[size_t(it->second)].get();

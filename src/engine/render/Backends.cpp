@@ -145,6 +145,12 @@ bool Window::PumpEvents() {
                 Input::FeedQuit();
                 open = false;
                 break;
+            case SDL_DROPFILE:
+                if (e.drop.file) {
+                    Input::FeedDroppedFile(e.drop.file);
+                    SDL_free(e.drop.file);
+                }
+                break;
             case SDL_WINDOWEVENT:
                 if (e.window.windowID != windowId) break;
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
