@@ -38,6 +38,9 @@ struct HostOptions {
     double autoplayOffsetMs = 0;   // --autoplay-offset: the bot's fingers come down this late (negative: early)
     double audioLatencyMs = 0;     // --audio-latency: the simulated device plays this much later than it says
     bool calibrate = false;        // --calibrate: the tap test opens at start-up
+    double practiceFrom = -1;   // --practice A:B: the --play run loops song seconds A to B
+    double practiceTo = -1;
+    float practiceSpeed = 1;    // --speed: its speed, 0.5 to 1 in steps of 0.05
     bool loadingScreen = true;  // start-up opens the loading screen (--play, and tests, skip it)
     std::string advert;         // "banner", "video", "interstitial" or "splash": shown once adverts are ready
     std::string exportSave;     // --export-save: write the record to this file (or folder) and stop

@@ -101,7 +101,8 @@ void AutoPlay::Feed() {
     if (ctrl.GameState != GameState::GameRunning) return;
     double dt = Time::deltaTime;
     if (dt > GameCtrl::LongGap) return;
-    double r0 = ctrl.totalTime, r1 = r0 + dt;
+    const double rate = ctrl.clockRate > 0 ? ctrl.clockRate : 1;
+    double r0 = ctrl.totalTime, r1 = r0 + dt * rate;
     if (r0 < lastClock_) cursor_ = 0;   // the field was rewound
     lastClock_ = r0;
     double frameStart = Time::time - dt;
@@ -113,11 +114,11 @@ void AutoPlay::Feed() {
         int32_t index = order[cursor_];
         const BlockBase& tile = *blocks.blockList[size_t(index)];
         double meet = (double(tile.YValue()) - ctrl.DeadLineY) / speed;   // run clock of the meeting
-        double at = meet + shift;
+        double at = meet + shift * rate;   // real seconds on the run clock
         if (at > r1) break;
         ++cursor_;
         if (tile.CheckState() != 0) continue;
         double t = std::max(at, r0);
-        Down(index, frameStart + (t - r0), meet - t);
+        Down(index, frameStart + (t - r0) / rate, meet - t);
     }
 }

@@ -151,7 +151,14 @@ bool BlockManager::LoadConfig(const std::vector<SongConfig>& chart, float speedF
     return true;
 }
 
+void BlockManager::ReapplySkin() {
+    if (skinned_) RefreshBlockTexture(skinScene_, skinColor_);
+}
+
 void BlockManager::RefreshBlockTexture(int32_t sceneId, Color color) {
+    skinned_ = true;
+    skinScene_ = sceneId;
+    skinColor_ = color;
     for (size_t i = 0; i < blockList.size(); ++i)
         if (blockList[i]->CheckState() == 0) blockList[i]->RefreshSceneData(sceneId, color);
 }
@@ -278,7 +285,8 @@ void BlockManager::MissPassed() {
 }
 
 double BlockManager::TouchLag(double eventTime) const {
-    double lag = Time::time - eventTime;
+    // In run-clock seconds, which a practice loop moves slower.
+    double lag = (Time::time - eventTime) * GameCtrl::Instance().clockRate;
     return std::clamp(lag, 0.0, GameCtrl::Instance().FrameAdvance());
 }
 
@@ -427,7 +435,8 @@ void BlockManager::OnUpdaten() {
         tile.SetActiveObject(false);
         ++goneCursor_;
     }
-    if (ctrl.GameState == GameState::GameRunning && AllDone()) ctrl.OnHandleGameState(GameState::GameEnd);
+    if (ctrl.GameState == GameState::GameRunning && AllDone() && !ctrl.IsPractice())
+        ctrl.OnHandleGameState(GameState::GameEnd);
 }
 
 int32_t BlockManager::GetBlockType(int index) const {
