@@ -4,6 +4,7 @@
 #include "engine/SceneObject.h"
 #include "gameplay/EffectManager.h"
 #include "screens/ScreenTools.h"
+#include "gameplay/Adverts.h"
 #include "services/ADManager.h"
 #include "ui/UIPanelManager.h"
 
@@ -36,7 +37,7 @@ void SignPanel::OnAwaken() {
     });
     screens::Bind(adBtn, [] {
         screens::Click();
-        ADManager::Instance()->ShowRewardVideo(CallBack([] {
+        Adverts::ShowRewardVideo(CallBack([] {
             if (SignPanel* panel = Live()) panel->Claim(2);
         }));
     });
