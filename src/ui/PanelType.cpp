@@ -29,6 +29,7 @@ constexpr EnumEntry<PanelType> kPanelTypes[] = {
     {PanelType::CommonPanel, "CommonPanel"},
     {PanelType::RatePanel, "RatePanel"},
     {PanelType::RestorePanel, "RestorePanel"},
+    {PanelType::PracticePanel, "PracticePanel"},
     {PanelType::CalibratePanel, "CalibratePanel"},
 };
 constexpr EnumEntry<PanelBtnType> kBtnTypes[] = {
@@ -55,6 +56,7 @@ constexpr EnumEntry<PanelBtnType> kBtnTypes[] = {
     {PanelBtnType::CommonPanel, "CommonPanel"},
     {PanelBtnType::RatePanel, "RatePanel"},
     {PanelBtnType::RestorePanel, "RestorePanel"},
+    {PanelBtnType::PracticePanel, "PracticePanel"},
     {PanelBtnType::CalibratePanel, "CalibratePanel"},
     {PanelBtnType::MainPanel, "MainPanel"},
 };

@@ -29,6 +29,7 @@ enum class PanelType {
     CommonPanel = 20,
     RatePanel = 21,
     RestorePanel = 40,
+    PracticePanel = 41,
     CalibratePanel = 50,
 };
 
@@ -58,6 +59,7 @@ enum class PanelBtnType {
     RatePanel = 2000,
     MainPanel = 2100,
     RestorePanel = 4000,
+    PracticePanel = 4100,
     CalibratePanel = 5000,
 };
 
