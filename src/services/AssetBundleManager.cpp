@@ -146,7 +146,7 @@ void AssetBundleManager::SongStep(const std::shared_ptr<SongTry>& t) {
 #if defined(__EMSCRIPTEN__)
     // A page ships no songs with it: each comes from the song server when first played and is
     // kept on the device from then on, as a song that is not shipped.
-    const bool shipped = false;
+    bool shipped = false;
 #else
     const bool shipped = ConfigData::Instance().InLocal(t->songId);
 #endif
