@@ -58,7 +58,7 @@ struct FieldBench {
     void Frame() {
         GameCtrl& ctrl = GameCtrl::Instance();
         ctrl.FullBlood();
-        ctrl.OnUpdaten();
+        ctrl.OnUpdaten(Time::deltaTime);
     }
     BenchHost host;
     std::vector<SongConfig> chart;

@@ -5,7 +5,7 @@ set -euo pipefail
 PACKAGES=(
   cmake ninja-build pkg-config g++
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libfontconfig-dev fonts-noto-cjk
-  nettle-dev libmpg123-dev libcurl4-openssl-dev libsamplerate0-dev nlohmann-json3-dev
+  nettle-dev libmpg123-dev libcurl4-openssl-dev libsamplerate0-dev librubberband-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   nginx openssl ca-certificates librsvg2-bin
   fluidsynth timgm6mb-soundfont lame libaubio-dev aubio-tools sox

@@ -19,4 +19,5 @@ void RegisterGameComponents() {
         return o.AddComponent<ADManager>();
     });
     Common::startUpServices = &StartUpServices;
+    Common::pauseServices = &PauseServices;
 }

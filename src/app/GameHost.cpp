@@ -15,6 +15,7 @@
 #include "app/GameComponents.h"
 #include "app/PlayFlag.h"
 #include "app/PlatformStandIns.h"
+#include "app/SaveTransferFlag.h"
 #include "app/StartUp.h"
 #include "core/AppConstant.h"
 #include "core/Common.h"
@@ -24,6 +25,9 @@
 #include "core/MonoUpdateManager.h"
 #include "core/Settings.h"
 #include "core/Singleton.h"
+#include "data/JsonDataTool.h"
+#include "data/UserData.h"
+#include "data/UserDataManager.h"
 #include "engine/Application.h"
 #include "engine/Engine.h"
 #include "engine/FileUtil.h"
@@ -39,6 +43,8 @@
 #include "engine/ui/EventSystem.h"
 #include "gameplay/AudioManager.h"
 #include "gameplay/AutoPlay.h"
+#include "gameplay/MySongsManager.h"
+#include "screens/restore/RestorePanel.h"
 #include "services/ADManager.h"
 #include "services/ConfigData.h"
 #include "ui/PanelType.h"
@@ -104,6 +110,12 @@ bool ParseStall(const std::string& s, double& at, double& ms) {
     return colon != std::string::npos && ParseNumber(s.substr(0, colon), at) && ParseNumber(s.substr(colon + 1), ms) &&
            at >= 0 && ms > 0 && ms <= 60000;
 }
+// "A:B", two numbers with A before B (song seconds).
+bool ParseRange(const std::string& s, double& from, double& to) {
+    auto colon = s.find(':');
+    return colon != std::string::npos && ParseNumber(s.substr(0, colon), from) && ParseNumber(s.substr(colon + 1), to) &&
+           from >= 0 && to > from;
+}
 }  // namespace
 
 struct GameHost::Impl {
@@ -124,11 +136,13 @@ std::string GameHost::Usage() {
            "               [--open SCREEN]... [--tip TEXT]... [--fetch-song ID] [--advert KIND]\n"
            "               [--audio-device sim|null] [--audio-drift PPM] [--frame-jitter MS]\n"
            "               [--stall SECONDS:MS] [--audio-out FILE.wav]\n"
-           "               [--play ID] [--autoplay]\n"
+           "               [--play ID|imported] [--autoplay] [--import FILE.mp3] [--practice A:B] [--speed S]\n"
+           "               [--export-save FILE] [--import-save FILE] [--save FILE.json]\n"
            "  --open SCREEN  open a screen by its PanelType name (TipPanel, WaitingPanel, ...) after start-up\n"
            "  --tip TEXT     then show TEXT on the tip screen\n"
            "  --fetch-song ID  fetch song ID as a run does and log its length or the failure;\n"
-           "                 while it is on the way, headless frames keep real time\n"
+           "                 while it is on the way, headless frames keep real time; without --frames\n"
+           "                 the program ends once it is answered (status 0 with a clip, 1 on failure)\n"
            "  --audio-device sim  a simulated sound device on its own clock (null: none, silent)\n"
            "  --audio-drift PPM   the simulated device's clock runs PPM parts per million fast (negative: slow)\n"
            "  --frame-jitter MS   headless frames last 1/90 s plus or minus up to MS (seeded)\n"
@@ -136,7 +150,16 @@ std::string GameHost::Usage() {
            "  --audio-out FILE.wav  write what the null or simulated device played\n"
            "  --advert KIND  once adverts are ready, show one: banner, video, interstitial or splash\n"
            "  --play ID      after start-up, a run of song ID; its start button is pressed when the HUD shows\n"
-           "  --autoplay     a bot plays every run through the touch input, each tile on the dead line\n";
+           "                 (imported: the song --import made or found)\n"
+           "  --import FILE.mp3  after start-up, import an MP3 as one of the player's songs (as a file dropped\n"
+           "                 on the window); while it is charted, headless frames keep real time\n"
+           "  --autoplay     a bot plays every run through the touch input, each tile on the dead line\n"
+           "  --practice A:B with --play: loop the song from A to B seconds, a bar's count-in before each pass\n"
+           "  --speed S      the practice loop's speed, 0.5 to 1 (steps of 0.05), pitch kept\n"
+           "  --export-save FILE  write the player's whole record to FILE (a folder: velmora-save-<date>.json in it) and stop\n"
+           "  --import-save FILE  replace the record with the one in FILE once it is checked whole, and stop\n"
+           "  --save FILE.json  start from this save record (plain JSON, the stored field names); it\n"
+           "                 replaces the save of the --data-dir folder, which it therefore needs\n";
 }
 
 bool GameHost::ParseCommandLine(int argc, char** argv, HostOptions& o, std::string* error) {
@@ -168,6 +191,8 @@ bool GameHost::ParseCommandLine(int argc, char** argv, HostOptions& o, std::stri
             if (!value(o.screenshot)) return fail("--screenshot needs a file name");
         } else if (a == "--data-dir") {
             if (!value(o.dataDir)) return fail("--data-dir needs a folder");
+        } else if (a == "--save") {
+            if (!value(o.saveFile) || o.saveFile.empty()) return fail("--save needs a file");
         } else if (a == "--settings") {
             if (!value(o.settingsFile)) return fail("--settings needs a file");
         } else if (a == "--script") {
@@ -206,8 +231,14 @@ bool GameHost::ParseCommandLine(int argc, char** argv, HostOptions& o, std::stri
                 return fail("--stall needs SECONDS:MS, e.g. 20:250 (MS up to 60000)");
         } else if (a == "--audio-out") {
             if (!value(o.audioOut) || o.audioOut.empty()) return fail("--audio-out needs a file name");
+        } else if (a == "--import") {
+            if (!value(o.importFile) || o.importFile.empty()) return fail("--import needs an MP3 file");
         } else if (a == "--play") {
             if (!value(v)) return fail("--play needs a song id");
+            if (v == "imported") {
+                o.playSong = PlayFlag::Imported;
+                continue;
+            }
             try {
                 size_t used = 0;
                 o.playSong = std::stoi(v, &used);
@@ -221,21 +252,38 @@ bool GameHost::ParseCommandLine(int argc, char** argv, HostOptions& o, std::stri
             if (!value(o.advert) ||
                 (o.advert != "banner" && o.advert != "video" && o.advert != "interstitial" && o.advert != "splash"))
                 return fail("--advert needs banner, video, interstitial or splash");
+        } else if (a == "--practice") {
+            if (!value(v) || !ParseRange(v, o.practiceFrom, o.practiceTo))
+                return fail("--practice needs A:B in song seconds, A before B, e.g. 20:30");
+        } else if (a == "--speed") {
+            double speed = 0;
+            if (!value(v) || !ParseNumber(v, speed) || speed < 0.5 || speed > 1.0)
+                return fail("--speed needs a speed between 0.5 and 1, e.g. 0.75");
+            o.practiceSpeed = float(speed);
+        } else if (a == "--export-save") {
+            if (!value(o.exportSave) || o.exportSave.empty()) return fail("--export-save needs a file name");
+        } else if (a == "--import-save") {
+            if (!value(o.importSave) || o.importSave.empty()) return fail("--import-save needs a file name");
         } else if (a == "--size") {
             if (!value(v) || !ParseSize(v, o.width, o.height)) return fail("--size needs WIDTHxHEIGHT in pixels, e.g. 1080x1920");
         } else {
             return fail("unknown option \"" + a + "\"");
         }
     }
+    // Never over the player's own save by accident.
+    if (!o.saveFile.empty() && o.dataDir.empty()) return fail("--save needs --data-dir (it replaces the save there)");
     if (o.audioDriftPpm != 0 && o.audioDevice != "sim") return fail("--audio-drift needs --audio-device sim");
+    if (o.practiceFrom >= 0 && o.playSong == -1) return fail("--practice needs --play ID");
     if ((o.frameJitterMs > 0 || o.stallAt >= 0) && !o.headless) return fail("--frame-jitter and --stall need --headless");
     if (!o.audioOut.empty() && !o.headless && o.audioDevice.empty())
         return fail("--audio-out needs --headless or --audio-device sim|null");
+    if (o.playSong == PlayFlag::Imported && o.importFile.empty()) return fail("--play imported needs --import FILE.mp3");
     return true;
 }
 
 bool GameHost::Start(const HostOptions& options, std::string* error) {
     options_ = options;
+    importStarted_ = false;
     // What a failure half-way must take back, undone in reverse order; once started, Shutdown.
     std::vector<std::function<void()>> undo;
     auto fail = [&](const std::string& what) {
@@ -268,6 +316,21 @@ bool GameHost::Start(const HostOptions& options, std::string* error) {
     Application::Configure(cfg);
     Prefs::Open(cfg.persistentDir);
     undo.push_back([] { Prefs::Close(); });
+    if (!options_.exportSave.empty() || !options_.importSave.empty()) {
+        // Only the record is needed: the game itself does not start.
+        started_ = true;
+        undo.clear();
+        transferStatus_ = RunSaveTransfer(options_.exportSave, options_.importSave);
+        return true;
+    }
+    if (!options_.saveFile.empty()) {
+        std::string why;
+        auto text = ReadFile(options_.saveFile, FileLimit::Save, &why);
+        if (!text) return fail("cannot read the save " + options_.saveFile + ": " + why);
+        UserData record;
+        if (!FromJsonText(*text, record, &why)) return fail("the save " + options_.saveFile + " is not a save record: " + why);
+        if (!JsonDataTool::WriteJson(UserDataManager::FileName, record, &why)) return fail("cannot store the save: " + why);
+    }
 
     if (!options_.scriptFile.empty()) {
         std::string why;
@@ -339,13 +402,15 @@ bool GameHost::Start(const HostOptions& options, std::string* error) {
 
     RegisterGameComponents();
     // A requested screen is pictured alone: the loading screen would cover the first layer.
-    SetLoadingScreenAtLaunch(options_.loadingScreen && options_.playSong < 0 && options_.open.empty());
+    SetLoadingScreenAtLaunch(options_.loadingScreen && options_.playSong == -1 && options_.open.empty());
     InstallPlatformStandIns();
     started_ = true;
     frame_ = 0;
     opened_ = false;
     undo.clear();   // from here on Shutdown takes everything back
     impl_->play = PlayFlag(options_.playSong);
+    if (options_.practiceFrom >= 0)
+        impl_->play.SetPractice(options_.practiceFrom, options_.practiceTo, options_.practiceSpeed);
     if (options_.autoplay) AutoPlay::Instance().enabled = true;
     if (options_.loadStartupScene) {
         std::string tmplError;
@@ -369,7 +434,14 @@ bool GameHost::Start(const HostOptions& options, std::string* error) {
     return true;
 }
 
-void GameHost::StepOnce(float dt, double frameRealTime) { Engine::Step(dt, frameRealTime); }
+void GameHost::StepOnce(float dt, double frameRealTime) {
+    Engine::Step(dt, frameRealTime);
+    // Once the start-up has its screens: a damaged save with good copies kept is offered back.
+    if (!restoreChecked_ && options_.loadStartupScene && Game::InitState) {
+        restoreChecked_ = true;
+        RestorePanel::ShowIfPending();
+    }
+}
 
 float GameHost::NextHeadlessDelta() {
     double dt = kHeadlessStep;
@@ -427,6 +499,17 @@ void GameHost::StartFetchSong() {
         }));
 }
 
+// Files the player brings: --import once the tables are there, then every file dropped on the window.
+void GameHost::ImportSongs() {
+    if (!ConfigData::Instance().Loaded()) return;
+    MySongsManager& mine = MySongsManager::Instance();
+    if (!options_.importFile.empty() && !importStarted_) {
+        importStarted_ = true;
+        mine.Import(options_.importFile);
+    }
+    for (const std::string& file : Input::TakeDroppedFiles()) mine.Import(file);
+}
+
 void GameHost::ShowRequestedAdvert() {
     if (options_.advert.empty() || advertShown_ || !ADManager::Exists()) return;
     ADManager* ads = ADManager::Instance();
@@ -475,7 +558,9 @@ bool GameHost::WaitingOnWallTime() const {
     // shows it coming, and screens that wait for the content tables.
     bool screensWaiting = !opened_ && !options_.open.empty();
     bool songComing = UIPanelManager::Instance().IsOpen(PanelType::DownLoadPanel);
-    return fetchPending_ || impl_->play.Waiting() || screensWaiting || songComing;
+    // And a song of the player's while it is charted.
+    bool importing = MySongsManager::Exists() && MySongsManager::Instance().Busy();
+    return fetchPending_ || impl_->play.Waiting() || screensWaiting || songComing || importing;
 }
 
 bool GameHost::RunFrame(double frameSeconds, double frameWall) {
@@ -499,6 +584,9 @@ bool GameHost::RunFrame(double frameSeconds, double frameWall) {
         OpenRequestedScreens();
     }
     StartFetchSong();
+    ImportSongs();
+    // Without --frames, a fetch ends the program once it is answered.
+    if (options_.frames < 0 && options_.fetchSong >= 0 && fetchState_ >= 0) return false;
     impl_->play.Step();
     ShowRequestedAdvert();
     if (Input::quitRequested()) return false;
@@ -507,6 +595,7 @@ bool GameHost::RunFrame(double frameSeconds, double frameWall) {
 }
 
 int GameHost::Run() {
+    if (transferStatus_ >= 0) return transferStatus_;
 #if defined(__EMSCRIPTEN__)
     if (!options_.headless) {
         // The browser calls one frame per display frame; Run returns at once and the host lives
@@ -554,6 +643,8 @@ int GameHost::Run() {
 void GameHost::Shutdown() {
     if (!started_) return;
     started_ = false;
+    transferStatus_ = -1;
+    restoreChecked_ = false;
     Scene::Get().Clear();
     ResetPlatformStandIns();
     Web::Shutdown();

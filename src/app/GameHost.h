@@ -13,6 +13,7 @@ struct HostOptions {
     int frames = -1;            // stop after this many frames (exit 0); -1 runs until quit
     std::string screenshot;     // PNG of the last frame when stopping
     std::string dataDir;        // writable data folder ("" = the user's data folder)
+    std::string saveFile;       // a save record in plain JSON that replaces the one in dataDir
     std::string settingsFile;   // overrides the settings key by key
     std::string scriptFile;     // scripted input
     std::string logFile;
@@ -30,10 +31,17 @@ struct HostOptions {
     double stallAt = -1;        // frame-clock seconds of one long headless frame (-1: none)
     double stallMs = 0;         // its length
     std::string audioOut;       // WAV of what the null or simulated device played
-    int playSong = -1;          // --play: song id of a run started after start-up (-1: none)
+    int playSong = -1;          // --play: song id of a run started after start-up (-1: none,
+                                // PlayFlag::Imported: the song --import made or found)
+    std::string importFile;     // --import: an MP3 of the player's, imported after start-up
     bool autoplay = false;      // --autoplay: the bot plays every run
+    double practiceFrom = -1;   // --practice A:B: the --play run loops song seconds A to B
+    double practiceTo = -1;
+    float practiceSpeed = 1;    // --speed: its speed, 0.5 to 1 in steps of 0.05
     bool loadingScreen = true;  // start-up opens the loading screen (--play, and tests, skip it)
     std::string advert;         // "banner", "video", "interstitial" or "splash": shown once adverts are ready
+    std::string exportSave;     // --export-save: write the record to this file (or folder) and stop
+    std::string importSave;     // --import-save: take the record from this file and stop
 };
 
 class GameHost {
@@ -73,6 +81,7 @@ private:
     float NextHeadlessDelta();   // 1/90 s, with the jitter and the stall asked for
     void OpenRequestedScreens();
     void StartFetchSong();
+    void ImportSongs();
     void ShowRequestedAdvert();
     bool advertShown_ = false;
     int frame_ = 0;
@@ -82,10 +91,13 @@ private:
     int fetchState_ = -1;
     bool fetchPending_ = false;
     bool fetchStarted_ = false;
+    bool importStarted_ = false;
     HostOptions options_;
     struct Impl;
     std::unique_ptr<Impl> impl_;
     bool started_ = false;
     uint32_t jitterState_ = 0;
     bool stalled_ = false;
+    int transferStatus_ = -1;
+    bool restoreChecked_ = false;   // a save transfer ran instead of the game: its exit status
 };

@@ -2,15 +2,29 @@
 
 #include "gameplay/GameCtrl.h"
 #include "gameplay/GameLinks.h"
+#include "gameplay/PracticeLoop.h"
+#include "gameplay/MySongsManager.h"
 #include "services/ConfigData.h"
 
 void PlayFlag::Step() {
+    if (id_ == Imported && !started_) {
+        MySongsManager& mine = MySongsManager::Instance();
+        if (mine.LastFailed() && !mine.Busy()) {
+            started_ = true;   // nothing to play (the tip says why)
+            return;
+        }
+        if (mine.LastImported() < 0) return;
+        id_ = mine.LastImported();
+    }
     if (id_ < 0 || started_) return;
     GameCtrl& ctrl = GameCtrl::Instance();
     if (!asked_) {
         if (!ConfigData::Instance().Loaded()) return;   // the song table arrives in the first frames
         asked_ = true;
-        ctrl.GameReady(id_);
+        if (practice_)
+            PracticeLoop::Instance().Begin(id_, {from_, to_, speed_});
+        else
+            ctrl.GameReady(id_);
         return;
     }
     if (ctrl.GameState != GameState::GameReady) {
@@ -22,4 +36,4 @@ void PlayFlag::Step() {
     started_ = true;
 }
 
-bool PlayFlag::Waiting() const { return id_ >= 0 && !started_; }
+bool PlayFlag::Waiting() const { return (id_ >= 0 || id_ == Imported) && !started_; }

@@ -1,5 +1,6 @@
 #include "app/StartUp.h"
 
+#include "data/UserDataManager.h"
 #include "gameplay/GameCtrl.h"
 #include "services/AssetBundleManager.h"
 #include "services/ConfigData.h"
@@ -19,4 +20,8 @@ void StartUpServices() {
     GameCtrl::Instance().StartUp();
     // Sign-in, the compliance check and the hand-over to the first screen or run.
     if (g_loadingScreen) UIPanelManager::Instance().OpenPanel(PanelType::LoadingPanel);
+}
+
+void PauseServices(bool paused) {
+    if (paused && UserDataManager::Exists() && UserDataManager::Instance().Dirty()) UserDataManager::Instance().Save();
 }

@@ -107,7 +107,11 @@ void Common::OnStarten() {
     if (startUpServices) startUpServices();
 }
 
-void Common::OnApplicationPausen(bool) {}
+void (*Common::pauseServices)(bool) = nullptr;
+
+void Common::OnApplicationPausen(bool state) {
+    if (pauseServices) pauseServices(state);
+}
 void Common::OnDestroyen() {}
 
 void Common::Reset() {

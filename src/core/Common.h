@@ -69,6 +69,8 @@ public:
     // which alone sees every layer.
     static void (*startUpServices)();
     static void OnApplicationPausen(bool state);
+    // The pause work of the higher layers (writing what changed); set by the app layer.
+    static void (*pauseServices)(bool paused);
     static void OnDestroyen();
 
     // Tests: forget the roots.

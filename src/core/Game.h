@@ -12,7 +12,7 @@ public:
     void Awake() override;
     void Start() override;
     void OnDestroy() override;
-    void OnApplicationPause(bool paused);
+    void OnApplicationPause(bool paused) override;
 
 private:
     bool owner_ = false;   // this copy ran start-up

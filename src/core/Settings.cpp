@@ -109,7 +109,7 @@ const Field kFields[] = {
     {"version", &SettingsValues::version, NotEmpty},
 };
 
-// Keys of the simulated platform SDKs: each has its own shape.
+// Keys of the simulated platform SDKs and of play: each has its own shape.
 struct ExtraField {
     const char* key;
     std::string (*check)(const json&);
@@ -140,9 +140,13 @@ std::string ComplianceCode(const json& v) {
             if (!e.is_number_integer()) list = false;
     return list ? "" : "must be a result code or a list of them";
 }
+std::string JudgeModeText(const json& v) {
+    return v.is_string() && (v == "casual" || v == "precise") ? "" : "must be \"casual\" or \"precise\"";
+}
 const ExtraField kExtraFields[] = {
     {"adFill", AdFill},           {"adShowFails", TextList},     {"adVideoSeconds", Seconds},
     {"adInitFails", Flag},        {"loginResult", LoginResult},  {"complianceCode", ComplianceCode},
+    {"judgeMode", JudgeModeText},
 };
 
 // Follows the parse to say where it stopped: the top-level key whose value was being read.

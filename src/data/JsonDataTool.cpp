@@ -18,6 +18,7 @@ constexpr std::string_view kBom = "\xEF\xBB\xBF";
 constexpr const char* kCountKey = "saveCount";
 bool g_sync = true;
 std::map<std::string, int64_t> g_counts;
+std::map<std::string, JsonDataTool::ReadOutcome> g_outcomes;
 
 std::string_view SkipBom(std::string_view text) {
     if (text.substr(0, kBom.size()) == kBom) text.remove_prefix(kBom.size());
@@ -37,6 +38,7 @@ std::string WithCount(const std::string& json, int64_t count) {
 // One stored copy, decrypted: its JSON and write counter, or why it is no record.
 struct Copy {
     bool present = false;
+    bool unreadable = false;   // there, but not readable now: neither taken nor kept aside
     bool sound = false;
     std::string json;
     int64_t count = 0;
@@ -85,6 +87,11 @@ int64_t JsonDataTool::WriteCount(const std::string& name) {
     return it == g_counts.end() ? 0 : it->second;
 }
 
+JsonDataTool::ReadOutcome JsonDataTool::LastRead(const std::string& name) {
+    auto it = g_outcomes.find(name);
+    return it == g_outcomes.end() ? ReadOutcome::None : it->second;
+}
+
 bool JsonDataTool::Encode(std::string_view json, std::string* stored, std::string* error) {
     auto text = Cipher::Encrypt(json, error);
     if (!text) return false;
@@ -92,13 +99,13 @@ bool JsonDataTool::Encode(std::string_view json, std::string* stored, std::strin
     return true;
 }
 
-bool JsonDataTool::WriteText(const std::string& name, const std::string& json, std::string* error) {
+bool JsonDataTool::WriteText(const std::string& name, const std::string& json, std::string* error, int64_t given) {
     auto fail = [&](const std::string& what) {
         engine::Log::Error(what);
         if (error) *error = what;
         return false;
     };
-    int64_t count = WriteCount(name) + 1;
+    int64_t count = given > 0 ? given : WriteCount(name) + 1;
     std::string stored, why;
     if (!Encode(WithCount(json, count), &stored, &why)) {
         // Nothing is written: an empty or partial text would replace a good save.
@@ -117,7 +124,15 @@ bool JsonDataTool::WriteText(const std::string& name, const std::string& json, s
             fileError = "the save file could not be written: " + why;
     }
     if (!fileError.empty()) engine::Log::Error(fileError);
-    // The preference copy is written in any case: its counter marks it as the newer one.
+    // The preference copy is written in any case: its counter marks it as the newer one. A store
+    // that keeps its file untouched this session (logged when it was opened) holds no copy.
+    if (engine::Prefs::ReadOnly()) {
+        if (!fileError.empty()) {
+            if (error) *error = fileError;
+            return false;
+        }
+        return true;
+    }
     if (!engine::Prefs::SetString(name, stored)) {
         std::string what = "the preference copy of the save could not be written " + name;
         if (!fileError.empty()) what = fileError + "; " + what;
@@ -130,7 +145,7 @@ bool JsonDataTool::WriteText(const std::string& name, const std::string& json, s
     return true;
 }
 
-bool JsonDataTool::ReadStored(const std::string& name, const Decoder& decode) {
+JsonDataTool::Outcome JsonDataTool::ReadStored(const std::string& name, const Decoder& decode) {
     const std::string path = FilePath(name);
     const std::string prefText = engine::Prefs::GetString(name);
     engine::RemoveStaleTempFiles(path);
@@ -140,17 +155,24 @@ bool JsonDataTool::ReadStored(const std::string& name, const Decoder& decode) {
     bool fileThere = std::filesystem::exists(std::filesystem::symlink_status(path, ec));
     if (fileThere) {
         std::string why;
-        auto text = engine::ReadFile(path, engine::FileLimit::Save, &why);
+        engine::ReadFault fault = engine::ReadFault::None;
+        auto text = engine::ReadFile(path, engine::FileLimit::Save, &why, &fault);
         if (text) {
             file = Open(SkipBom(*text));
         } else {
-            engine::Log::Info("the save file could not be read: " + path + ": " + why + "; the preference copy is " +
-                              prefText);
             file.present = true;
             file.why = "unreadable: " + why;
+            // A pipe or a device is no save; anything else may hold a sound record once mended.
+            file.unreadable = fault != engine::ReadFault::NotAFile;
+            if (file.unreadable)
+                engine::Log::Error("the save file could not be read: " + path + ": " + why);
         }
     }
     if (!prefText.empty()) pref = Open(prefText);
+    if (engine::Prefs::Unreadable()) {
+        pref.present = true;
+        pref.unreadable = true;
+    }
 
     // The newer sound copy first; the file on a tie.
     Copy* order[2] = {&file, &pref};
@@ -164,22 +186,34 @@ bool JsonDataTool::ReadStored(const std::string& name, const Decoder& decode) {
         }
         c->sound = false;
     }
-    if (file.present && !file.sound) KeepFileAside(path, file.why);
-    if (pref.present && !pref.sound) KeepPreferenceAside(name, prefText, pref.why);
+    if (file.present && !file.sound && !file.unreadable) KeepFileAside(path, file.why);
+    if (pref.present && !pref.sound && !pref.unreadable) KeepPreferenceAside(name, prefText, pref.why);
 
     if (!taken) {
         g_counts[name] = std::max(file.count, pref.count);
+        if (file.unreadable || pref.unreadable) {
+            g_outcomes[name] = ReadOutcome::Unreadable;
+            engine::Log::Error("the save could not be read, so this session's progress is not saved: " + name);
+            return Outcome::Unreadable;
+        }
+        g_outcomes[name] = file.present || pref.present ? ReadOutcome::StartedOverDamaged : ReadOutcome::Fresh;
         if (file.present || pref.present)
             engine::Log::Error("no sound copy of the save is left, a new record is started " + name);
-        return true;
+        return Outcome::Rewrite;
     }
     g_counts[name] = taken->count;
-    if (taken == &file) return pref.count != file.count || !pref.sound;
+    g_outcomes[name] = ReadOutcome::Sound;
+    if (taken == &file) return pref.count != file.count || !pref.sound ? Outcome::Rewrite : Outcome::Taken;
+    if (file.unreadable) {
+        // Not written over at start: the next change is saved as usual.
+        engine::Log::Info("the save record is taken from the preference copy, the file could not be read " + name);
+        return Outcome::Taken;
+    }
     if (!fileThere)
         engine::Log::Info("the save file is missing, restored from the preference copy " + name);
     else if (file.sound)
         engine::Log::Info("the preference copy of the save is newer than the file, restored from it " + name);
     else
         engine::Log::Info("the save record is restored from the preference copy " + name);
-    return true;
+    return Outcome::Rewrite;
 }

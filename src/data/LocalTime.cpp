@@ -44,14 +44,11 @@ int64_t LocalEpochWall() { return WallSeconds(ToLocal(0)); }
 
 LocalDateTime LocalTime::LocalNow() { return ToLocal(UnixNow()); }
 
-int32_t LocalTime::ToTimestamp(const LocalDateTime& local) {
-    // Wraps like the 32-bit count it is stored as.
-    return int32_t(uint32_t(uint64_t(WallSeconds(local) - LocalEpochWall())));
-}
+int64_t LocalTime::ToTimestamp(const LocalDateTime& local) { return WallSeconds(local) - LocalEpochWall(); }
 
-int32_t LocalTime::Now() { return ToTimestamp(LocalNow()); }
+int64_t LocalTime::Now() { return ToTimestamp(LocalNow()); }
 
-LocalDateTime LocalTime::FromTimestamp(int32_t timestamp) {
+LocalDateTime LocalTime::FromTimestamp(int64_t timestamp) {
     int64_t wall = LocalEpochWall() + timestamp;
     int64_t days = wall >= 0 ? wall / 86400 : -((-wall + 86399) / 86400);
     int64_t rest = wall - days * 86400;
@@ -63,10 +60,10 @@ LocalDateTime LocalTime::FromTimestamp(int32_t timestamp) {
     return t;
 }
 
-bool LocalTime::IsNewDay(int32_t recordTime) {
+bool LocalTime::IsNewDay(int64_t recordTime) {
     LocalDateTime r = FromTimestamp(recordTime);
     LocalDateTime n = LocalNow();
-    return r.year < n.year || r.month < n.month || r.day < n.day;
+    return r.year != n.year || r.month != n.month || r.day != n.day;
 }
 
 void LocalTime::SetClockForTests(std::time_t (*clock)()) { g_clock = clock; }

@@ -29,11 +29,15 @@ public:
     static SongConfigScriptObject& Instance();
     static void Destroy();
 
-    // The records of song `id`, or null (logged "the songid is not in dic" + id).
+    // The records of song `id`, or null (logged "the songid is not in dic: " + id).
     std::vector<SongConfig>* GetSongConfigArr(int32_t id);
 
     void InitSongConfigArr(int length);
     void AddSongConfig(int index, int32_t songId, std::vector<SongConfig> configArr);
+    // The player's own songs join the loaded set at run time: a chart for `songId` (replacing
+    // the one it had), and its removal.
+    void PutSongConfig(int32_t songId, std::vector<SongConfig> configArr);
+    void RemoveSongConfig(int32_t songId) { songConfigDic.erase(songId); }
     // Rebuilds songConfigDic in array order; stops with an error at a repeated song id.
     void InitSongConfigDic();
 

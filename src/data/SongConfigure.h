@@ -12,7 +12,7 @@ struct SongConfigure : BaseConfigure {
     std::string songName;
     std::string songInfo;       // second line under the name in song lists
     std::string songSign;       // "recommend", "new", "hot" or anything else (no list)
-    std::string icon;           // not read by the game
+    std::string icon;           // sprite of the atlas "SongPanel"
     std::string level;          // "easy", "normal", anything else is hard; also the badge sprite
     int32_t lockType = 0;       // 0 free, 1 gold, 2 rewarded advert, 3 diamonds
     int32_t gold = 0;           // price for lock types 1 and 3

@@ -27,3 +27,14 @@ struct SongData {
                                Field("score", &SongData::score));
     }
 };
+
+// The best accuracy of one song (a key added later: older records have none).
+struct SongAccuracy {
+    int32_t songId = 0;
+    int32_t accuracy = 0;   // hundredths of a per cent, 0..10000
+
+    static constexpr const char* TypeName = "SongAccuracy";
+    static constexpr auto Fields() {
+        return std::make_tuple(Field("songId", &SongAccuracy::songId), Field("accuracy", &SongAccuracy::accuracy));
+    }
+};

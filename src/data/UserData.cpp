@@ -10,7 +10,7 @@
 #include "engine/JsonDepth.h"
 
 // JSON for records with a field list: an object with the fields as keys in list order.
-// Field kinds: 32-bit integers, lists of them, and lists of records with their own field list.
+// Field kinds: 32- and 64-bit integers, lists of them, and lists of records with their own field list.
 namespace json_fields {
 using ordered_json = nlohmann::ordered_json;
 
@@ -22,7 +22,7 @@ ordered_json ToJson(const T& record);
 
 template <class M>
 ordered_json ValueToJson(const M& v) {
-    if constexpr (std::is_same_v<M, int32_t>) {
+    if constexpr (std::is_same_v<M, int32_t> || std::is_same_v<M, int64_t>) {
         return v;
     } else if constexpr (HasFields<M>) {
         return ToJson(v);
@@ -48,7 +48,7 @@ void WritePretty(std::string& out, const T& record, int indent);
 
 template <class M>
 void WritePrettyValue(std::string& out, const M& v, int indent) {
-    if constexpr (std::is_same_v<M, int32_t>) {
+    if constexpr (std::is_same_v<M, int32_t> || std::is_same_v<M, int64_t>) {
         out += std::to_string(v);
     } else if constexpr (HasFields<M>) {
         WritePretty(out, v, indent);
@@ -105,16 +105,15 @@ bool ValueFromJson(const ordered_json& j, M& out, std::string* error, const std:
         if (error) *error = where + " " + what;
         return false;
     };
-    if constexpr (std::is_same_v<M, int32_t>) {
+    if constexpr (std::is_same_v<M, int32_t> || std::is_same_v<M, int64_t>) {
         if (j.is_number_unsigned()) {
-            if (j.get<uint64_t>() > uint64_t(std::numeric_limits<int32_t>::max())) return fail("is out of range");
+            if (j.get<uint64_t>() > uint64_t(std::numeric_limits<M>::max())) return fail("is out of range");
         } else if (!j.is_number_integer()) {
             return fail("must be a whole number");
         }
         int64_t v = j.get<int64_t>();
-        if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
-            return fail("is out of range");
-        out = int32_t(v);
+        if (v < std::numeric_limits<M>::min() || v > std::numeric_limits<M>::max()) return fail("is out of range");
+        out = M(v);
         return true;
     } else if constexpr (HasFields<M>) {
         return FromJson(j, out, error, where);
@@ -172,8 +171,8 @@ void AddOnce(std::vector<int32_t>& list, int32_t id) {
 }
 }  // namespace
 
-int32_t UserData::ToTimestamp() { return LocalTime::Now(); }
-bool UserData::IsNewDay(int32_t recordTime) { return LocalTime::IsNewDay(recordTime); }
+int64_t UserData::ToTimestamp() { return LocalTime::Now(); }
+bool UserData::IsNewDay(int64_t recordTime) { return LocalTime::IsNewDay(recordTime); }
 
 void UserData::UpdateCollectList(int32_t id) { AddOnce(collectList, id); }
 void UserData::RemoveCollect(int32_t id) {
@@ -194,6 +193,23 @@ void UserData::AddSong(int32_t id, int32_t star, int32_t score) {
 bool UserData::HasCollect(int32_t id) const { return Has(collectList, id); }
 bool UserData::IsExistPlayer(int32_t id) const { return Has(playerList, id); }
 bool UserData::IsExistScene(int32_t id) const { return Has(sceneList, id); }
+
+bool UserData::UpdateBestAccuracy(int32_t id, int32_t accuracy) {
+    for (SongAccuracy& a : accuracyList)
+        if (a.songId == id) {
+            if (accuracy <= a.accuracy) return false;
+            a.accuracy = accuracy;
+            return true;
+        }
+    accuracyList.push_back({id, accuracy});
+    return true;
+}
+
+int32_t UserData::BestAccuracy(int32_t id) const {
+    for (const SongAccuracy& a : accuracyList)
+        if (a.songId == id) return a.accuracy;
+    return -1;
+}
 
 const SongData* UserData::GetSongData(int32_t id) const {
     for (const SongData& s : songList)

@@ -29,13 +29,16 @@ struct UserData : IData {
     int32_t newPlayer = 0;
     int32_t levelCount = 0;
     int32_t luckPanelState = 0;
-    int32_t signTimestamp = 0;
+    int64_t signTimestamp = 0;
     int32_t signDay = 0;
-    int32_t openSignTimestamp = 0;
+    int64_t openSignTimestamp = 0;
     std::vector<int32_t> collectList;
     int32_t rateState = 0;
-    int32_t rateTimestamp = 0;
-    int32_t rotateTimestamp = 0;
+    int64_t rateTimestamp = 0;
+    int64_t rotateTimestamp = 0;
+    int32_t judgeMode = -1;      // the player's choice: 0 casual, 1 precise; -1 none yet (the settings decide)
+    int32_t scrollSpeed = 10;    // tenths of the song's own scroll speed, 5..20
+    std::vector<SongAccuracy> accuracyList;   // best accuracy per song
 
     // Changes (no write).
     void UpdateRoateTimestamp() { rotateTimestamp = ToTimestamp(); }
@@ -63,6 +66,12 @@ struct UserData : IData {
     void AddPlayer(int32_t id);
     // Raises an owned song's stars and score where the new value is larger, or adds the song.
     void AddSong(int32_t id, int32_t star, int32_t score);
+    void UpdateJudgeMode(int32_t mode) { judgeMode = mode; }
+    void UpdateScrollSpeed(int32_t tenths) { scrollSpeed = tenths; }
+    // Keeps the better of the stored and the new accuracy of a song; true when it rose.
+    bool UpdateBestAccuracy(int32_t id, int32_t accuracy);
+    // The stored best accuracy of a song, or -1 when none.
+    int32_t BestAccuracy(int32_t id) const;
 
     // Queries.
     bool SignDayState() const { return IsNewDay(signTimestamp); }
@@ -92,12 +101,14 @@ struct UserData : IData {
             Field("luckPanelState", &U::luckPanelState), Field("signTimestamp", &U::signTimestamp),
             Field("signDay", &U::signDay), Field("openSignTimestamp", &U::openSignTimestamp),
             Field("collectList", &U::collectList), Field("rateState", &U::rateState),
-            Field("rateTimestamp", &U::rateTimestamp), Field("rotateTimestamp", &U::rotateTimestamp));
+            Field("rateTimestamp", &U::rateTimestamp), Field("rotateTimestamp", &U::rotateTimestamp),
+            Field("judgeMode", &U::judgeMode), Field("scrollSpeed", &U::scrollSpeed),
+            Field("accuracyList", &U::accuracyList));
     }
 
 private:
-    static int32_t ToTimestamp();
-    static bool IsNewDay(int32_t recordTime);
+    static int64_t ToTimestamp();
+    static bool IsNewDay(int64_t recordTime);
     static int32_t Wrapped(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
 };
 

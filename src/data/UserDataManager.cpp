@@ -4,13 +4,20 @@
 
 #include "core/MessageManager.h"
 #include "data/JsonDataTool.h"
+#include "data/SaveHistory.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "ui/PanelType.h"
 #include "ui/UIPanelManager.h"
 
 void UserDataManager::Init() {
-    userData_ = JsonDataTool::ReadJson<UserData>(FileName);
+    bool unreadable = false;
+    userData_ = JsonDataTool::ReadJson<UserData>(FileName, &unreadable);
+    savingOff_ = unreadable;
+    tellUnreadable_ = unreadable;
+    startedOverDamaged_ = JsonDataTool::LastRead(FileName) == JsonDataTool::ReadOutcome::StartedOverDamaged;
+    restorePending_ = startedOverDamaged_ && !SaveHistory::Dates().empty();
+    if (JsonDataTool::LastRead(FileName) == JsonDataTool::ReadOutcome::Sound) KeepHistory();
     if (!hook_)
         hook_ = engine::Engine::AddHook(engine::Engine::Stage::EndOfFrame, [](float) {
             if (UserDataManager::Exists()) UserDataManager::Instance().OnEndOfFrame();
@@ -34,6 +41,61 @@ void UserDataManager::Dispose() {
     failures_ = 0;
     nextTry_ = 0;
     told_ = false;
+    savingOff_ = false;
+    tellUnreadable_ = false;
+    startedOverDamaged_ = false;
+    restorePending_ = false;
+    keptDate_.clear();
+}
+
+void UserDataManager::KeepHistory() {
+    if (restorePending_ || savingOff_ || !userData_) return;
+    std::string today = SaveHistory::FileName(LocalTime::LocalNow());
+    if (today == keptDate_) return;
+    std::string error;
+    if (SaveHistory::KeepToday(*userData_, &error))
+        keptDate_ = today;
+    else
+        engine::Log::Error(error);
+}
+
+bool UserDataManager::ReplaceRecord(UserData record, int64_t count, std::string* error) {
+    Data();
+    if (savingOff_) {
+        // The stored save could not be read: it stays as it is until that is mended.
+        if (error) *error = "the stored save cannot be read, so nothing is written this session";
+        return false;
+    }
+    auto old = std::make_unique<UserData>(std::move(*userData_));
+    *userData_ = std::move(record);
+    std::string why;
+    if (!JsonDataTool::WriteJsonCounted(FileName, *userData_, count, &why)) {
+        *userData_ = std::move(*old);
+        dirty_ = true;   // what is stored may be half new: the old record goes back on disk
+        if (error) *error = why;
+        return false;
+    }
+    dirty_ = false;
+    failures_ = 0;
+    restorePending_ = false;
+    // The balances on show change with the record.
+    if (MessageManager::HasListeners("OnHandleGoldMessage")) MessageManager::BroadMessage("OnHandleGoldMessage");
+    KeepHistory();
+    return true;
+}
+
+bool UserDataManager::RestoreFromHistory(std::string* date) {
+    UserData copy;
+    std::string from;
+    if (!SaveHistory::LoadNewest(copy, &from)) {
+        engine::Log::Error("no good history copy of the save is left to restore");
+        return false;
+    }
+    std::string error;
+    if (!ReplaceRecord(std::move(copy), 0, &error)) return false;
+    engine::Log::Info("the save record is restored from the history copy of " + from);
+    if (date) *date = from;
+    return true;
 }
 
 UserData& UserDataManager::Data() {
@@ -48,12 +110,14 @@ void UserDataManager::Changed() {
 
 bool UserDataManager::Save() {
     if (!dirty_ || !userData_) return true;
+    if (savingOff_) return false;
     std::string error;
     if (JsonDataTool::WriteJson(FileName, *userData_, &error)) {
         dirty_ = false;
         failures_ = 0;
         nextTry_ = 0;
         told_ = false;
+        KeepHistory();
         return true;
     }
     ++failures_;
@@ -69,7 +133,12 @@ bool UserDataManager::Save() {
 }
 
 void UserDataManager::OnEndOfFrame() {
-    if (!dirty_ || engine::Engine::frameCount() < nextTry_) return;
+    if (tellUnreadable_) {
+        tellUnreadable_ = false;
+        UIPanelManager::Instance().OpenPanel(PanelType::TipPanel);
+        MessageManager::BroadMessage("OnHandleTipMessage", std::string(kSaveUnreadableTip));
+    }
+    if (savingOff_ || !dirty_ || engine::Engine::frameCount() < nextTry_) return;
     Save();
 }
 
@@ -131,6 +200,19 @@ void UserDataManager::UpdateSound(int32_t value) {
 void UserDataManager::UpdateVibrate(int32_t value) {
     Data().UpdateVibrate(value);
     Changed();
+}
+void UserDataManager::UpdateJudgeMode(int32_t mode) {
+    Data().UpdateJudgeMode(mode);
+    Changed();
+}
+void UserDataManager::UpdateScrollSpeed(int32_t tenths) {
+    Data().UpdateScrollSpeed(tenths);
+    Changed();
+}
+bool UserDataManager::UpdateBestAccuracy(int32_t id, int32_t accuracy) {
+    if (!Data().UpdateBestAccuracy(id, accuracy)) return false;
+    Changed();
+    return true;
 }
 void UserDataManager::UpdateMusic(int32_t value) {
     Data().UpdateMusic(value);

@@ -3,12 +3,21 @@
 #include <SDL.h>
 
 #include "engine/Log.h"
+#include "engine/Scene.h"
 
 namespace engine {
 namespace {
 AppConfig g_config;
 RuntimePlatform g_platform = RuntimePlatform::LinuxPlayer;
 std::vector<std::string> g_urls;
+bool g_paused = false;
+
+void SendPause(SceneObject& o, bool paused, std::vector<Handle<Component>>& out) {
+    if (!o.activeInHierarchy()) return;
+    for (auto& c : o.components())
+        if (c->enabled()) out.emplace_back(c.get());
+    for (auto& ch : o.children()) SendPause(*ch, paused, out);
+}
 }  // namespace
 
 int Application::targetFrameRate = 90;
@@ -19,6 +28,20 @@ int Application::sleepTimeout = 0;
 void Application::Configure(const AppConfig& config) {
     g_config = config;
     g_urls.clear();
+    g_paused = false;
+}
+
+bool Application::paused() { return g_paused; }
+
+void Application::NotifyPause(bool paused) {
+    if (paused == g_paused) return;
+    g_paused = paused;
+    // Taken first, so a hook that changes the tree makes no component hear it twice or not at all.
+    std::vector<Handle<Component>> targets;
+    for (auto& root : Scene::Get().roots())
+        if (!root->destroyed()) SendPause(*root, paused, targets);
+    for (auto& h : targets)
+        if (Component* c = h.Get()) c->OnApplicationPause(paused);
 }
 const AppConfig& Application::Config() { return g_config; }
 std::string Application::streamingAssetsPath() { return g_config.assetsDir + "/StreamingAssets"; }

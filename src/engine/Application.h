@@ -47,6 +47,12 @@ public:
     static void OpenURL(const std::string& url);
     static const std::vector<std::string>& OpenedURLs();
 
+    // The window or app went to the background (true: minimised, hidden, the phone's home
+    // screen) or came back. Every active component hears it through OnApplicationPause, once
+    // per change; on a phone this may be the last moment the game is sure to run.
+    static void NotifyPause(bool paused);
+    static bool paused();
+
     static int screenWidth();
     static int screenHeight();
     static float screenDpi();

@@ -33,6 +33,8 @@ public:
     virtual void LateUpdate() {}
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
+    // The application went to the background (true) or came back (false).
+    virtual void OnApplicationPause(bool) {}
     // Graphics add their geometry here; called in draw order while active and enabled.
     virtual void Draw(DrawContext&) {}
     // Deep copy for templates and Instantiate: a fresh component with the same settings.

@@ -32,14 +32,20 @@ void FailWritesForTests(const std::string& part) {
     g_failPart = part;
 }
 
-std::optional<std::string> ReadFile(const std::string& path, uint64_t maxBytes, std::string* error) {
-    auto fail = [&](const std::string& what) -> std::optional<std::string> {
+std::optional<std::string> ReadFile(const std::string& path, uint64_t maxBytes, std::string* error,
+                                    ReadFault* fault) {
+    auto fail = [&](const std::string& what, ReadFault kind = ReadFault::Unreadable) -> std::optional<std::string> {
         if (error) *error = what;
+        if (fault) *fault = kind;
         return std::nullopt;
     };
+    if (fault) *fault = ReadFault::None;
     // Non-blocking, so a named pipe cannot hold start-up; only a regular file is read.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return fail(std::string(std::strerror(errno)));
+    if (fd < 0) {
+        int e = errno;
+        return fail(std::string(std::strerror(e)), e == ENOENT ? ReadFault::Missing : ReadFault::Unreadable);
+    }
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         std::string why = std::strerror(errno);
@@ -48,7 +54,8 @@ std::optional<std::string> ReadFile(const std::string& path, uint64_t maxBytes, 
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
-        return fail(S_ISDIR(st.st_mode) ? "is a folder, not a file" : "is not a regular file");
+        if (S_ISDIR(st.st_mode)) return fail("is a folder, not a file");
+        return fail("is not a regular file", ReadFault::NotAFile);
     }
     if (uint64_t(st.st_size) > maxBytes) {
         ::close(fd);

@@ -20,11 +20,16 @@ constexpr uint64_t Bundle = 256u << 20;         // an asset bundle
 constexpr uint64_t Any = 512u << 20;            // everything else
 }  // namespace FileLimit
 
+// Why a file could not be read. Unreadable: there, but the game may not or cannot read it now
+// (no permission, an I/O error, a folder in its place, larger than the game reads); its bytes may
+// still be good, so it is not to be written over. NotAFile: a pipe, a device or a socket.
+enum class ReadFault { None, Missing, Unreadable, NotAFile };
+
 // Whole file as bytes, or nothing when it cannot be read. Only regular files are read (a pipe,
 // a device or a folder is refused without blocking); a file over `maxBytes` is refused. `error`
-// then says plainly what is wrong, without any of the file's text.
+// then says plainly what is wrong, without any of the file's text, and `fault` what kind it is.
 std::optional<std::string> ReadFile(const std::string& path, uint64_t maxBytes = FileLimit::Any,
-                                    std::string* error = nullptr);
+                                    std::string* error = nullptr, ReadFault* fault = nullptr);
 
 // A temporary file beside `path` with a unique name ("<path>.tmp-XXXXXX"), created exclusively
 // so a link planted there is never followed. Commit syncs (when asked) and renames it over

@@ -72,6 +72,7 @@ private:
 };
 
 struct InputState {
+    std::vector<std::string> dropped;   // files dropped on the window, not yet taken
     std::vector<Event> queue;
     std::vector<Event> reading;   // the queue being read (swapped, so both keep their memory)
     std::vector<Event> nextFrame; // ends of touches that began in the same frame
@@ -120,6 +121,14 @@ void Input::FeedKey(Key key, bool down, double time, Clock clock) {
 }
 void Input::FeedQuit() {
     S().queue.push_back({Event::Quit, 0, false, TouchPhase::Began, {}, Key::None, kFrameTime, Clock::Frame});
+}
+
+void Input::FeedDroppedFile(std::string path) { S().dropped.push_back(std::move(path)); }
+
+std::vector<std::string> Input::TakeDroppedFiles() {
+    std::vector<std::string> files;
+    files.swap(S().dropped);
+    return files;
 }
 
 void Input::BeginFrame() {

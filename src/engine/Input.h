@@ -44,6 +44,9 @@ public:
     static void FeedMouseMove(Vector2 position, double time = kFrameTime, Clock clock = Clock::Frame);
     static void FeedKey(Key key, bool down, double time = kFrameTime, Clock clock = Clock::Frame);
     static void FeedQuit();
+    // A file dropped on the window (its path); the game takes them once a frame.
+    static void FeedDroppedFile(std::string path);
+    static std::vector<std::string> TakeDroppedFiles();
 
     // Called once at the start of a frame by the main loop.
     static void BeginFrame();

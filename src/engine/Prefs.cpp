@@ -12,8 +12,10 @@ namespace {
 struct PrefsState {
     std::string folder;
     nlohmann::ordered_json values = nlohmann::ordered_json::object();
-    // A damaged file that could not be kept aside is never written over.
+    // A damaged file that could not be kept aside, or a file that could not be read, is never
+    // written over.
     bool readOnly = false;
+    bool unreadable = false;
 };
 PrefsState& S() {
     static PrefsState s;
@@ -27,12 +29,21 @@ void Prefs::Open(const std::string& folder) {
     S().folder = folder;
     S().values = nlohmann::ordered_json::object();
     S().readOnly = false;
+    S().unreadable = false;
     MakeDirectories(folder);
     const std::string path = FilePath();
     RemoveStaleTempFiles(path);
     if (!std::filesystem::exists(std::filesystem::symlink_status(path))) return;   // first start
     std::string why;
-    auto text = ReadFile(path, FileLimit::Preferences, &why);
+    ReadFault fault = ReadFault::None;
+    auto text = ReadFile(path, FileLimit::Preferences, &why, &fault);
+    if (!text && fault == ReadFault::Unreadable) {
+        // Its values may be sound once the fault is mended: kept as it is, the store starts empty.
+        S().readOnly = true;
+        S().unreadable = true;
+        Log::Error("the preferences file could not be read, so it is not written this session: " + path + ": " + why);
+        return;
+    }
     if (text && !JsonDepthWithin(*text, &why)) text.reset();
     if (text) {
         auto parsed = nlohmann::ordered_json::parse(*text, nullptr, false);
@@ -55,8 +66,12 @@ void Prefs::Open(const std::string& folder) {
 void Prefs::Close() {
     S().folder.clear();
     S().readOnly = false;
+    S().unreadable = false;
     S().values = nlohmann::ordered_json::object();
 }
+
+bool Prefs::ReadOnly() { return S().readOnly; }
+bool Prefs::Unreadable() { return S().unreadable; }
 
 bool Prefs::HasKey(const std::string& key) { return S().values.contains(key); }
 

@@ -7,12 +7,16 @@ namespace engine {
 
 class Prefs {
 public:
-    // Points the store at a folder and loads it. A damaged file (or a pipe, a device, a folder,
-    // a file too large) is kept aside as "prefs.json.damaged" ("prefs.json.damaged-2", ... when
-    // that is taken) and the store starts empty (logged). If it cannot be moved, the store does
-    // not write over it this session.
+    // Points the store at a folder and loads it. A damaged file (or a pipe, a device) is kept
+    // aside as "prefs.json.damaged" ("prefs.json.damaged-2", ... when that is taken) and the
+    // store starts empty (logged). If it cannot be moved, or the file cannot be read at all (no
+    // permission, an I/O error, a folder, a file too large), the store starts empty and does not
+    // write over it this session.
     static void Open(const std::string& folder);
     static void Close();
+    // This session does not write the file; Unreadable: because it could not be read.
+    static bool ReadOnly();
+    static bool Unreadable();
 
     static bool HasKey(const std::string& key);
     static std::string GetString(const std::string& key, const std::string& fallback = "");

@@ -9,8 +9,6 @@
 #include "engine/Physics2D.h"
 #include "engine/SceneObject.h"
 #include "engine/ui/Image.h"
-#include "gameplay/BlockManager.h"
-#include "gameplay/GameCtrl.h"
 #include "gameplay/GameLinks.h"
 #include "services/ConfigData.h"
 #include "ui/AtlasManager.h"
@@ -18,9 +16,9 @@
 
 using namespace engine;
 
-int32_t BlockBase::HitCount = 0;
-
 namespace {
+const TileField kDefaultField;
+constexpr float kMissedAlpha = 0.35f;   // precise: a missed tile stays in view, dimmed
 constexpr float kFadeTime = 0.2f;
 constexpr float kHitEffectTime = 1.0f;
 constexpr long long kVibrateMs = 20;
@@ -40,11 +38,11 @@ float BlockBase::LaneX(float posx) {
     return 0;
 }
 
-void BlockBase::Begin(int index, const IntCallBack& callBack, const SongConfig& record) {
+void BlockBase::Begin(int index, const TileCallBack& callBack, const SongConfig& record, const TileField* field) {
     BlockIndex = index;
     doneCallBack = callBack;
+    field_ = field ? field : &kDefaultField;
     checkState_ = 0;
-    if (index == 0) HitCount = 0;   // the first tile of a chart starts the combo afresh
     blockType_ = record.type;
     xValue_ = LaneX(record.posx);
     blockTime_ = record.time + LeadTime;
@@ -59,9 +57,10 @@ void BlockBase::TakeObject(bool longTile) {
     blockImage = obj->GetComponent<Image>();
 }
 
-BlockBase::BlockBase(const SongConfig& _songConfig, int _index, IntCallBack _callBack) {
-    Begin(_index, _callBack, _songConfig);
+BlockBase::BlockBase(const SongConfig& _songConfig, int _index, TileCallBack _callBack, const TileField* field) {
+    Begin(_index, _callBack, _songConfig, field);
     yLength_ = TapLength;
+    tileSeconds_ = double(TapLength) / (double(Common::Speed) / field_->scrollScale);
     TakeObject(false);
     SceneObject* obj = blockObj.Get();
     if (!obj) return;
@@ -84,9 +83,11 @@ BlockBase::BlockBase(const SongConfig& _songConfig, int _index, IntCallBack _cal
     SetActiveObject(false);
 }
 
-BlockBase::BlockBase(const SongConfig& _startConfig, const SongConfig& _endConfig, int _index, IntCallBack _callBack) {
-    Begin(_index, _callBack, _startConfig);
+BlockBase::BlockBase(const SongConfig& _startConfig, const SongConfig& _endConfig, int _index, TileCallBack _callBack,
+                     const TileField* field) {
+    Begin(_index, _callBack, _startConfig, field);
     yLength_ = Common::Speed * (_endConfig.time - _startConfig.time);
+    tileSeconds_ = double(yLength_) / double(Common::Speed) * field_->scrollScale;
     MaskLength = std::min(MaskLength, yLength_);
     TakeObject(true);
     SceneObject* obj = blockObj.Get();
@@ -153,52 +154,95 @@ void BlockBase::RefreshSceneData(int32_t sceneId, Color effectColor) {
     }
 }
 
-void BlockBase::OnEventPointerDown(double lagSeconds) {
+void BlockBase::Report(TileReport::Kind kind, BlockJudge judge, double error, Vector2 pos) {
+    if (doneCallBack) doneCallBack(TileReport{kind, BlockIndex, judge, error, pos});
+}
+
+float BlockBase::ContainerY() const {
+    RectTransform* tiles = Common::BlockTrans();
+    return tiles ? tiles->anchoredPosition().y : 0;
+}
+
+double BlockBase::ErrorAt(double lagSeconds) const {
+    // Where the lower edge stood against the dead line's lower edge when the finger came down.
+    double d = double(yValue_) + ContainerY() - field_->deadLineY + lagSeconds * Common::Speed;
+    return -d / Common::Speed;
+}
+
+bool BlockBase::OnEventPointerDown(double lagSeconds) {
     // Only an untouched tile takes a tap: a hit tile is never judged twice.
-    if (checkState_ != 0) return;
-    if (blockType_ == SongNoteType::LongStart) {
+    if (checkState_ != 0) return false;
+    double error = ErrorAt(lagSeconds);
+    BlockJudge judge = Judge(error * 1000, field_->mode, tileSeconds_ * 1000);
+    if (Precise() && judge == BlockJudge::None) return false;   // not yet this tile's
+    if (Precise() && judge == BlockJudge::Miss) {
+        // Taken too early: the tile is lost as if it had passed.
+        if (BoxCollider2D* box = collider_.Get()) box->SetEnabled(false);
+        Report(TileReport::Kind::Missed, BlockJudge::Miss, error);
+        return true;
+    }
+    bool holds = blockType_ == SongNoteType::LongStart;
+    if (holds) {
         IsHold = true;
         if (Image* mask = maskImage.Get()) mask->gameObject()->SetActive(true);
-        BlockManager::Instance().OnHoldStarted(BlockIndex);
+        Report(TileReport::Kind::HoldStarted);
     } else if (RectTransform* rt = blockTrans_.Get()) {
         GameLinks::PlayHitEffect(rt->position(), kHitEffectTime, blockColor);
     }
     checkState_ = 1;
     if (BoxCollider2D* box = collider_.Get()) box->SetEnabled(false);
     tween::Kill(colorTweener);
-    if (Image* img = blockImage.Get()) colorTweener = tween::Fade(img, 0, kFadeTime);
-
-    // Where the lower edge stood against the dead line's lower edge when the finger came down.
-    float containerY = BlockManager::Instance().ContainerY();
-    double d = double(yValue_) + containerY - GameCtrl::Instance().DeadLineY + lagSeconds * Common::Speed;
-    double L = yLength_;
-    BlockJudge judge;
-    GameCtrl& ctrl = GameCtrl::Instance();
-    if (d >= -L && d <= L / 2) {
-        judge = BlockJudge::Perfect;
-        HitCount += 1;
-        BlockManager::Instance().RecordJudge(BlockIndex, judge, -d / Common::Speed);
-        ctrl.OnHandleHitCount(HitCount);
-    } else if (d > L / 2 && d < L) {
-        judge = BlockJudge::Great;
-        HitCount = 0;
-        BlockManager::Instance().RecordJudge(BlockIndex, judge, -d / Common::Speed);
-        ctrl.OnHandleHitCount(0);
-    } else if (d < -L) {
-        judge = BlockJudge::Cool;
-        HitCount = 0;
-        BlockManager::Instance().RecordJudge(BlockIndex, judge, -d / Common::Speed);
-        ctrl.OnHandleHitCount(-1);
-    } else {
-        BlockManager::Instance().RecordJudge(BlockIndex, BlockJudge::None, -d / Common::Speed);
-    }
+    // Precise: the part still to hold stays in view (it shrinks into the line).
+    if (Image* img = blockImage.Get(); img && !(holds && Precise())) colorTweener = tween::Fade(img, 0, kFadeTime);
+    Report(TileReport::Kind::Judged, judge, error);
     if (Application::platform() == RuntimePlatform::Android) VibrateTools::Instance().StartVibrate(kVibrateMs);
+    return true;
 }
 
-void BlockBase::OnEventPointerUp() {
+void BlockBase::OnEventPointerUp(double lagSeconds) {
     if (blockType_ != SongNoteType::LongStart || checkState_ != 1 || !IsHold) return;
     IsHold = false;
+    if (Precise()) {
+        // Judged against the end: let go within the Great window of it, the hold is whole.
+        double endError = ErrorAt(lagSeconds) - double(yLength_) / Common::Speed;
+        if (endError * 1000 < -JudgeWindow::Great) {
+            Report(TileReport::Kind::HoldBroken, BlockJudge::Miss, endError);
+            tween::Kill(colorTweener);
+            if (Image* img = blockImage.Get()) colorTweener = tween::Fade(img, kMissedAlpha, kFadeTime);
+        } else {
+            Report(TileReport::Kind::HoldComplete, BlockJudge::None, endError,
+                   Vector2{xValue_ - 30, yValue_ + ContainerY() + yLength_});
+            tween::Kill(colorTweener);
+            if (Image* img = blockImage.Get()) colorTweener = tween::Fade(img, 0, kFadeTime);
+        }
+    }
     Hide();
+}
+
+void BlockBase::MissByTime() {
+    if (checkState_ != 0) return;
+    if (BoxCollider2D* box = collider_.Get()) box->SetEnabled(false);
+    Report(TileReport::Kind::Missed, BlockJudge::Miss, 0);
+}
+
+void BlockBase::FinishMissed() {
+    if (Precise())
+        if (Image* img = blockImage.Get()) {
+            tween::Kill(colorTweener);
+            img->color.a = kMissedAlpha;
+        }
+    Hide();
+}
+
+void BlockBase::ShrinkHeld(float containerY) {
+    RectTransform* rt = blockTrans_.Get();
+    if (!rt) return;
+    float line = field_->deadLineY - containerY;   // the dead line in the container
+    float bottom = std::clamp(line, yValue_, yValue_ + yLength_);
+    rt->SetLocalPosition({xValue_, bottom, 0});
+    rt->SetSizeDelta({LaneWidth, yValue_ + yLength_ - bottom});
+    if (Image* mask = maskImage.Get())
+        mask->transform()->SetSizeDelta({LaneWidth, std::min(MaskLength, yValue_ + yLength_ - bottom)});
 }
 
 void BlockBase::OnUpdaten(float containerY, float deltaTime) {
@@ -207,39 +251,39 @@ void BlockBase::OnUpdaten(float containerY, float deltaTime) {
     if (yValue_ + containerY + yLength_ <= 0) {
         if (checkState_ == 1) {
             IsHold = false;
-            if (doneCallBack) doneCallBack(BlockIndex);
+            Report(TileReport::Kind::Done);
             Hide();
             return;
         }
-        HitCount = 0;
-        BlockManager::Instance().RecordJudge(BlockIndex, BlockJudge::Miss, 0);
-        GameCtrl& ctrl = GameCtrl::Instance();
-        int lives = ctrl.ReduceBlood();
-        if (lives < 0) {
-            GameLinks::PlayAudio("duang");
-            GameCtrl::BroadcastScore(-1, -1);
-            ctrl.OnHandleGameState(GameState::GameDie);   // the tile stays untouched for the revive
-            return;
-        }
-        if (doneCallBack) doneCallBack(BlockIndex);
-        GameCtrl::BroadcastScore(-1, -1);
-        Hide();
+        // The owner takes a life and finishes the tile, unless that was the last life: then the
+        // tile stays untouched for the revive.
+        Report(TileReport::Kind::Missed, BlockJudge::Miss, 0);
         return;
     }
     if (blockType_ != SongNoteType::LongStart || !IsHold) return;
+    if (Precise()) {
+        ShrinkHeld(containerY);
+        if (yValue_ + yLength_ + containerY - field_->deadLineY <= 0) {
+            // Held to its end.
+            IsHold = false;
+            Report(TileReport::Kind::HoldComplete, BlockJudge::None, 0,
+                   Vector2{xValue_ - 30, yValue_ + containerY + yLength_});
+        }
+        return;
+    }
     startTime += deltaTime;
     float fill = MaskLength + startTime * Common::Speed;
     if (fill >= yLength_) {
         IsHold = false;
-        GameLinks::PlayAudio("diamond");
-        GameCtrl::BroadcastLongBlockPos(Vector2{xValue_ - 30, yValue_ + containerY + yLength_});
+        Report(TileReport::Kind::HoldComplete, BlockJudge::None, 0,
+               Vector2{xValue_ - 30, yValue_ + containerY + yLength_});
         fill = yLength_;
     }
     if (Image* mask = maskImage.Get()) mask->transform()->SetSizeDelta({LaneWidth, fill});
 }
 
 void BlockBase::Hide() {
-    doneCallBack = IntCallBack();
+    doneCallBack = TileCallBack();
     checkState_ = 2;
     IsHold = false;
     if (BoxCollider2D* box = collider_.Get()) box->SetEnabled(false);

@@ -13,6 +13,8 @@
 #include "engine/Time.h"
 #include "engine/ui/Camera.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/Image.h"
+#include "platform/tween/Tween.h"
 #include "gameplay/GameCtrl.h"
 #include "gameplay/GameLinks.h"
 #include "services/ConfigData.h"
@@ -24,6 +26,9 @@ namespace {
 constexpr float kShowMargin = 120;   // tiles are shown a little before they enter the screen
 constexpr Key kLaneKeys[4] = {Key::D, Key::F, Key::J, Key::K};
 constexpr float kLaneCodes[4] = {-2, -1, 1, 2};
+constexpr float kLowerPart = 0.5f;     // precise: lane touches count in the lower half of the screen
+constexpr float kFlashAlpha = 0.12f;   // a lane touched with no tile near
+constexpr float kFlashTime = 0.15f;
 
 bool Finite(float v) { return std::isfinite(v); }
 
@@ -40,9 +45,10 @@ bool TakenByUi(int pointerId) {
 }
 }  // namespace
 
-void BlockManager::Init() {
-    Input::multiTouchEnabled = true;
-    judgements_.reserve(64);
+void BlockManager::Init() { Input::multiTouchEnabled = true; }
+
+const std::vector<BlockManager::Judgement>& BlockManager::Judgements() const {
+    return GameCtrl::Instance().Run().judgements;
 }
 
 void BlockManager::Dispose() { blockList.clear(); }
@@ -79,27 +85,32 @@ void BlockManager::Add(std::unique_ptr<BlockBase> tile) {
 
 bool BlockManager::LoadConfig(const std::vector<SongConfig>& chart, float speedFactor) {
     GameEnd();
-    judgements_.clear();
+    GameCtrl& ctrl = GameCtrl::Instance();
+    ctrl.ResetRunScore();   // the first tile of a chart starts the combo afresh
     if (std::string why = CheckChart(chart, speedFactor); !why.empty()) {
         Log::Error("the chart cannot be played: " + why);
         return false;
     }
-    Common::Speed = speedFactor * BlockBase::TapLength / chart.front().bpm;
+    field_.deadLineY = ctrl.DeadLineY;
+    field_.mode = ctrl.Run().mode;
+    field_.scrollScale = ctrl.ScrollScale();
+    // The scroll scale spreads the tiles further apart or closer; their times stay.
+    Common::Speed = speedFactor * BlockBase::TapLength / chart.front().bpm * field_.scrollScale;
     TotalTime = chart.back().time;
     blockList.reserve(chart.size() * 2);
     idDic.reserve(chart.size() * 2);
-    IntCallBack done(this, &BlockManager::OnHandleDone);
+    TileCallBack done = [this](const TileReport& r) { OnTileReport(r); };
     auto next = [&] { return int(blockList.size()); };
     for (const SongConfig& c : chart) {
         switch (c.type) {
-            case SongNoteType::Tap: Add(std::make_unique<BlockBase>(c, next(), done)); break;
+            case SongNoteType::Tap: Add(std::make_unique<BlockBase>(c, next(), done, &field_)); break;
             case SongNoteType::DoubleTap: {
-                Add(std::make_unique<BlockBase>(c, next(), done));
+                Add(std::make_unique<BlockBase>(c, next(), done, &field_));
                 SongConfig partner;
                 partner.time = c.time;
                 partner.type = c.type;
                 partner.posx = PartnerLane(c.posx);
-                Add(std::make_unique<BlockBase>(partner, next(), done));
+                Add(std::make_unique<BlockBase>(partner, next(), done, &field_));
                 break;
             }
             case SongNoteType::LongStart:
@@ -107,16 +118,16 @@ bool BlockManager::LoadConfig(const std::vector<SongConfig>& chart, float speedF
             case SongNoteType::LongEnd: {
                 SongConfig start = configStack.top();
                 configStack.pop();
-                Add(std::make_unique<BlockBase>(start, c, next(), done));
+                Add(std::make_unique<BlockBase>(start, c, next(), done, &field_));
                 break;
             }
             case SongNoteType::DoubleLongEnd: {
                 SongConfig start = configStack.top();
                 configStack.pop();
-                Add(std::make_unique<BlockBase>(start, c, next(), done));
+                Add(std::make_unique<BlockBase>(start, c, next(), done, &field_));
                 SongConfig partner = start;
                 partner.posx = PartnerLane(start.posx);
-                Add(std::make_unique<BlockBase>(partner, c, next(), done));
+                Add(std::make_unique<BlockBase>(partner, c, next(), done, &field_));
                 break;
             }
             default: break;
@@ -135,13 +146,19 @@ bool BlockManager::LoadConfig(const std::vector<SongConfig>& chart, float speedF
     maxReach_ += BlockBase::TapReach * Common::Speed + 1;
     work_.reserve(n);
     holdList_.reserve(16);
-    judgements_.reserve(n + 16);
     ++generation_;
     RefreshVisible();
     return true;
 }
 
+void BlockManager::ReapplySkin() {
+    if (skinned_) RefreshBlockTexture(skinScene_, skinColor_);
+}
+
 void BlockManager::RefreshBlockTexture(int32_t sceneId, Color color) {
+    skinned_ = true;
+    skinScene_ = sceneId;
+    skinColor_ = color;
     for (size_t i = 0; i < blockList.size(); ++i)
         if (blockList[i]->CheckState() == 0) blockList[i]->RefreshSceneData(sceneId, color);
 }
@@ -168,10 +185,6 @@ float BlockManager::LastTop() const {
     return byTop_.empty() ? 0 : blockList[byTop_.back()]->TopValue();
 }
 
-void BlockManager::RecordJudge(int32_t index, BlockJudge judge, double error) {
-    judgements_.push_back({index, judge, error});
-}
-
 void BlockManager::OnHoldStarted(int32_t index) {
     if (std::find(holdList_.begin(), holdList_.end(), index) == holdList_.end()) holdList_.push_back(index);
 }
@@ -182,12 +195,97 @@ void BlockManager::ReleaseHolds() {
     downFingers_.clear();
 }
 
-void BlockManager::OnHandleDone(int) {
-    // The run's end is decided after the frame's tile work: once the last tile in time is gone.
+void BlockManager::OnTileReport(const TileReport& r) {
+    if (r.index < 0 || size_t(r.index) >= blockList.size()) return;
+    BlockBase& tile = *blockList[size_t(r.index)];
+    switch (r.kind) {
+        case TileReport::Kind::HoldStarted: OnHoldStarted(r.index); return;
+        case TileReport::Kind::Done: return;   // the run ends once the last tile in time is gone
+        case TileReport::Kind::Missed: {
+            bool goesOn = !onTileReport || onTileReport(r);
+            if (goesOn) tile.FinishMissed();
+            return;
+        }
+        default:
+            if (onTileReport) onTileReport(r);
+            return;
+    }
+}
+
+int BlockManager::LaneOf(float x) {
+    if (!(x >= -2 * BlockBase::LaneWidth && x < 2 * BlockBase::LaneWidth)) return -1;
+    return int((x + 2 * BlockBase::LaneWidth) / BlockBase::LaneWidth);
+}
+
+bool BlockManager::PressLane(int lane, double lagSeconds) {
+    if (lane < 0 || lane > 3) return false;
+    // The lane's earliest untouched tile still open to a tap; tiles later than the early-miss
+    // reach are not this tap's.
+    for (size_t k = missCursor_; k < byBottom_.size(); ++k) {
+        BlockBase& tile = *blockList[size_t(byBottom_[k])];
+        double error = tile.ErrorAt(lagSeconds);
+        if (error * 1000 < -JudgeWindow::EarlyMiss) break;
+        if (tile.CheckState() != 0 || LaneOf(tile.XValue()) != lane) continue;
+        if (tile.OnEventPointerDown(lagSeconds)) return true;
+    }
+    FlashLane(lane);
+    return false;
+}
+
+void BlockManager::ReleaseLane(int lane, double lagSeconds) {
+    for (int32_t index : holdList_) {
+        BlockBase& tile = *blockList[size_t(index)];
+        if (tile.IsHold && LaneOf(tile.XValue()) == lane) {
+            tile.OnEventPointerUp(lagSeconds);
+            return;
+        }
+    }
+}
+
+void BlockManager::FlashLane(int lane) {
+    RectTransform* scene = Common::SceneTrans();
+    if (!scene) return;
+    std::string name = "LaneFlash" + std::to_string(lane);
+    SceneObject* obj = scene->gameObject()->Find(name);
+    if (!obj) {
+        // Under the tiles, over the background: the lane lights faintly where nothing was.
+        obj = SceneObject::Create(name, scene->gameObject());
+        if (SceneObject* lanes = scene->gameObject()->Find("Lanes")) obj->SetSiblingIndex(lanes->GetSiblingIndex() + 1);
+        RectTransform* rt = obj->transform();
+        rt->SetAnchors({0.5f, 0}, {0.5f, 0});
+        rt->SetPivot({0.5f, 0});
+        rt->SetSizeDelta({BlockBase::LaneWidth, screenTop_ * kLowerPart});
+        rt->SetAnchoredPosition({(lane - 1.5f) * BlockBase::LaneWidth, 0});
+        auto* img = obj->AddComponent<Image>();
+        img->raycastTarget = false;
+        img->color = Color{1, 1, 1, 0};
+    }
+    if (Image* img = obj->GetComponent<Image>()) {
+        tween::KillTarget(img);
+        img->color.a = kFlashAlpha;
+        tween::Fade(img, 0, kFlashTime);
+    }
+}
+
+void BlockManager::MissPassed() {
+    // The lower edge passed the line more than the Cool window ago: missed, in time order.
+    GameCtrl& ctrl = GameCtrl::Instance();
+    if (ctrl.totalTime < lastClock_) missCursor_ = 0;   // rewound by a death
+    lastClock_ = ctrl.totalTime;
+    while (missCursor_ < byBottom_.size() && ctrl.GameState == GameState::GameRunning) {
+        BlockBase& tile = *blockList[size_t(byBottom_[missCursor_])];
+        if (tile.ErrorAt(0) * 1000 <= JudgeWindow::Cool) break;
+        if (tile.CheckState() == 0) {
+            tile.MissByTime();
+            if (tile.CheckState() == 0) break;   // the lives ran out: it waits for the revive
+        }
+        ++missCursor_;
+    }
 }
 
 double BlockManager::TouchLag(double eventTime) const {
-    double lag = Time::time - eventTime;
+    // In run-clock seconds, which a practice loop moves slower.
+    double lag = (Time::time - eventTime) * GameCtrl::Instance().clockRate;
     return std::clamp(lag, 0.0, GameCtrl::Instance().FrameAdvance());
 }
 
@@ -218,6 +316,12 @@ bool BlockManager::OnHandlePointDown(Vector2 screenPos, int pointType, double la
     Camera* cam = Common::UICamera();
     if (!cam) return false;
     Vector2 world = cam->ScreenToWorldPoint(screenPos);
+    if (pointType == 1 && field_.mode == JudgeMode::Precise) {
+        // A held tile ends when the finger leaves the glass in its lane.
+        RectTransform* tiles = Common::BlockTrans();
+        if (tiles) ReleaseLane(LaneOf(tiles->InverseTransformPoint(world).x), lagSeconds);
+        return tiles != nullptr;
+    }
     if (pointType == 1) {
         // Only a long tile being held ends on a release, and only over itself.
         for (int32_t index : holdList_) {
@@ -230,12 +334,19 @@ bool BlockManager::OnHandlePointDown(Vector2 screenPos, int pointType, double la
         }
         return false;
     }
+    if (field_.mode == JudgeMode::Precise) {
+        RectTransform* tiles = Common::BlockTrans();
+        if (!tiles) return false;
+        Vector2 p = tiles->InverseTransformPoint(world);
+        if (p.y + containerY_ > screenTop_ * kLowerPart) return false;
+        return PressLane(LaneOf(p.x), lagSeconds);
+    }
     CollidersUnder(world, hits_);
     BlockBase* lowest = nullptr;
     for (BoxCollider2D* box : hits_) {
         auto it = idDic.find(box->GetInstanceID());
         if (it == idDic.end()) {
-            Log::Error("the index is null" + std::to_string(box->GetInstanceID()));
+            Log::Error("the index is null: " + std::to_string(box->GetInstanceID()));
             continue;
         }
         BlockBase* tile = blockList[size_t(it->second)].get();
@@ -276,11 +387,17 @@ void BlockManager::CheckTouchs() {
         float x = BlockBase::LaneX(kLaneCodes[lane]), line = GameCtrl::Instance().DeadLineY - containerY_;
         Vector2 onLine = FieldToScreen({x, line + 2});
         double lag = TouchLag(Input::GetKeyTime(kLaneKeys[lane]));
+        if (field_.mode == JudgeMode::Precise) {
+            if (down) PressLane(lane, lag);
+            if (up) ReleaseLane(lane, lag);
+            continue;
+        }
         if (down && !OnHandlePointDown(onLine, 0, lag))
             OnHandlePointDown(FieldToScreen({x, line + BlockBase::TapLength / 2 - 2}), 0, lag);
         if (up) OnHandlePointDown(onLine, 1, lag);
     }
-    if (Input::GetKeyDown(Key::Space) || Input::GetKeyDown(Key::Escape)) GameLinks::PressPause();
+    if (Input::GetKeyDown(Key::Space) || Input::GetKeyDown(Key::Escape))
+        GameCtrl::Instance().OnHandleGameState(GameState::GamePause);
 }
 
 void BlockManager::OnUpdaten() {
@@ -289,6 +406,8 @@ void BlockManager::OnUpdaten() {
     CheckTouchs();
     if (ctrl.GameState != GameState::GameRunning) return;
     RefreshVisible();
+    if (field_.mode == JudgeMode::Precise) MissPassed();
+    if (ctrl.GameState != GameState::GameRunning) return;
     float cy = containerY_;
     work_.clear();
     for (size_t k = goneCursor_; k < byTop_.size(); ++k) {
@@ -300,7 +419,7 @@ void BlockManager::OnUpdaten() {
         if (blockList[size_t(index)]->IsHold) work_.push_back(index);
     std::sort(work_.begin(), work_.end());
     work_.erase(std::unique(work_.begin(), work_.end()), work_.end());
-    float dt = Time::deltaTime;
+    float dt = float(ctrl.FrameAdvance());
     for (int32_t index : work_) {
         // A death stops the frame's tile work: the rest waits for the revive.
         if (ctrl.GameState != GameState::GameRunning) break;
@@ -315,7 +434,8 @@ void BlockManager::OnUpdaten() {
         tile.SetActiveObject(false);
         ++goneCursor_;
     }
-    if (ctrl.GameState == GameState::GameRunning && AllDone()) ctrl.OnHandleGameState(GameState::GameEnd);
+    if (ctrl.GameState == GameState::GameRunning && AllDone() && !ctrl.IsPractice())
+        ctrl.OnHandleGameState(GameState::GameEnd);
 }
 
 int32_t BlockManager::GetBlockType(int index) const {
@@ -333,7 +453,8 @@ void BlockManager::GameEnd() {
     holdList_.clear();
     work_.clear();
     downFingers_.clear();
-    showCursor_ = goneCursor_ = 0;
+    showCursor_ = goneCursor_ = missCursor_ = 0;
+    lastClock_ = 0;
     ++generation_;
     GamePoolManager::Instance().DestroyPool(PoolType::Block);
     GamePoolManager::Instance().DestroyPool(PoolType::LongBlock);

@@ -7,8 +7,15 @@
 // tiles that can change are visited: those whose top edge has left the screen and those being
 // held (tiles are kept sorted by their edges), so a frame costs the same for 100 or 10 000
 // tiles. Tiles are active scene objects only while on or near the screen, which keeps the draw
-// list to what is visible, and a touch looks only at the tiles around its height. Main thread only.
+// list to what is visible, and a touch looks only at the tiles around its height.
+//
+// Casual runs take a touch on the tile under the finger. Precise runs take a touch anywhere in a
+// lane in the lower half of the screen for that lane's next tile (so an early tap is judged
+// early instead of being lost), and miss a tile as soon as its last window has passed; a touch
+// with no tile near flashes its lane. The tiles report to this owner through their callback;
+// what a report does to the run (score, lives, death) is the run's. Main thread only.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stack>
 #include <string>
@@ -22,12 +29,10 @@
 
 class BlockManager : public Singleton<BlockManager> {
 public:
-    struct Judgement {
-        int32_t index;       // the tile
-        BlockJudge judge;
-        double error;        // seconds, positive = late (taps only)
-        bool operator==(const Judgement&) const = default;
-    };
+    using Judgement = RunScore::Entry;
+    // Answers the tiles' reports for the run; true from a miss when the run goes on (the tile is
+    // then finished). The run controller plugs itself in.
+    std::function<bool(const TileReport&)> onTileReport;
 
     void Init() override;
     void Dispose() override;
@@ -38,6 +43,9 @@ public:
     // Builds the tiles of a chart (the song's speed factor given).
     bool LoadConfig(const std::vector<SongConfig>& chart, float speedFactor);
     void RefreshBlockTexture(int32_t sceneId, engine::Color color);
+    // Skins freshly built tiles as the last RefreshBlockTexture did (a practice pass lays its
+    // tiles out again).
+    void ReapplySkin();
     // Per running frame (from GameCtrl): touches, then the tiles that can change.
     void OnUpdaten();
     void GameEnd();
@@ -56,10 +64,15 @@ public:
     float ContainerY() const;
     // Shows the tiles on or near the screen for the container's current position.
     void RefreshVisible();
-    // Every judgement of the run in the order they happened.
-    const std::vector<Judgement>& Judgements() const { return judgements_; }
-    void RecordJudge(int32_t index, BlockJudge judge, double error);
+    // Every judgement of the run in the order they happened (the run's score keeps them).
+    const std::vector<Judgement>& Judgements() const;
     void OnHoldStarted(int32_t index);
+    // What the tiles of this chart share (the line, the judging mode, the scroll scale).
+    const TileField& Field() const { return field_; }
+    // Precise: a press in lane 0..3 (left to right) `lagSeconds` ago; true when a tile took it.
+    bool PressLane(int lane, double lagSeconds);
+    void ReleaseLane(int lane, double lagSeconds);
+    static int LaneOf(float x);   // the lane of a field x, -1 outside the four
     // The fingers have left the field (pause, death): every hold ends as a release would.
     void ReleaseHolds();
     // Whether every tile has been played and has left the screen.
@@ -77,7 +90,9 @@ public:
     bool OnHandlePointDown(engine::Vector2 screenPos, int pointType, double lagSeconds = 0);
 
 private:
-    void OnHandleDone(int index);
+    void OnTileReport(const TileReport& report);
+    void MissPassed();
+    void FlashLane(int lane);
     void CheckTouchs();
     void Add(std::unique_ptr<BlockBase> tile);
     double TouchLag(double eventTime) const;
@@ -86,6 +101,9 @@ private:
     void CollidersUnder(engine::Vector2 world, std::vector<engine::BoxCollider2D*>& out) const;
 
     uint64_t generation_ = 0;
+    bool skinned_ = false;
+    int32_t skinScene_ = 0;
+    engine::Color skinColor_{1, 1, 1, 1};
     float containerY_ = 0;
     float screenTop_ = 1920;
     size_t showCursor_ = 0;           // next tile (by lower edge) to show
@@ -96,6 +114,8 @@ private:
     std::vector<int32_t> holdList_;   // long tiles being held
     std::vector<int32_t> work_;       // this frame's tiles to update (reused)
     std::vector<engine::BoxCollider2D*> hits_;
-    std::vector<Judgement> judgements_;
+    TileField field_;
+    size_t missCursor_ = 0;           // precise: first tile (by lower edge) whose window may be open
+    double lastClock_ = 0;
     std::vector<int> downFingers_;    // fingers whose down this frame's routing has seen
 };

@@ -15,7 +15,9 @@
 #include "gameplay/AudioManager.h"
 #include "gameplay/BlockManager.h"
 #include "gameplay/GameLinks.h"
+#include "gameplay/PracticeLoop.h"
 #include "gameplay/RunLink.h"
+#include "gameplay/RunSettings.h"
 #include "platform/tween/Tween.h"
 #include "services/AssetBundleManager.h"
 #include "services/ConfigData.h"
@@ -29,6 +31,8 @@ const std::string kProgressMessage = "OnHandleProgressMessage";
 const std::string kScoreMessage = "OnHandleScore";
 const std::string kBloodMessage = "OnHandleBloodMessage";
 const std::string kLongBlockMessage = "OnHandleLongBlockPos";
+const std::string kPauseMessage = "OnHandleGamePause";
+const std::string kJudgeMessage = "OnHandleJudge";
 
 // The bus logs a message nobody listens to; before the HUD exists a run is simply quiet.
 template <class... P>
@@ -45,8 +49,9 @@ void GameCtrl::Init() {
     MeasureDeadLine();
     delayTime = float(BlockBase::LeadTime - DeadLineY / Common::Speed);
     update_ = CallBack([] {
-        if (GameCtrl::Exists()) GameCtrl::Instance().OnUpdaten();
+        if (GameCtrl::Exists()) GameCtrl::Instance().OnUpdaten(Time::deltaTime);
     });
+    BlockManager::Instance().onTileReport = [](const TileReport& r) { return GameCtrl::Instance().OnTileReport(r); };
     MonoUpdateManager::RegisterUpdate(update_);
     AudioManager::Instance().isGameRunning = [] {
         return GameCtrl::Exists() && GameCtrl::Instance().GameState == ::GameState::GameRunning;
@@ -115,6 +120,8 @@ void GameCtrl::OnHandleGameState(::GameState _gameState) {
     }
 }
 
+bool GameCtrl::IsPractice() const { return PracticeLoop::Exists() && PracticeLoop::Instance().Active(); }
+
 void GameCtrl::GameReady(int id, CallBack callBack) {
     ++runID_;
     using S = ::GameState;
@@ -127,7 +134,9 @@ void GameCtrl::GameReady(int id, CallBack callBack) {
     totalTime = 0;
     frameAdvance_ = 0;
     playingID_ = id;
-    score_ = starCount_ = gold_ = diamond_ = 0;
+    starCount_ = gold_ = diamond_ = 0;
+    RunSettings::Apply(*this);
+    runScore_.Reset(judgeMode);
     GameState = ::GameState::GameReady;
     speedScale = 1;
     starProgress = 0;
@@ -135,6 +144,8 @@ void GameCtrl::GameReady(int id, CallBack callBack) {
     PlayMusic = false;
     tilesReady_ = false;
     failCallBack_ = callBack;
+    clockRate = 1;
+    PracticeLoop::Instance().OnRunReset();
     if (RectTransform* tiles = Common::BlockTrans()) {
         tween::KillTarget(tiles);   // a rewind still under way belongs to the old run
         tiles->SetAnchoredPosition({0, 0});
@@ -179,6 +190,11 @@ void GameCtrl::OnHandleLoadAudio(int id) {
     }
     // Music and field agree for this song's speed: a chart time meets the dead line as it sounds.
     delayTime = float(BlockBase::LeadTime - DeadLineY / Common::Speed);
+    if (!PracticeLoop::Instance().OnTilesBuilt(id)) {
+        BlockManager::Instance().GameEnd();
+        RunFailed("这一段无法练习");
+        return;
+    }
     tilesReady_ = true;
     GameLinks::LoadScene(sceneID_);
     AssetBundleManager::Instance().DisposeDownRequest();
@@ -205,6 +221,7 @@ void GameCtrl::GameStart() {
     }
     GameLinks::SceneGameStart();
     if (AudioSource* src = AudioManager::Instance().audioSource.Get()) src->ResetSyncStats();
+    PracticeLoop::Instance().OnRunStart();
     EnterRunning();
 }
 
@@ -212,6 +229,7 @@ void GameCtrl::GamePause() {
     GameState = ::GameState::GamePause;
     BlockManager::Instance().ReleaseHolds();   // the finger went to the pause button
     AudioManager::Instance().Pause();
+    Broadcast(kPauseMessage);   // the HUD shows its pause menu, whoever paused
 }
 
 void GameCtrl::GameResume() { EnterRunning(); }
@@ -222,10 +240,9 @@ void GameCtrl::GameRevive() {
 }
 
 void GameCtrl::GameDie() {
-    int misses = 0;
-    for (const auto& j : BlockManager::Instance().Judgements()) misses += j.judge == BlockJudge::Miss;
     char line[128];
-    std::snprintf(line, sizeof line, "run died: song %d, miss %d, at %.2f s", playingID_, misses, totalTime);
+    std::snprintf(line, sizeof line, "run died: song %d at %.2f s, miss %d", playingID_, totalTime - delayTime,
+                  runScore_.Count(BlockJudge::Miss));
     Log::Info(line);
     IsDied = true;
     GameState = ::GameState::GameDie;
@@ -240,11 +257,15 @@ void GameCtrl::GameDie() {
                 UIPanelManager::Instance().OpenPanel(PanelType::DiePanel);
         });
     }
-    AudioManager::Instance().SetPlayingTime(float(std::max(totalTime - delayTime, 0.0)));
+    AudioManager::Instance().SetPlayingTime(float(std::max(totalTime - delayTime + audioOffset, 0.0)));
 }
 
 void GameCtrl::GameEnd() {
     GameState = ::GameState::GameEnd;
+    if (IsPractice()) {
+        EndPractice();
+        return;
+    }
     AudioManager::Instance().Stop();
     LogRunEnd();
     BlockManager::Instance().GameEnd();
@@ -269,6 +290,26 @@ void GameCtrl::GameEnd() {
     ++runsEnded_;
 }
 
+void GameCtrl::EndPractice() {
+    // Leaving the loop: nothing is scored, paid or saved; back to the song list.
+    PracticeLoop& practice = PracticeLoop::Instance();
+    char line[96];
+    std::snprintf(line, sizeof line, "practice end: song %d, %d passes", playingID_, practice.Passes());
+    Log::Info(line);
+    practice.OnRunEnd();
+    AudioManager::Instance().Stop();
+    BlockManager::Instance().GameEnd();
+    GameLinks::SceneGameEnd();
+    GameLinks::EffectsDispose();
+    if (RectTransform* tiles = Common::BlockTrans()) {
+        tween::KillTarget(tiles);
+        tiles->SetAnchoredPosition({0, 0});
+    }
+    UIPanelManager::Instance().ClosePanel(PanelType::GamePanel);
+    UIPanelManager::Instance().OpenPanel(PanelType::CommonPanel);
+    UIPanelManager::Instance().OpenPanel(PanelType::SongPanel);
+}
+
 void GameCtrl::ShowResults(bool markPlayed) {
     UIPanelManager::Instance().ClosePanel(PanelType::GamePanel);
     UIPanelManager::Instance().OpenPanel(PanelType::CelebratePanel);
@@ -276,31 +317,17 @@ void GameCtrl::ShowResults(bool markPlayed) {
 }
 
 void GameCtrl::LogRunEnd() {
-    int perfect = 0, great = 0, cool = 0, miss = 0, judged = 0;
-    double sum = 0, sumSq = 0;
-    for (const auto& j : BlockManager::Instance().Judgements()) {
-        switch (j.judge) {
-            case BlockJudge::Perfect: ++perfect; break;
-            case BlockJudge::Great: ++great; break;
-            case BlockJudge::Cool: ++cool; break;
-            case BlockJudge::Miss: ++miss; break;
-            case BlockJudge::None: break;
-        }
-        if (j.judge == BlockJudge::Perfect || j.judge == BlockJudge::Great || j.judge == BlockJudge::Cool) {
-            double ms = j.error * 1000;
-            sum += ms;
-            sumSq += ms * ms;
-            ++judged;
-        }
-    }
-    double mean = judged ? sum / judged : 0;
+    const RunScore& r = runScore_;
+    int perfect = r.Count(BlockJudge::Perfect), great = r.Count(BlockJudge::Great), cool = r.Count(BlockJudge::Cool),
+        miss = r.Count(BlockJudge::Miss);
+    double mean = r.MeanErrorMs();
     if (std::fabs(mean) < 0.05) mean = 0;   // "+0.0", never "-0.0"
-    double spread = judged ? std::sqrt(std::max(0.0, sumSq / judged - mean * mean)) : 0;
+    double spread = r.SpreadMs();
     char line[256];
     std::snprintf(line, sizeof line,
                   "run end: song %d, score %d, stars %d, perfect %d, great %d, cool %d, miss %d, offset %+.1f ms, "
                   "spread %.1f ms",
-                  playingID_, score_, starCount_, perfect, great, cool, miss, mean, spread);
+                  playingID_, r.score, starCount_, perfect, great, cool, miss, mean, spread);
     lastRunLine_ = line;
     Log::Info(lastRunLine_);
     AudioSource::SyncStats sync;
@@ -309,19 +336,19 @@ void GameCtrl::LogRunEnd() {
     Log::Info(line);
 }
 
-void GameCtrl::OnUpdaten() {
+void GameCtrl::OnUpdaten(double dt) {
     if (GameState != ::GameState::GameRunning) return;
-    double dt = Time::deltaTime;
     if (dt > LongGap) {
         // The game was away (in the background): the player comes back to a paused run.
         frameAdvance_ = 0;
-        GameLinks::PressPause();
+        OnHandleGameState(::GameState::GamePause);
         return;
     }
-    totalTime += dt;
-    frameAdvance_ = dt;
+    totalTime += dt * clockRate;
+    frameAdvance_ = dt * clockRate;
+    PracticeLoop::Instance().OnFrame();
     if (!PlayMusic && totalTime >= delayTime) PlayMusic = true;
-    AudioManager::Instance().FollowClock(totalTime - delayTime, speedScale);
+    AudioManager::Instance().FollowClock(totalTime - delayTime + audioOffset, speedScale);
     if (RectTransform* tiles = Common::BlockTrans()) tiles->SetAnchoredPosition({0, float(-totalTime * Common::Speed)});
     double span = double(BlockManager::Instance().TotalTime) + delayTime;
     starProgress = span > 0 ? float(totalTime / span) : 1.0f;
@@ -331,11 +358,47 @@ void GameCtrl::OnUpdaten() {
 }
 
 void GameCtrl::OnHandleHitCount(int count) {
-    score_ += count > 0 ? 3 : count == 0 ? 2 : 1;
-    Broadcast(kScoreMessage, score_, count);
+    runScore_.score += count > 0 ? 3 : count == 0 ? 2 : 1;
+    Broadcast(kScoreMessage, runScore_.score, count);
+}
+
+bool GameCtrl::OnTileReport(const TileReport& r) {
+    using K = TileReport::Kind;
+    switch (r.kind) {
+        case K::Judged: {
+            int payload = runScore_.Add(r.index, r.judge, r.error, totalTime);
+            if (r.judge == BlockJudge::None) return true;
+            Broadcast(kJudgeMessage, int(r.judge), float(r.error * 1000));
+            Broadcast(kScoreMessage, runScore_.score, payload);
+            return true;
+        }
+        case K::Missed: {
+            runScore_.Add(r.index, BlockJudge::Miss, r.error, totalTime);
+            Broadcast(kJudgeMessage, int(BlockJudge::Miss), float(r.error * 1000));
+            int lives = ReduceBlood();
+            if (lives < 0) {
+                GameLinks::PlayAudio("duang");
+                BroadcastScore(-1, -1);
+                OnHandleGameState(::GameState::GameDie);   // the tile stays untouched for the revive
+                return false;
+            }
+            BroadcastScore(-1, -1);
+            return true;
+        }
+        case K::HoldComplete:
+            GameLinks::PlayAudio("diamond");
+            BroadcastLongBlockPos(r.pos);
+            return true;
+        case K::HoldBroken:
+            runScore_.BreakHold(r.index);
+            BroadcastScore(-1, -1);
+            return true;
+        default: return true;
+    }
 }
 
 int GameCtrl::ReduceBlood() {
+    if (IsPractice()) return bloodValue_;   // practice costs no life
     --bloodValue_;
     Broadcast(kBloodMessage);
     return bloodValue_;

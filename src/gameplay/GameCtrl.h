@@ -17,6 +17,9 @@
 #include "core/Singleton.h"
 #include "engine/Math.h"
 #include "gameplay/GameState.h"
+#include "gameplay/Judge.h"
+
+struct TileReport;
 
 class GameCtrl : public Singleton<GameCtrl> {
 public:
@@ -34,12 +37,29 @@ public:
     void OnHandleGameState(::GameState _gameState);
     // Begins a run of song `id`; `callBack` runs when the song cannot be played.
     void GameReady(int id, CallBack callBack = {});
+    // Scores one judged tap by the combo payload (n > 0 a Perfect, 0 a Great, -1 a Cool).
     void OnHandleHitCount(int count);
     int ReduceBlood();
     void FullBlood();
     void OnHandleGold(int num) { gold_ += num; }
     void OnHandleDiamond(int num) { diamond_ += num; }
-    void OnUpdaten();
+    // Per frame, handed the frame's time step (seconds); does nothing unless running.
+    void OnUpdaten(double dt);
+    // A tile's report: judged, missed, hold events. False from a miss that ended the lives.
+    bool OnTileReport(const TileReport& report);
+    // What the run has scored: combo, counts, score, the timing errors.
+    const RunScore& Run() const { return runScore_; }
+    // A chart was built: the score starts afresh in the run's mode.
+    void ResetRunScore() { runScore_.Reset(judgeMode); }
+    float ScrollScale() const { return scrollScale; }
+
+    // How the next run judges and how far apart it draws the tiles (set at GameReady from the
+    // player's choice or the settings).
+    JudgeMode judgeMode = JudgeMode::Casual;
+    float scrollScale = 1;
+    // The sound route's calibrated delay (seconds): the music is played this much ahead of the
+    // field, so that it is heard on the field's time.
+    double audioOffset = 0;
 
     ::GameState GameState = ::GameState::None;
     float speedScale = 1;
@@ -47,6 +67,7 @@ public:
     float starProgress = 0;
     float delayTime = 1;
     double totalTime = 0;       // run clock, seconds
+    double clockRate = 1;       // run-clock seconds per second (a practice loop plays slower)
     bool PlayMusic = false;
     float DeadLineY = 384;      // the dead line's lower edge in the field (canvas units)
 
@@ -54,11 +75,13 @@ public:
     int32_t SceneID() const { return sceneID_; }
     int32_t PlayingID() const { return playingID_; }
     const std::string& PlayingName() const { return playingName_; }
-    int32_t Score() const { return score_; }
+    int32_t Score() const { return runScore_.score; }
     int32_t StarCount() const { return starCount_; }
     int32_t Gold() const { return gold_; }
     int32_t Diamond() const { return diamond_; }
 
+    // A practice loop: no lives lost, nothing scored, paid or saved.
+    bool IsPractice() const;
     // How far the run clock moved in this frame (taps are dated back within it).
     double FrameAdvance() const { return frameAdvance_; }
     // The tiles are built and the HUD waits for the start button.
@@ -86,12 +109,13 @@ private:
     void EnterRunning();
     void LogRunEnd();
     void ShowResults(bool markPlayed);
+    void EndPractice();
 
     int32_t bloodValue_ = FullBloodValue;
     int32_t sceneID_ = 1;
     int32_t playingID_ = 0;
     std::string playingName_;
-    int32_t score_ = 0;
+    RunScore runScore_;
     int32_t starCount_ = 0;
     int32_t gold_ = 0;
     int32_t diamond_ = 0;

@@ -32,14 +32,6 @@ void PlayHitEffect(Vector3 worldPos, float seconds, Color color) {
 
 void PlayAudio(const std::string& name) { AudioManager::Instance().PlayAudio(name); }
 
-void PressPause() {
-    if (Button* b = ActiveButton("PauseBtn")) {
-        b->onClick.Invoke();
-        return;
-    }
-    GameCtrl::Instance().OnHandleGameState(GameState::GamePause);
-}
-
 bool PressStart() {
     Button* b = ActiveButton("StartBtn");
     if (!b) return false;

@@ -15,8 +15,6 @@ void SceneGameEnd();
 void EffectsDispose();
 void PlayHitEffect(engine::Vector3 worldPos, float seconds, engine::Color color);
 void PlayAudio(const std::string& name);
-// The HUD's pause button as the player presses it (the menu shows); the state alone without HUD.
-void PressPause();
 // The HUD's start button, when the HUD shows it; false when there is none to press.
 bool PressStart();
 // Shows an interstitial advert and calls `done` once it closes (or could not be had); false

@@ -12,6 +12,8 @@
 namespace platform {
 
 // An SDK's answers, run on the main thread on a later frame, never inside the call that caused them.
+// The queue lives in the SDK, so a queued answer holds its SDK weakly: a strong hold would keep
+// the SDK, and every callback still queued, alive for good once the game drops it.
 class SdkCalls {
 public:
     void Later(double delaySeconds, std::function<void()> run) { queue_.push_back({now_ + delaySeconds, std::move(run)}); }

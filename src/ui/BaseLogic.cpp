@@ -21,7 +21,7 @@ void BaseLogic::InitPanel(const PanelConfig& record) {
     std::string name = EnumName(record.panelType);
     const ScreenClass* cls = ScreenClasses::Find(name);
     if (!cls || !cls->newPanel) {
-        engine::Log::Error("the panelType is null or the panelType is subClass of BasePanel" + name);
+        engine::Log::Error("the panelType is null or the panelType is subClass of BasePanel: " + name);
         return;
     }
     uiPanel = cls->newPanel();
@@ -42,6 +42,7 @@ void BaseLogic::ClosePanel() {
 
 void BaseLogic::Dispose() {
     EventCallBack::Instance().RemoveEventCallBack(btnType);
+    // The panel itself goes with this logic, which the screen manager frees at the end of the
+    // frame: a Destroy close runs inside the panel's own code, which must be allowed to return.
     if (uiPanel) uiPanel->Dispose();
-    uiPanel.reset();
 }

@@ -24,7 +24,8 @@ public:
     virtual void ForeceRefresh();
     virtual void OpenPanel();
     virtual void ClosePanel();
-    // Unregisters the button key and disposes of the panel.
+    // Unregisters the button key and disposes of the panel; the panel object lives on until this
+    // logic is freed (UIPanelManager does that at the end of the frame).
     virtual void Dispose();
 
     // Creates the panel named like the record's PanelType member, lets it build its scene object,

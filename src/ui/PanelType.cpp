@@ -28,6 +28,7 @@ constexpr EnumEntry<PanelType> kPanelTypes[] = {
     {PanelType::LuckPanel, "LuckPanel"},
     {PanelType::CommonPanel, "CommonPanel"},
     {PanelType::RatePanel, "RatePanel"},
+    {PanelType::RestorePanel, "RestorePanel"},
 };
 constexpr EnumEntry<PanelBtnType> kBtnTypes[] = {
     {PanelBtnType::None, "None"},
@@ -52,6 +53,7 @@ constexpr EnumEntry<PanelBtnType> kBtnTypes[] = {
     {PanelBtnType::LuckPanel, "LuckPanel"},
     {PanelBtnType::CommonPanel, "CommonPanel"},
     {PanelBtnType::RatePanel, "RatePanel"},
+    {PanelBtnType::RestorePanel, "RestorePanel"},
     {PanelBtnType::MainPanel, "MainPanel"},
 };
 constexpr EnumEntry<PanelLayer> kLayers[] = {

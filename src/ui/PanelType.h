@@ -28,6 +28,7 @@ enum class PanelType {
     LuckPanel = 19,
     CommonPanel = 20,
     RatePanel = 21,
+    RestorePanel = 40,
 };
 
 // A screen's key is a multiple of 100; the keys of the same hundred belong to it.
@@ -55,6 +56,7 @@ enum class PanelBtnType {
     CommonPanel = 1900,
     RatePanel = 2000,
     MainPanel = 2100,
+    RestorePanel = 4000,
 };
 
 enum class PanelLayer {

@@ -1,5 +1,7 @@
 #include "ui/ScrollView.h"
 
+#include <algorithm>
+
 #include "engine/RectTransform.h"
 #include "engine/SceneObject.h"
 #include "engine/ui/ScrollRect.h"
@@ -20,14 +22,10 @@ ScrollView::ScrollView(RectTransform* trans, float padding, int initCount, int t
     initHeight = float(initCount + 1) * itemPadding;
     paddingValue = itemPadding * 0.1f;
     totalCount = total - initCount;
+    if (!Vertical(scrollType)) initHeight = float(initCount) * itemPadding;
     if (content) {
-        Vector2 size = content->sizeDelta();
-        if (Vertical(scrollType)) {
-            content->SetSizeDelta({size.x, initHeight});
-        } else {
-            initHeight = float(initCount) * itemPadding;
-            content->SetSizeDelta({initHeight, size.y});
-        }
+        fullExtent_ = FullExtent(content, total);
+        SetExtent(content, ExtentAt(0));
     }
     if (rect) {
         self_ = std::make_shared<ScrollView*>(this);
@@ -47,14 +45,30 @@ ScrollView::~ScrollView() {
 
 void ScrollView::OnHandleValueChange(Vector2) { UpdateListView(); }
 
-float ScrollView::Extent(const RectTransform* content) const {
-    Vector2 s = content->sizeDelta();
-    return Vertical(scrollType) ? s.y : s.x;
-}
-
 void ScrollView::SetExtent(RectTransform* content, float extent) const {
     Vector2 s = content->sizeDelta();
     content->SetSizeDelta(Vertical(scrollType) ? Vector2{s.x, extent} : Vector2{extent, s.y});
+}
+
+float ScrollView::FullExtent(const RectTransform* content, int total) const {
+    if (total < 1 || content->gameObject()->childCount() == 0) return -1;
+    // From the content's leading edge to the far edge of its first item, in the content's space.
+    std::array<Vector2, 4> box = content->GetLocalCorners();
+    std::array<Vector2, 4> item = content->gameObject()->GetChild(0)->transform()->GetWorldCorners();
+    for (auto& c : item) c = content->InverseTransformPoint(c);
+    float first = 0;
+    switch (scrollType) {
+        case ScrollType::BottomToTop: first = box[1].y - item[0].y; break;
+        case ScrollType::TopToBottom: first = item[1].y - box[0].y; break;
+        case ScrollType::LeftToRight: first = item[2].x - box[0].x; break;
+        case ScrollType::RightToLeft: first = box[2].x - item[0].x; break;
+    }
+    return first + float(total - 1) * itemPadding;
+}
+
+float ScrollView::ExtentAt(int start) const {
+    float grown = initHeight + float(start) * itemPadding;
+    return fullExtent_ > 0 ? std::min(grown, fullExtent_) : grown;
 }
 
 Vector2 ScrollView::Direction() const {
@@ -115,18 +129,18 @@ void ScrollView::ForwardStep(RectTransform* content) {
     Vector2 lastPos = list->GetChild(list->childCount() - 1)->transform()->anchoredPosition();
     first->SetAsLastSibling();
     first->transform()->SetAnchoredPosition(lastPos + Direction() * itemPadding);
-    SetExtent(content, Extent(content) + itemPadding);
+    SetExtent(content, ExtentAt(startIndex));
     if (moveCallBack) moveCallBack(content, startIndex);
 }
 
 void ScrollView::BackwardStep(RectTransform* content) {
-    if (Extent(content) - itemPadding < initHeight) return;
+    if (startIndex <= 0) return;
     --startIndex;
     SceneObject* list = content->gameObject();
     SceneObject* last = list->GetChild(list->childCount() - 1);
     Vector2 firstPos = list->GetChild(0)->transform()->anchoredPosition();
     last->SetAsFirstSibling();
     last->transform()->SetAnchoredPosition(firstPos - Direction() * itemPadding);
-    SetExtent(content, Extent(content) - itemPadding);
+    SetExtent(content, ExtentAt(startIndex));
     if (moveCallBack) moveCallBack(content, startIndex);
 }

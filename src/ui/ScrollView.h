@@ -3,6 +3,8 @@
 // first item leaves the window at the leading end it moves to the far end (and back when a gap
 // opens before it), the content grows or shrinks by one pitch, and the owner refills the items:
 // child k of the content shows data item startIndex + k. At most one item wraps per scroll event.
+// The content never reaches past the far edge of the last data item, so a list scrolled to its end
+// rests with its last item at the window's edge.
 // Owned by its screen; it stops listening to the scroll rectangle when it goes. Canvas units.
 // Main thread only.
 #include <array>
@@ -57,8 +59,13 @@ private:
     void OnHandleValueChange(engine::Vector2 position);
     void ForwardStep(engine::RectTransform* content);
     void BackwardStep(engine::RectTransform* content);
-    float Extent(const engine::RectTransform* content) const;
+    // The content's extent with every data item laid out (-1 when unknown): measured from the
+    // first item object as the owner placed it, one pitch per further item.
+    float FullExtent(const engine::RectTransform* content, int total) const;
+    // The content's extent while `start` is the first data item shown.
+    float ExtentAt(int start) const;
     void SetExtent(engine::RectTransform* content, float extent) const;
     engine::Vector2 Direction() const;
+    float fullExtent_ = -1;
     std::shared_ptr<ScrollView*> self_;   // the scroll rectangle's listener reaches us through it
 };

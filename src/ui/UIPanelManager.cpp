@@ -40,11 +40,10 @@ void UIPanelManager::OpenPanel(PanelType type) {
 }
 
 void UIPanelManager::ClosePanel(PanelType type) {
+    // A run closes the top bar and the results whether or not they were ever opened: closing a
+    // screen that is not there is nothing to report.
     auto it = panelDic.find(type);
-    if (it == panelDic.end()) {
-        engine::Log::Info("the Panel type is not in dic" + EnumName(type));
-        return;
-    }
+    if (it == panelDic.end()) return;
     it->second->ClosePanel();
 }
 

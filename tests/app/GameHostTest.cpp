@@ -17,6 +17,9 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/web/TestServers.h"
+#include "data/JsonDataTool.h"
+#include "data/UserDataManager.h"
+#include "engine/Application.h"
 #include "support/TestHost.h"
 
 using namespace engine;
@@ -212,4 +215,25 @@ TEST(GameHostTest, AStartUpThatFailsHalfWayUndoesWhatItDid) {
     TestHost t;
     t.Step(2);
     EXPECT_TRUE(engine::Engine::HasInputFeeder());
+}
+
+// Going to the background is the last moment a phone surely runs the game: what changed this
+// frame is written there, not at the end of a frame that may never come.
+TEST(GameHostTest, GoingToTheBackgroundWritesWhatChanged) {
+    TestHost t;
+    t.Step(2);
+    UserDataManager& save = UserDataManager::Instance();
+    save.UpdateGold(40);
+    const int64_t before = JsonDataTool::WriteCount(UserDataManager::FileName);
+    Application::NotifyPause(true);
+    EXPECT_FALSE(save.Dirty());
+    EXPECT_EQ(JsonDataTool::WriteCount(UserDataManager::FileName), before + 1);
+    Application::NotifyPause(true);   // no change: nothing heard, nothing written
+    EXPECT_EQ(JsonDataTool::WriteCount(UserDataManager::FileName), before + 1);
+    Application::NotifyPause(false);
+    t.Step(2);
+    EXPECT_EQ(JsonDataTool::WriteCount(UserDataManager::FileName), before + 1) << "nothing was left to write";
+    Application::NotifyPause(true);   // a clean record is not written again
+    EXPECT_EQ(JsonDataTool::WriteCount(UserDataManager::FileName), before + 1);
+    Application::NotifyPause(false);
 }

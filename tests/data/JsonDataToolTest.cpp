@@ -111,12 +111,84 @@ TEST_F(SaveStorageTest, BothCopiesDamagedKeepsBothAsideAndStartsANewRecord) {
     EXPECT_EQ(engine::ReadFile(SavePath() + ".damaged"), "garbage that is not Base64");
 }
 
-TEST_F(SaveStorageTest, UnreadableFileUsesThePreferenceCopy) {
-    SaveGold(300);
-    std::filesystem::remove(SavePath());
-    std::filesystem::create_directories(SavePath());   // there, but not a file one can read
-    engine::LogCapture log;
-    EXPECT_EQ(UserDataManager::Instance().TotalGold(), 300) << log.Dump();
+// A copy the game cannot read now is no damaged copy: it is neither kept aside nor written over,
+// and with no other sound copy the session runs without saving.
+TEST_F(SaveStorageTest, AnUnreadableCopyIsNeitherKeptAsideNorReplaced) {
+    namespace fs = std::filesystem;
+    enum Fault { FileIsAFolder, FileTooLarge, PrefsIsAFolder };
+    struct Case {
+        const char* what;
+        Fault fault;
+        bool otherCopy;   // the preference copy for a file fault, the file for a preferences fault
+    };
+    const Case cases[] = {
+        {"save file a folder, preference copy sound", FileIsAFolder, true},
+        {"save file too large, preference copy sound", FileTooLarge, true},
+        {"save file a folder, no preference copy", FileIsAFolder, false},
+        {"save file too large, no preference copy", FileTooLarge, false},
+        {"preferences a folder, save file sound", PrefsIsAFolder, true},
+        {"preferences a folder, no save file", PrefsIsAFolder, false},
+    };
+    const std::string prefs = DataDir() + "/prefs.json";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(DataDir());
+        Restart();
+        SaveGold(300);
+        const std::string good = *engine::ReadFile(SavePath());
+        const std::string goodPrefs = *engine::ReadFile(prefs);
+        if (c.fault == PrefsIsAFolder) {
+            fs::remove(prefs);
+            fs::create_directories(prefs);
+            if (!c.otherCopy) fs::remove(SavePath());
+        } else {
+            fs::remove(SavePath());
+            if (c.fault == FileIsAFolder) {
+                fs::create_directories(SavePath());
+            } else {
+                Put(SavePath(), good);
+                fs::resize_file(SavePath(), engine::FileLimit::Save + 1);
+            }
+            if (!c.otherCopy) engine::Prefs::DeleteKey(kName);
+        }
+        engine::LogCapture log;
+        Restart();
+        EXPECT_EQ(UserDataManager::Instance().TotalGold(), c.otherCopy ? 300 : 0) << log.Dump();
+        EXPECT_EQ(UserDataManager::Instance().SavingOff(), !c.otherCopy);
+        EXPECT_FALSE(fs::exists(SavePath() + ".damaged"));
+        EXPECT_FALSE(fs::exists(prefs + ".damaged"));
+        const std::string said = c.fault == PrefsIsAFolder
+                                     ? "the preferences file could not be read, so it is not written this session: "
+                                     : "the save file could not be read: " + SavePath() + ": ";
+        EXPECT_TRUE(log.HasPrefix(engine::LogType::Error, said)) << log.Dump();
+        if (c.otherCopy) {
+            EXPECT_FALSE(log.Has(engine::LogType::Error, "the save could not be read, so this session's progress is not saved: corvanite.mavoki"));
+            // The game goes on saving into what it can write.
+            UserDataManager::Instance().UpdateGold(1);
+            UserDataManager::Instance().Save();
+            Restart();
+            EXPECT_EQ(UserDataManager::Instance().TotalGold(), 301);
+            continue;
+        }
+        EXPECT_TRUE(log.Has(engine::LogType::Error, "the save could not be read, so this session's progress is not saved: corvanite.mavoki"))
+            << log.Dump();
+        UserDataManager::Instance().UpdateGold(7);
+        EXPECT_FALSE(UserDataManager::Instance().Save());
+        Restart();   // nor is anything written at exit
+        // Mended: the stored record is all there.
+        if (c.fault == PrefsIsAFolder) {
+            EXPECT_TRUE(fs::is_directory(prefs));
+            fs::remove(prefs);
+            Put(prefs, goodPrefs);
+        } else {
+            EXPECT_FALSE(fs::is_regular_file(SavePath()) && fs::file_size(SavePath()) < 4096) << "not written over";
+            EXPECT_FALSE(engine::Prefs::HasKey(kName));
+            fs::remove_all(SavePath());
+            Put(SavePath(), good);
+        }
+        Restart();
+        EXPECT_EQ(UserDataManager::Instance().TotalGold(), 300);
+    }
 }
 
 TEST_F(SaveStorageTest, AMissingFileIsRestoredFromASoundPreferenceCopy) {

@@ -37,7 +37,10 @@ const char* kNewRecord = R"({
   "collectList": [],
   "rateState": 0,
   "rateTimestamp": 0,
-  "rotateTimestamp": 0
+  "rotateTimestamp": 0,
+  "judgeMode": -1,
+  "scrollSpeed": 10,
+  "accuracyList": []
 })";
 
 class UserDataTest : public DataFixture {
@@ -76,6 +79,24 @@ TEST_F(UserDataTest, NewRecordHasTheDefaultsInFieldOrderInBothCopies) {
     parsed.totalGold = 99;
     ASSERT_TRUE(FromJsonText(kNewRecord, parsed, nullptr));
     EXPECT_EQ(ToJsonText(parsed), kNewRecord);
+}
+
+TEST_F(UserDataTest, ARecordFromBeforeThePlayKeysLoadsWithTheirDefaultsAndKeepsTheBestAccuracy) {
+    std::string older = kNewRecord;
+    older = older.substr(0, older.find(",\n  \"judgeMode\"")) + "\n}";
+    older.replace(older.find("\"totalGold\": 0"), 14, "\"totalGold\": 321");
+    UserData d;
+    ASSERT_TRUE(FromJsonText(older, d, nullptr));
+    EXPECT_EQ(d.totalGold, 321);
+    EXPECT_EQ(d.judgeMode, -1);
+    EXPECT_EQ(d.scrollSpeed, 10);
+    EXPECT_EQ(d.BestAccuracy(1045), -1);
+    EXPECT_TRUE(d.UpdateBestAccuracy(1045, 9000));
+    EXPECT_FALSE(d.UpdateBestAccuracy(1045, 8000)) << "a worse run keeps the best";
+    EXPECT_TRUE(d.UpdateBestAccuracy(1045, 9500));
+    UserData back;
+    ASSERT_TRUE(FromJsonText(ToJsonText(d), back, nullptr));
+    EXPECT_EQ(back.BestAccuracy(1045), 9500);
 }
 
 TEST_F(UserDataTest, WrittenTextIsTheJsonLibrarysPrettyForm) {
@@ -186,7 +207,7 @@ TEST_F(UserDataTest, GoldMessageGoesOutBeforeTheWriteAndBalancesAreNotBounded) {
     MessageManager::ClearAllMessage();
 }
 
-TEST_F(UserDataTest, DayTestComparesYearMonthAndDayEachOnItsOwn) {
+TEST_F(UserDataTest, DayTestIsDueOnAnyOtherLocalDate) {
     FixedClock clock("CST-8");   // UTC+8, no daylight saving
     struct Case {
         const char* what;
@@ -198,8 +219,13 @@ TEST_F(UserDataTest, DayTestComparesYearMonthAndDayEachOnItsOwn) {
         {"same day, earlier", {2024, 3, 5, 8, 0, 0}, {2024, 3, 5, 23, 59, 0}, false},
         {"next day", {2024, 3, 5, 23, 59, 59}, {2024, 3, 6, 0, 0, 1}, true},
         {"clock set back: 5 March tested on 10 February", {2024, 3, 5, 12, 0, 0}, {2024, 2, 10, 12, 0, 0}, true},
-        {"10 March tested on 5 March", {2024, 3, 10, 12, 0, 0}, {2024, 3, 5, 12, 0, 0}, false},
+        {"claimed while the clock ran ahead: 10 March tested on 5 March", {2024, 3, 10, 12, 0, 0},
+         {2024, 3, 5, 12, 0, 0}, true},
+        {"claimed a year ahead, tested on the same day of the month", {2025, 2, 5, 12, 0, 0},
+         {2024, 3, 5, 12, 0, 0}, true},
         {"new year", {2023, 12, 31, 12, 0, 0}, {2024, 1, 1, 0, 0, 0}, true},
+        {"same day after 2038", {2038, 6, 1, 8, 0, 0}, {2038, 6, 1, 20, 0, 0}, false},
+        {"next day after 2038", {2038, 6, 1, 8, 0, 0}, {2038, 6, 2, 0, 0, 1}, true},
     };
     for (const auto& c : cases) {
         clock.Set(c.now.year, c.now.month, c.now.day, c.now.hour, c.now.minute, c.now.second);
@@ -242,6 +268,25 @@ TEST_F(UserDataTest, DailyFeaturesFollowTheirTimestamps) {
     clock.Set(2024, 6, 2, 0, 0, 1);
     EXPECT_TRUE(m.SignDayState());
     EXPECT_TRUE(m.IsRotateTimestamp());
+}
+
+TEST_F(UserDataTest, ClaimsAfter2038AreStoredWholeAndPayOncePerDay) {
+    FixedClock clock("CST-8");
+    clock.Set(2040, 7, 1, 9);
+    UserDataManager& m = UserDataManager::Instance();
+    m.UpdateSignTimestamp();
+    m.UpdateRoateTimestamp();
+    ASSERT_TRUE(m.Save());
+    // Past 2^31 seconds: the number is kept whole under its key.
+    EXPECT_NE(StoredJson().find("\"signTimestamp\": " + std::to_string(LocalTime::Now())), std::string::npos);
+    EXPECT_GT(m.Record().signTimestamp, int64_t(INT32_MAX));
+    Restart();
+    clock.Set(2040, 7, 1, 21);
+    UserDataManager& again = UserDataManager::Instance();
+    EXPECT_FALSE(again.SignDayState());
+    EXPECT_FALSE(again.IsRotateTimestamp());
+    clock.Set(2040, 7, 2, 7);
+    EXPECT_TRUE(again.SignDayState());
 }
 
 TEST_F(UserDataTest, RatingReminderNeedsAPositiveMultipleOfFiveGames) {
@@ -349,4 +394,27 @@ TEST(UserDataSaving, AFailingDiskIsRetriedTheRecordKeptAndThePlayerToldOnce) {
     engine::Prefs::Open(t.dataDir());
     EXPECT_EQ(UserDataManager::Instance().TotalGold(), 55);
     EXPECT_EQ(tips.size(), 1u);
+}
+
+TEST(UserDataSaving, AnUnreadableSaveIsToldToThePlayerAndNotWrittenOver) {
+    TestHost t;
+    t.Step(2);
+    UserDataManager::Instance().UpdateGold(300);
+    t.Step(1);
+    UserDataManager::Instance().Dispose();
+    const std::string path = JsonDataTool::FilePath(UserDataManager::FileName);
+    std::filesystem::remove(path);
+    std::filesystem::create_directories(path);   // no file one can read, and no other copy
+    engine::Prefs::DeleteKey(UserDataManager::FileName);
+    std::vector<std::string> tips;
+    MessageManager::AddListener("OnHandleTipMessage",
+                                MessageManager::CallBack<std::string>([&](std::string s) { tips.push_back(s); }));
+    EXPECT_EQ(UserDataManager::Instance().TotalGold(), 0);
+    t.Step(1);
+    EXPECT_EQ(tips, (std::vector<std::string>{UserDataManager::kSaveUnreadableTip}));
+    UserDataManager::Instance().UpdateGold(5);
+    t.Step(30);
+    EXPECT_EQ(tips.size(), 1u) << "not saving is said once, not as a failing disk";
+    EXPECT_TRUE(std::filesystem::is_directory(path));
+    EXPECT_FALSE(engine::Prefs::HasKey(UserDataManager::FileName));
 }

@@ -51,14 +51,17 @@ TEST_F(BlockBaseTest, ComboCountsPerfectsAndTheFirstTileOfAChartStartsItAfresh) 
         PlaceAt(i, 0);
         tile(i).OnEventPointerDown();
     }
-    EXPECT_EQ(BlockBase::HitCount, 2);
+    EXPECT_EQ(ctrl().Run().combo, 2);
     PlaceAt(2, 300);   // a "Great" breaks the streak
     tile(2).OnEventPointerDown();
-    EXPECT_EQ(BlockBase::HitCount, 0);
+    EXPECT_EQ(ctrl().Run().combo, 0);
+    EXPECT_EQ(ctrl().Run().maxCombo, 2);
 
-    BlockBase::HitCount = 7;   // a streak left from an earlier run
+    ASSERT_TRUE(blocks().LoadConfig(chart, 1));   // a streak left from an earlier chart
+    PlaceAt(0, 0);
+    tile(0).OnEventPointerDown();
     ASSERT_TRUE(blocks().LoadConfig(chart, 1));
-    EXPECT_EQ(BlockBase::HitCount, 0);
+    EXPECT_EQ(ctrl().Run().combo, 0);
 }
 
 TEST_F(BlockBaseTest, AHitTileIsNeverJudgedAgain) {

@@ -171,7 +171,7 @@ TEST_F(GameCtrlTest, TheFourthMissRewindsAndTheKillingTileCanBeHitAfterTheRevive
     ASSERT_TRUE(Ready(kSong, {Note(1, 11, 1), Note(1.5f, 11, 1), Note(2, 11, 1), Note(2.5f, 21, 1), Note(6, 11, -1)}));
     Start();
     ASSERT_TRUE(Until(GameState::GameDie));
-    EXPECT_TRUE(host->log().HasPrefix(LogType::Log, "run died: song 1003, miss 4"));
+    EXPECT_TRUE(host->log().HasPrefix(LogType::Log, "run died: song 1003 at "));
     EXPECT_EQ(ctrl().BloodValue(), -1) << "one death, however many tiles fell with it";
     double rewound = ctrl().totalTime;
     EXPECT_EQ(tile(3).CheckState(), 0);

@@ -12,7 +12,8 @@ TestHost::TestHost(const Options& options) {
     auto base = std::filesystem::temp_directory_path() / "velmora-tests";
     std::filesystem::create_directories(base);
     std::random_device rd;
-    for (int i = 0; i < 100; ++i) {
+    if (!options.dataDir.empty()) dataDir_ = options.dataDir;
+    for (int i = 0; i < 100 && dataDir_.empty(); ++i) {
         auto dir = base / ("t" + std::to_string(rd()));
         if (std::filesystem::create_directory(dir)) {
             dataDir_ = dir.string();

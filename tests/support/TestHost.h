@@ -18,6 +18,8 @@ public:
         // Settings text given to this game alone (written into its own data folder), so runs
         // side by side never read each other's file. Used instead of settingsFile when set.
         std::string settingsText = {};
+        // An existing data folder to start on (taken over: removed at the end) instead of a fresh one.
+        std::string dataDir = {};
     };
     TestHost() : TestHost(Options{}) {}
     explicit TestHost(const Options& options);

@@ -92,7 +92,7 @@ TEST(ScrollView, StopsAtTheEndAndComesBackToTheTop) {
     float y = 0;
     for (int i = 0; i < 6; ++i) f.MoveTo(y += 100.5f);   // one wrap per movement at most
     EXPECT_EQ(view->startIndex, 3);
-    EXPECT_EQ(f.Extent(), 1000);   // (data count + 1) × pitch
+    EXPECT_EQ(f.Extent(), 900);   // down to the last item's bottom edge, no further
     EXPECT_EQ(f.refills.size(), 4u);
 
     // A fast fling back to the top catches up one item per movement.

@@ -86,6 +86,8 @@ struct State {
     int bufferFrames = 0;
     bool subsystem = false;
     double driftPpm = 0;
+    double latency = 0;          // simulated: heard this many seconds after the mix says
+    std::string deviceName;
     // The null and simulated devices' clock: output frames played (with the fraction), and the
     // frame clock when it was last advanced.
     double deviceFrames = 0;
@@ -143,6 +145,8 @@ bool Audio::Init(bool headless) {
         return false;
     }
     s.bufferFrames = have.samples;
+    const char* name = SDL_GetAudioDeviceName(0, 0);
+    s.deviceName = name && *name ? name : std::string(SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "sound") + " default device";
     StartClock(Mode::Real);
     SDL_PauseAudioDevice(s.device, 0);
     return true;
@@ -168,6 +172,8 @@ void Audio::Shutdown() {
     }
     s.bufferFrames = 0;
     s.driftPpm = 0;
+    s.latency = 0;
+    s.deviceName.clear();
     s.out.Close();
     StartClock(Mode::Null);
 }
@@ -215,7 +221,26 @@ bool Audio::simulated() { return S().mode == Mode::Sim; }
 int Audio::deviceBufferFrames() { return S().bufferFrames; }
 float Audio::deviceBufferSeconds() { return float(S().bufferFrames) / kOutputRate; }
 
-bool Audio::SetOutputFile(const std::string& path, std::string* error) { return S().out.Open(path, error); }
+bool Audio::SetOutputFile(const std::string& path, std::string* error) {
+    State& s = S();
+    if (!s.out.Open(path, error)) return false;
+    // What is heard starts the output path's delay late.
+    if (s.mode == Mode::Sim && s.latency > 0) {
+        std::vector<float> silence(size_t(std::lround(s.latency * kOutputRate)) * 2, 0.0f);
+        s.out.Write(silence.data(), int(silence.size() / 2));
+    }
+    return true;
+}
+
+void Audio::SetSimulatedLatency(double seconds) { S().latency = std::isfinite(seconds) && seconds > 0 ? seconds : 0; }
+double Audio::simulatedLatency() { return S().mode == Mode::Sim ? S().latency : 0; }
+
+std::string Audio::deviceName() {
+    const State& s = S();
+    if (s.mode == Mode::Sim) return "simulated device";
+    if (s.mode == Mode::Real && !s.deviceName.empty()) return s.deviceName;
+    return "no sound device";
+}
 
 void Audio::SetCapture(bool capture) {
     S().capture = capture;

@@ -20,6 +20,12 @@ public:
     // The simulated device instead: its clock runs `driftPpm` parts per million faster (negative:
     // slower) than the frame clock.
     static void InitSimulated(double driftPpm);
+    // The simulated device plays `seconds` later than it reports (its output path's delay, which
+    // the game cannot see; a test's ears and the WAV file do). 0 by default and on every Init.
+    static void SetSimulatedLatency(double seconds);
+    static double simulatedLatency();
+    // The output route's name: the sound device's, "simulated device" or "no sound device".
+    static std::string deviceName();
     static void Shutdown();   // also finishes the output file
 
     // Advances the null or simulated device by `seconds` of unscaled frame time, ending at the

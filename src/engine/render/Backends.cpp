@@ -145,6 +145,12 @@ bool Window::PumpEvents() {
                 Input::FeedQuit();
                 open = false;
                 break;
+            case SDL_DROPFILE:
+                if (e.drop.file) {
+                    Input::FeedDroppedFile(e.drop.file);
+                    SDL_free(e.drop.file);
+                }
+                break;
             case SDL_WINDOWEVENT:
                 if (e.window.windowID != windowId) break;
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
@@ -152,6 +158,11 @@ bool Window::PumpEvents() {
                     if (px.x > 0 && px.y > 0) Application::SetScreenSize(int(px.x), int(px.y));
                 } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                     CancelTouches();
+                } else if (e.window.event == SDL_WINDOWEVENT_MINIMIZED || e.window.event == SDL_WINDOWEVENT_HIDDEN) {
+                    Application::NotifyPause(true);
+                } else if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
+                           e.window.event == SDL_WINDOWEVENT_MAXIMIZED) {
+                    Application::NotifyPause(false);
                 } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
                     Input::FeedQuit();
                     open = false;
@@ -206,6 +217,10 @@ bool Window::PumpEvents() {
                 break;
             case SDL_APP_WILLENTERBACKGROUND:
                 CancelTouches();
+                Application::NotifyPause(true);
+                break;
+            case SDL_APP_DIDENTERFOREGROUND:
+                Application::NotifyPause(false);
                 break;
             default:
                 break;

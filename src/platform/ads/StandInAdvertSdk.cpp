@@ -105,11 +105,12 @@ public:
         if (!core || destroyed_) return;
         core->Rec("Show " + Name());
         auto self = weak_from_this();
-        auto fail = [core, self](std::string why) {
-            core->Later(core->options.eventSeconds, [core, self, why] {
+        auto fail = [core, weak = core_, self](std::string why) {
+            core->Later(core->options.eventSeconds, [weak, self, why] {
+                auto c = weak.lock();
                 auto ad = self.lock();
-                if (!ad || ad->destroyed_) return;
-                core->Rec("show failed " + ad->Name());
+                if (!c || !ad || ad->destroyed_) return;
+                c->Rec("show failed " + ad->Name());
                 if (ad->onShowFailed) ad->onShowFailed(AdError{kErrorShow, why});
             });
         };
@@ -138,10 +139,11 @@ public:
     void Emit(const std::string& what, std::function<void(StandInAdvert&)> fire) {
         auto core = core_.lock();
         if (!core) return;
-        core->Later(core->options.eventSeconds, [core, self = weak_from_this(), what, fire] {
+        core->Later(core->options.eventSeconds, [weak = core_, self = weak_from_this(), what, fire] {
+            auto c = weak.lock();
             auto ad = self.lock();
-            if (!ad || ad->destroyed_) return;
-            core->Rec(what + " " + ad->Name());
+            if (!c || !ad || ad->destroyed_) return;
+            c->Rec(what + " " + ad->Name());
             fire(*ad);
         });
     }
@@ -344,13 +346,17 @@ public:
         std::string why = Refusal(*core, r.placementId);
         if (why.empty() && core->cardView.Get()) why = "another advert is on screen";
         if (!why.empty()) {
-            core->Later(core->options.loadSeconds, [core, listener, why] {
-                core->Rec("error Splash");
+            core->Later(core->options.loadSeconds, [weak = core_, listener, why] {
+                auto c = weak.lock();
+                if (!c) return;
+                c->Rec("error Splash");
                 if (listener.onError) listener.onError(AdError{kErrorNoFill, why});
             });
             return;
         }
-        core->Later(core->options.loadSeconds, [core, listener] {
+        core->Later(core->options.loadSeconds, [weak = core_, listener] {
+            auto core = weak.lock();
+            if (!core) return;
             if (core->cardView.Get()) {
                 if (listener.onError) listener.onError(AdError{kErrorShow, "another advert is on screen"});
                 return;

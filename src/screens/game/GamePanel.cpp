@@ -9,7 +9,9 @@
 #include "gameplay/AudioManager.h"
 #include "gameplay/RunLink.h"
 #include "gameplay/SceneManager.h"
+#include "services/ConfigData.h"
 #include "ui/AtlasManager.h"
+#include "ui/SongIcon.h"
 #include "ui/UIPanelManager.h"
 
 using namespace engine;
@@ -82,6 +84,8 @@ void GamePanel::OnAwaken() {
     comboText = Item<Text>("Bomb");
     pauseTimeText = Item<Text>("PauseTimeText");
     songBGTrans = Item<RectTransform>("SongBG");
+    songIconImage = Item<Image>("SongIcon");
+    songNoteTrans = Item<RectTransform>("SongNote");
     greatImage = Item<Image>("Great");
     if (Image* great = greatImage.Get()) greatRectTrans = great->transform();
     diamondRectTrans = Item<RectTransform>("Diamond");
@@ -102,6 +106,7 @@ void GamePanel::OnAwaken() {
     AddMessageListener("OnHandleScore", this, &GamePanel::OnHandleScore);
     AddMessageListener("OnHandleLongBlockPos", this, &GamePanel::OnHandleLongBlockPos);
     AddMessageListener("OnHandleBloodMessage", this, &GamePanel::OnHandleBloodMessage);
+    AddMessageListener("OnHandleGamePause", this, &GamePanel::ShowPauseMenu);
 }
 
 void GamePanel::Init() {
@@ -120,6 +125,11 @@ void GamePanel::RefreshPanel() {
     const SongData* best = UserDataManager::Instance().GetSongData(RunLink::PlayingID());
     if (Text* high = highScoreText.Get()) high->text = Format("历史最高分:{0}", best ? best->score : 0);
     SetSongStar(best ? best->starCount : 0);
+    // A stand-in run may play no song of the table: the note shows then.
+    const auto& songs = ConfigData::Instance().songConfigureDic;
+    auto song = songs.find(RunLink::PlayingID());
+    RectTransform* note = songNoteTrans.Get();
+    ShowSongIcon(songIconImage.Get(), note ? note->gameObject() : nullptr, song != songs.end() ? song->second.icon : std::string());
 }
 
 void GamePanel::OnOpenPanel() {
@@ -158,14 +168,21 @@ void GamePanel::OnHandleStartBtn() {
 }
 
 void GamePanel::OnHandlePauseBtn() {
-    RunLink::ShowBanner(true);
     AudioManager::Instance().PlayAudio(kClick);
+    ShowPauseMenu();
+    RunLink::Command(RunCommand::Pause);
+}
+
+void GamePanel::ShowPauseMenu() {
+    SceneObject* menu = pauseBGObj.Get();
+    SceneObject* anchor = pauseAnchorObj.Get();
+    if (menu && anchor && menu->activeSelf() && anchor->activeSelf() && timer.IsDone()) return;
+    RunLink::ShowBanner(true);
     // Paused again during the countdown: the player wants the menu, not a resume under it.
     CancelCountdown();
     Show(pauseAnchorObj, true);
     Show(pauseBGObj, true);
     Show(pauseTimeText, false);
-    RunLink::Command(RunCommand::Pause);
 }
 
 void GamePanel::OnHandleYesBtn() {

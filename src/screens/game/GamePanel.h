@@ -4,7 +4,8 @@
 // last tap, the lives as hearts, the progress bar with its star markers and the pause button.
 // Paused: the pause menu (continue, quit, the settings sheet); continuing runs a 3-second countdown before the run
 // resumes. It follows the run through messages ("OnHandleProgressMessage", "OnHandleScore",
-// "OnHandleLongBlockPos", "OnHandleBloodMessage") and drives it only through its buttons.
+// "OnHandleLongBlockPos", "OnHandleBloodMessage", "OnHandleGamePause": the run paused, by
+// whatever means) and drives it only through its buttons.
 // Main thread only.
 #include <vector>
 
@@ -38,6 +39,8 @@ public:
     engine::Handle<engine::Text> pauseTimeText;           // "PauseTimeText"
     engine::Handle<engine::RectTransform> starTrans;      // unused
     engine::Handle<engine::RectTransform> songBGTrans;    // "SongBG": the song card
+    engine::Handle<engine::Image> songIconImage;          // "SongIcon": the song's own picture on the card
+    engine::Handle<engine::RectTransform> songNoteTrans;  // "SongNote": the plain note, when that is missing
     engine::Handle<engine::RectTransform> greatRectTrans; // "Great"'s transform, for the pop
     engine::Handle<engine::RectTransform> diamondRectTrans;  // "Diamond", anchored like the tiles
     engine::Handle<engine::RectTransform> heartTrans;     // "Heart"
@@ -66,6 +69,8 @@ public:
     void SetBtnState(bool state);
     void OnHandleStartBtn();
     void OnHandlePauseBtn();
+    // The pause menu over the stopped run (once, however often it is asked).
+    void ShowPauseMenu();
     void OnHandleYesBtn();
     void OnHandleNoBtn();
     void OnHandleCloseBtn();

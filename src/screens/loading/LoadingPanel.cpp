@@ -4,11 +4,13 @@
 #include "core/Settings.h"
 #include "core/StringFormat.h"
 #include "data/UserDataManager.h"
+#include "screens/restore/RestorePanel.h"
 #include "engine/Log.h"
 #include "gameplay/AudioManager.h"
 #include "platform/account/AccountSdk.h"
 #include "ui/UIPanelManager.h"
 #include "gameplay/GameCtrl.h"
+#include "services/ConfigData.h"
 
 using namespace engine;
 
@@ -61,6 +63,13 @@ void LoadingPanel::OnOpenPanel() {
     BasePanel::OnOpenPanel();
     SetLoginState(true);
     if (SceneObject* notice = anchorObj.Get()) notice->SetActive(false);
+    if (!watchingTables_) {
+        watchingTables_ = true;
+        std::weak_ptr<bool> alive = alive_;
+        ConfigData::Instance().WhenFailed(CallBack([alive] {
+            if (alive.lock()) ShowTip(TablesTip);
+        }));
+    }
     InitSDK();
 }
 
@@ -211,6 +220,14 @@ void LoadingPanel::StartLoading() {
 }
 
 void LoadingPanel::OnLoadingDone() {
+    // A damaged save waits for the player's choice of record first.
+    std::weak_ptr<bool> waiting = alive_;
+    RestorePanel::AfterDecision([this, waiting] {
+        if (waiting.lock()) GoOn();
+    });
+}
+
+void LoadingPanel::GoOn() {
     // Hidden, not destroyed: later compliance results still find the screen.
     UIPanelManager::Instance().ClosePanel(PanelType::LoadingPanel);
     UserDataManager& save = UserDataManager::Instance();
@@ -248,6 +265,7 @@ void LoadingPanel::ClosePanel() { BasePanel::ClosePanel(); }
 void LoadingPanel::Dispose() {
     *alive_ = false;
     alive_ = std::make_shared<bool>(true);
+    watchingTables_ = false;
     tween::Kill(loadingTweener);
     loadingTweener = {};
     Timer::Cancel(retryTimer_);

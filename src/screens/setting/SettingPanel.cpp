@@ -1,7 +1,13 @@
 #include "screens/setting/SettingPanel.h"
 
+#include <filesystem>
+
+#include "data/SaveTransfer.h"
 #include "data/UserDataManager.h"
+#include "engine/Log.h"
+#include "screens/ScreenTools.h"
 #include "engine/Application.h"
+#include "engine/FileUtil.h"
 #include "engine/ui/Image.h"
 #include "gameplay/AudioManager.h"
 #include "gameplay/PlayerSwitches.h"
@@ -36,6 +42,40 @@ void SettingPanel::OnAwaken() {
     Bind(soundBtn, [this] { OnHandleSoundBtn(); });
     Bind(vibrationBtn, [this] { OnHandleVibrateBtn(); });
     Bind(musicBtn, [this] { OnHandleMusicBtn(); });
+    exportBtn = Item<Button>("ExportBtn");
+    importBtn = Item<Button>("ImportBtn");
+    Bind(exportBtn, [this] { OnHandleExportBtn(); });
+    Bind(importBtn, [this] { OnHandleImportBtn(); });
+}
+
+void SettingPanel::OnHandleExportBtn() {
+    AudioManager::Instance().PlayAudio(kClick);
+    MakeDirectories(SaveTransfer::ExportFolder());
+    SaveTransfer::Result r = SaveTransfer::Export(SaveTransfer::ExportFolder());
+    if (r.ok) {
+        Log::Info("export-save: " + r.detail);
+        screens::ShowTip(r.tip + std::string("：") + std::filesystem::path(r.path).filename().string());
+    } else {
+        Log::Error("export-save: " + r.detail);
+        screens::ShowTip(r.tip);
+    }
+}
+
+void SettingPanel::OnHandleImportBtn() {
+    AudioManager::Instance().PlayAudio(kClick);
+    std::string path = SaveTransfer::NewestIn(SaveTransfer::ExportFolder());
+    if (path.empty()) {
+        Log::Info("import-save: no velmora-save-*.json in " + SaveTransfer::ExportFolder());
+        screens::ShowTip(SaveTransfer::NoFileTip);
+        return;
+    }
+    SaveTransfer::Result r = SaveTransfer::Import(path);
+    if (r.ok)
+        Log::Info("import-save: " + r.detail);
+    else
+        Log::Error("import-save: refused " + r.path + ": " + r.detail);
+    screens::ShowTip(r.tip);
+    Redraw();
 }
 
 void SettingPanel::OnOpenPanel() {

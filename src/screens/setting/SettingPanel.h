@@ -3,6 +3,8 @@
 // Each switch shows "on" only for a stored 1; any other value shows "off" and a press makes it 1
 // from 0 and 0 from anything else. Every switch is stored the moment it is pressed. The click
 // plays before the change, so turning sound off still clicks and turning it on is silent.
+// Export writes the player's whole record to "velmora-save-<date>.json" in the export folder;
+// import takes the newest such file back, replacing the record only once the file is checked.
 // Main thread only.
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
@@ -15,6 +17,8 @@ public:
     engine::Handle<engine::Button> vibrationBtn;   // "VibrateBtn"
     engine::Handle<engine::Button> musicBtn;       // "MusicBtn"
     engine::Handle<engine::Text> versionText;      // "VersionText"
+    engine::Handle<engine::Button> exportBtn;      // "ExportBtn": the whole record to a file
+    engine::Handle<engine::Button> importBtn;      // "ImportBtn": the newest exported file back
 
     static constexpr const char* AtlasName = "SettingPanel";
     static constexpr const char* OnSprite = "MT010_Btn_002a";
@@ -27,5 +31,8 @@ public:
     void OnHandleSoundBtn();
     void OnHandleVibrateBtn();
     void OnHandleCloseBtn();
+    // The record goes to (or comes from) the export folder; the player is told how it went.
+    void OnHandleExportBtn();
+    void OnHandleImportBtn();
     void Redraw();
 };

@@ -13,6 +13,7 @@
 #include "services/ADManager.h"
 #include "ui/AtlasManager.h"
 #include "ui/PanelContainer.h"
+#include "ui/SongIcon.h"
 #include "ui/UIPanelManager.h"
 
 using namespace engine;
@@ -39,7 +40,7 @@ void SongItem::LookUp(SceneObject* instance) {
     instance_ = instance;
     PanelContainer* c = instance ? instance->GetComponent<PanelContainer>() : nullptr;
     if (!c) {
-        Log::Error("the song item has no PanelContainer" + std::string(instance ? instance->name() : ""));
+        Log::Error("the song item has no PanelContainer: " + std::string(instance ? instance->name() : ""));
         return;
     }
     c->PackDic();
@@ -51,6 +52,7 @@ void SongItem::LookUp(SceneObject* instance) {
     collectBtn = c->Get<Button>("CollectBtn");
     diamondBtn = c->Get<Button>("DiamondBtn");
     songIconImage = c->Get<Image>("SongIcon");
+    noteIconTrans = c->Get<RectTransform>("NoteIcon");
     signImage = c->Get<Image>("SignState");
     maskImage = c->Get<Image>("Progress");
     songNameText = c->Get<Text>("SongNameText");
@@ -94,6 +96,8 @@ void SongItem::RefreshItem(SceneObject* instance, const SongConfigure& record, T
     if (Text* t = songDiamondText.Get()) t->text = price;
     if (Image* img = signImage.Get()) img->sprite = AtlasManager::Instance().LoadSprite("SongPanel", record.level);
     if (Text* t = songSignText.Get()) t->text = LevelText(record.level);
+    RectTransform* note = noteIconTrans.Get();
+    ShowSongIcon(songIconImage.Get(), note ? note->gameObject() : nullptr, record.icon);
     RefreshBtnState();
     RefreshAudioState();
     RefreshHeart();

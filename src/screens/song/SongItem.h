@@ -31,7 +31,8 @@ public:
     TwoIntCallBack callBack;
     engine::Handle<engine::Button> adBtn, playBtn, goldBtn, diamondBtn, audioBtn, pauseBtn, collectBtn;
     engine::Handle<engine::Image> maskImage;       // the audition's download ring
-    engine::Handle<engine::Image> songIconImage;   // shows what the template shows
+    engine::Handle<engine::Image> songIconImage;   // the song's own picture (the table's icon)
+    engine::Handle<engine::RectTransform> noteIconTrans;   // the plain note, when that picture is missing
     engine::Handle<engine::Image> signImage;       // the difficulty badge
     std::vector<engine::Handle<engine::Image>> starImageArr;
     engine::Handle<engine::Text> songNameText, songinfoText, songSignText, songGoldText, songDiamondText, highScoreText;

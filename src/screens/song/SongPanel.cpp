@@ -6,6 +6,8 @@
 #include "data/UserDataManager.h"
 #include "engine/Log.h"
 #include "engine/ui/Image.h"
+#include "gameplay/AudioManager.h"
+#include "gameplay/MySongsManager.h"
 #include "screens/ScreenTools.h"
 #include "services/ConfigData.h"
 
@@ -22,14 +24,27 @@ void SongPanel::OnAwaken() {
     collectBtn = Item<Button>("CollectBtn");
     newBtn = Item<Button>("NewBtn");
     hotBtn = Item<Button>("HotBtn");
-    if (PanelContainer* c = panelContainer.Get())
+    if (PanelContainer* c = panelContainer.Get()) {
         if (c->objDic.count("CollectEmpty")) collectEmpty_ = c->Get<Text>("CollectEmpty");
+        if (c->objDic.count("MineContent")) mineTrans = c->Get<RectTransform>("MineContent");
+        if (c->objDic.count("MineBtn")) mineBtn = c->Get<Button>("MineBtn");
+        if (c->objDic.count("ImportBtn")) importBtn = c->Get<Button>("ImportBtn");
+    }
     screens::Bind(allBtn, [this] { SelectTab(AllTab); });
     screens::Bind(newBtn, [this] { SelectTab(NewTab); });
     screens::Bind(hotBtn, [this] { SelectTab(HotTab); });
     screens::Bind(collectBtn, [this] {
         SelectTab(CollectTab);
         RebuildCollectList();
+    });
+    screens::Bind(mineBtn, [this] {
+        SelectTab(MineTab);
+        RebuildMineList();
+    });
+    // On the desktop a song comes in as a file dropped on the window; the row says so.
+    screens::Bind(importBtn, [] {
+        AudioManager::Instance().PlayAudio("Click_002");
+        screens::ShowTip(mysongs::TipDropHint);
     });
 }
 
@@ -57,7 +72,40 @@ void SongPanel::Init() {
         if (!obj) break;
         list->push_back(std::make_unique<SongItem>(obj, song, TwoIntCallBack(this, &SongPanel::OnHandleItemClick)));
     }
+    RebuildMineList();
+    // An import that finishes (or a removal) while the list exists shows in it at once.
+    Handle<RectTransform> mine = mineTrans;
+    MySongsManager::Instance().SetChangedListener(CallBack([this, mine] {
+        if (mine.Get()) RebuildMineList();
+    }));
     SelectTab(AllTab);
+}
+
+void SongPanel::RebuildMineList() {
+    mineSongList.clear();
+    RectTransform* parent = mineTrans.Get();
+    if (!parent) return;
+    SceneObject* box = parent->gameObject();
+    const int first = 1;   // the import row stays first
+    int shown = 0;
+    for (const auto& song : MySongsManager::Instance().Songs()) {
+        auto it = ConfigData::Instance().songConfigureDic.find(song.id);
+        if (it == ConfigData::Instance().songConfigureDic.end()) continue;   // not listed yet
+        SceneObject* obj = first + shown < box->childCount() ? box->GetChild(first + shown) : GameTools::ResourceLoad(itemPath, parent);
+        if (!obj) break;
+        obj->SetActive(true);
+        mineSongList.push_back(std::make_unique<SongItem>(obj, it->second, TwoIntCallBack(this, &SongPanel::OnHandleItemClick)));
+        if (SceneObject* remove = obj->Find("RemoveBtn")) {
+            remove->SetActive(true);
+            const int32_t id = song.id;
+            screens::Bind(remove->GetComponent<Button>(), [id] {
+                AudioManager::Instance().PlayAudio("Click_002");
+                MySongsManager::Instance().Remove(id);
+            });
+        }
+        ++shown;
+    }
+    for (int i = first + shown; i < box->childCount(); ++i) box->GetChild(i)->SetActive(false);
 }
 
 void SongPanel::OnHandleMove(RectTransform* content, int startIndex) {
@@ -65,11 +113,11 @@ void SongPanel::OnHandleMove(RectTransform* content, int startIndex) {
 }
 
 void SongPanel::SelectTab(int n) {
-    if (n < AllTab || n > HotTab) return;
+    if (n < AllTab || n > MineTab) return;
     selected_ = n;
-    Button* buttons[] = {allBtn.Get(), collectBtn.Get(), newBtn.Get(), hotBtn.Get()};
-    RectTransform* containers[] = {contentTrans.Get(), collectTrans.Get(), newTrans.Get(), hotTrans.Get()};
-    for (int k = 1; k <= 4; ++k) {
+    Button* buttons[] = {allBtn.Get(), collectBtn.Get(), newBtn.Get(), hotBtn.Get(), mineBtn.Get()};
+    RectTransform* containers[] = {contentTrans.Get(), collectTrans.Get(), newTrans.Get(), hotTrans.Get(), mineTrans.Get()};
+    for (int k = 1; k <= 5; ++k) {
         if (Button* b = buttons[k - 1])
             if (Image* img = b->gameObject()->GetComponent<Image>())
                 img->color = k == n ? Color(1, 1, 1, 1) : Color(0, 0, 0, 0);
@@ -111,7 +159,7 @@ void SongPanel::OnOpenPanel() {
 void SongPanel::RefreshAll() {
     for (auto& item : songItemArr)
         if (item) item->RefreshBtnState();
-    for (auto* list : {&newSongList, &hotSongList, &collectSongList})
+    for (auto* list : {&newSongList, &hotSongList, &collectSongList, &mineSongList})
         for (auto& item : *list) item->RefreshBtnState();
 }
 
@@ -120,6 +168,6 @@ void SongPanel::OnHandleItemClick(int kind, int songId) {
     AudioMusicID = songId;
     for (auto& item : songItemArr)
         if (item) item->RefreshAudioState();
-    for (auto* list : {&newSongList, &hotSongList, &collectSongList})
+    for (auto* list : {&newSongList, &hotSongList, &collectSongList, &mineSongList})
         for (auto& item : *list) item->RefreshAudioState();
 }

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "engine/SceneObject.h"
@@ -29,7 +33,7 @@ protected:
         // A sound device without sound hardware: SDL's disk driver runs the real callback thread
         // and paces it like a card.
         setenv("SDL_AUDIODRIVER", "disk", 1);
-        setenv("SDL_DISKAUDIOFILE", (dir.path() + "/out.raw").c_str(), 1);
+        setenv("SDL_DISKAUDIOFILE", Output().c_str(), 1);
         setenv("SDL_DISKAUDIODELAY", "5", 1);
         ASSERT_TRUE(Audio::Init(false)) << "no sound device opened";
         ASSERT_TRUE(Audio::deviceOpen());
@@ -39,6 +43,7 @@ protected:
         setenv("SDL_AUDIODRIVER", "dummy", 1);
     }
     static void Wait(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+    std::string Output() const { return dir.path() + "/out.raw"; }
     testweb::TempDir dir;
 };
 }  // namespace
@@ -81,7 +86,17 @@ TEST_F(AudioTest, ASourceDestroyedWhileItsSoundIsMixedFallsSilent) {
         Wait(round % 3 * 5);
         owner.reset();
     }
-    Wait(20);
+    // The disk device writes what it mixes to a file, through a buffer of a few callbacks: what it
+    // writes once that buffer has drained was mixed after every source was gone.
+    Wait(80);
+    uintmax_t settled = std::filesystem::file_size(Output());
+    Wait(80);
+    std::ifstream in(Output(), std::ios::binary);
+    std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_GT(bytes.size(), settled + 4 * 480 * 2 * sizeof(float)) << "the device kept writing";
+    auto loud = std::find_if(bytes.begin() + std::ptrdiff_t(settled), bytes.end(), [](char b) { return b != 0; });
+    EXPECT_EQ(loud, bytes.end()) << "sound at byte " << (loud - bytes.begin()) << " of " << bytes.size()
+                                 << ", after every source was destroyed";
 }
 
 TEST_F(AudioTest, TheDeviceClosesAndOpensAgainWhileSoundsPlay) {

@@ -105,6 +105,22 @@ TEST(Window, PumpsEventsIntoInputAndKeepsTheFrame) {
     EXPECT_EQ(shot->GetPixel(90, 100), Color(0, 0, 1, 1));
     std::filesystem::remove_all(dir);
 
+    // Background and back: the app-level events and the window being minimised and restored.
+    auto push = [&](Uint32 type, Uint8 windowEvent) {
+        SDL_Event e{};
+        e.type = type;
+        e.window.windowID = SDL_GetWindowID(win->sdlWindow());
+        e.window.event = windowEvent;
+        SDL_PushEvent(&e);
+        win->PumpEvents();
+        return Application::paused();
+    };
+    EXPECT_FALSE(Application::paused());
+    EXPECT_TRUE(push(SDL_APP_WILLENTERBACKGROUND, 0));
+    EXPECT_FALSE(push(SDL_APP_DIDENTERFOREGROUND, 0));
+    EXPECT_TRUE(push(SDL_WINDOWEVENT, SDL_WINDOWEVENT_MINIMIZED));
+    EXPECT_FALSE(push(SDL_WINDOWEVENT, SDL_WINDOWEVENT_RESTORED));
+
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);

@@ -61,7 +61,7 @@ TEST_F(LuckPanelTest, AFreshSaveSpinsFreeThenAnAdvertPaysForTheNextAndThePrizeIs
     EXPECT_TRUE(IsOpen(PanelType::LuckPanel));
 
     // The second spin of the day: an advert, and the free day stays spent.
-    int32_t spent = save().Record().rotateTimestamp;
+    int64_t spent = save().Record().rotateTimestamp;
     Press(p->lotterBtn);
     EXPECT_EQ(p->lotterState, 2);
     ASSERT_TRUE(host->RunUntil([&] { return adverts().CardShown(); }, 300, "the advert"));

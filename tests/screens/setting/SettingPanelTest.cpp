@@ -2,6 +2,9 @@
 
 #include "core/VibrateTools.h"
 #include "data/JsonDataTool.h"
+#include "data/SaveTransfer.h"
+#include "engine/FileUtil.h"
+#include "screens/tip/TipPanel.h"
 #include "data/UserDataManager.h"
 #include "engine/Application.h"
 #include "engine/audio/AudioSource.h"
@@ -147,4 +150,31 @@ TEST_F(SettingPanelTest, TheTopBarsSettingsTabBringsTheScreenBackAfterItWasClose
     EXPECT_TRUE(UIPanelManager::Instance().IsOpen(PanelType::SettingPanel));
     UIPanelManager::Instance().ClosePanel(PanelType::CommonPanel);
     EXPECT_FALSE(UIPanelManager::Instance().IsOpen(PanelType::SettingPanel)) << "closing the bar closes its tabs";
+}
+
+TEST_F(SettingPanelTest, ExportAndImportCarryTheRecordThroughTheExportFolderAndSayHowItWent) {
+    TipPanel* tip = Open<TipPanel>(PanelType::TipPanel);
+    ASSERT_NE(tip, nullptr);
+    auto tipText = [&] { return tip->tipText ? tip->tipText->text : std::string(); };
+    ASSERT_TRUE(panel->importBtn && panel->exportBtn);
+    panel->OnHandleImportBtn();
+    EXPECT_EQ(tipText(), SaveTransfer::NoFileTip);
+
+    UserDataManager::Instance().UpdateGold(777);
+    panel->OnHandleExportBtn();
+    std::string file = SaveTransfer::NewestIn(SaveTransfer::ExportFolder());
+    ASSERT_FALSE(file.empty());
+    EXPECT_EQ(tipText(), std::string(SaveTransfer::ExportedTip) + "：" + std::filesystem::path(file).filename().string());
+    UserDataManager::Instance().UpdateGold(-700);
+    panel->OnHandleImportBtn();
+    EXPECT_EQ(tipText(), SaveTransfer::ImportedTip);
+    EXPECT_EQ(UserDataManager::Instance().TotalGold(), 777);
+
+    // A damaged file is refused and the balance stays.
+    auto text = *ReadFile(file);
+    AtomicWriteFile(file, text.substr(0, text.size() - 10), nullptr, false);
+    UserDataManager::Instance().UpdateGold(1);
+    panel->OnHandleImportBtn();
+    EXPECT_EQ(tipText(), SaveTransfer::DamagedTip);
+    EXPECT_EQ(UserDataManager::Instance().TotalGold(), 778);
 }

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "engine/ui/ScrollRect.h"
+#include "screens/game/GamePanel.h"
+
 #include "screens/HomeTestSupport.h"
 #include "screens/song/SongItem.h"
 
@@ -175,4 +180,47 @@ TEST_F(SongItemTest, StartingBAfterAMovesThePauseButtonToB) {
     EXPECT_EQ(SongPanel::AudioMusicID, -1);
     EXPECT_TRUE(Shown(b->audioBtn));
     EXPECT_FALSE(Shown(b->pauseBtn));
+}
+
+TEST_F(SongItemTest, EveryRowShowsItsSongsOwnIconAndAMissingOneTheNote) {
+    // Down the whole list: every song's row shows the picture its table line names.
+    auto& songs = ConfigData::Instance().SongDataArr;
+    std::set<const engine::Sprite*> seen;
+    engine::ScrollRect* rect = list->songList.Get();
+    for (int step = 0; step <= int(songs.size()) * 4; ++step) {
+        rect->SetContentAnchoredPosition({0, list->itemHeight * 0.25f * float(step)});
+        for (auto& item : list->songItemArr) {
+            if (!item) continue;
+            const SongConfigure* song = ConfigData::Instance().GetSongConfigByID(item->ItemID);
+            ASSERT_NE(song, nullptr);
+            ASSERT_TRUE(item->songIconImage->enabled()) << song->icon;
+            EXPECT_TRUE(ShowsSprite(item->songIconImage, "SongPanel", song->icon.c_str())) << song->icon;
+            EXPECT_FALSE(item->noteIconTrans->gameObject()->activeSelf()) << song->icon;
+            seen.insert(item->songIconImage->sprite.get());
+        }
+    }
+    EXPECT_EQ(seen.size(), songs.size());
+
+    // A line naming no drawn picture: the note, and one warning however often the row is bound.
+    SongItem* row = HotRow(1002);
+    ASSERT_NE(row, nullptr);
+    SongConfigure odd = *ConfigData::Instance().GetSongConfigByID(1002);
+    odd.icon = "song_drawn_by_nobody";
+    for (int i = 0; i < 3; ++i) row->RefreshItem(row->instance(), odd, row->callBack);
+    EXPECT_FALSE(row->songIconImage->enabled());
+    EXPECT_TRUE(row->noteIconTrans->gameObject()->activeSelf());
+    EXPECT_EQ(host->log().CountText("the song icon is not in the atlas SongPanel, the note shows instead song_drawn_by_nobody"), 1)
+        << host->log().Dump();
+    // Recycled to a song with a picture again: the note goes.
+    row->RefreshItem(row->instance(), *ConfigData::Instance().GetSongConfigByID(1001), row->callBack);
+    EXPECT_TRUE(ShowsSprite(row->songIconImage, "SongPanel", "song_1001"));
+    EXPECT_FALSE(row->noteIconTrans->gameObject()->activeSelf());
+}
+
+TEST_F(SongItemTest, TheSongCardBeforeTheStartShowsTheSongsIcon) {
+    ASSERT_TRUE(Ready(1002, {{1, 1.0f, 11, 1, 0, 0.5f}}));
+    auto* card = PanelOf<GamePanel>(PanelType::GamePanel);
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(ShowsSprite(card->songIconImage, "SongPanel", "song_1002"));
+    EXPECT_FALSE(card->songNoteTrans->gameObject()->activeSelf());
 }

@@ -3,6 +3,8 @@
 #include "engine/ui/ScrollRect.h"
 #include "screens/HomeTestSupport.h"
 #include "screens/song/SongPanel.h"
+#include "engine/FileUtil.h"
+#include "gameplay/MySongsManager.h"
 
 using namespace hometest;
 using engine::LogType;
@@ -80,6 +82,28 @@ TEST_F(SongPanelTest, ScrollingRebindsTheRecycledRowsWithoutOldListeners) {
     EXPECT_EQ(ShownAt(list, 0), 1045);
 }
 
+TEST_F(SongPanelTest, AFlingToTheEndRestsWithTheLastRowOnTheBottomEdge) {
+    SongPanel* list = Opened();
+    engine::ScrollRect* rect = list->songList.Get();
+    rect->velocity = {0, 30000};
+    float last = -1;
+    ASSERT_TRUE(host->RunUntil([&] {
+        float y = list->contentTrans->anchoredPosition().y;
+        bool still = rect->velocity == engine::Vector2{} && y == last;
+        last = y;
+        return still;
+    }, 3000, "the list coming to rest"));
+    const auto& songs = ConfigData::Instance().SongDataArr;
+    EXPECT_EQ(list->scrollView->startIndex, int(songs.size()) - 10);
+    engine::SceneObject* content = list->contentTrans->gameObject();
+    EXPECT_EQ(ShownAt(list, content->childCount() - 1), songs.back().id);
+    // The last row's bottom edge on the window's bottom edge: no blank space below it.
+    engine::RectTransform* window = list->songListTrans.Get();
+    auto row = content->GetChild(content->childCount() - 1)->transform()->GetWorldCorners();
+    float rowBottom = window->InverseTransformPoint(row[0]).y;
+    EXPECT_NEAR(rowBottom, window->GetLocalCorners()[0].y, 1.0f);
+}
+
 TEST_F(SongPanelTest, ASmallTableMakesARowPerSong) {
     auto& songs = ConfigData::Instance().SongDataArr;
     songs.resize(3);
@@ -121,4 +145,46 @@ TEST_F(SongPanelTest, TheFavouritesTabIsRebuiltWhenPressed) {
     EXPECT_EQ(list->collectSongList.size(), 3u);
     EXPECT_EQ(box->childCount(), 3);
     EXPECT_TRUE(box->GetChild(2)->activeSelf());
+}
+
+// The player's songs: under 我的歌曲 after the import row, each row playable with its own best
+// score, and removable there.
+TEST_F(SongPanelTest, MySongsTabListsThePlayersSongsAndRemovesThem) {
+    const std::string data = host->dataDir();
+    engine::MakeDirectories(data + "/MySongs");
+    engine::MakeDirectories(data + "/Song");
+    ASSERT_TRUE(engine::AtomicWriteFile(data + "/MySongs/songs.json",
+                                        R"({"songs": [{"id": 900001, "name": "Mine", "bpm": 120.0, "tiles": 113, "seconds": 60, "hash": "x"}]})"));
+    ASSERT_TRUE(engine::AtomicWriteFile(data + "/MySongs/900001.csv",
+                                        *engine::ReadFile(std::string(VELMORA_SOURCE_DIR) + "/content/charts/1045.csv")));
+    ASSERT_TRUE(engine::AtomicWriteFile(data + "/Song/900001.mp3", "audio"));
+    MySongsManager::Instance();
+    host->Step(2);
+    ASSERT_TRUE(host->log().Has(LogType::Log, "my songs: 1 listed")) << host->log().Dump();
+    save().AddSong(900001, 2, 4321);
+
+    SongPanel* list = Opened();
+    Press(list->mineBtn);
+    EXPECT_EQ(list->SelectedTab(), SongPanel::MineTab);
+    EXPECT_TRUE(list->mineTrans->gameObject()->activeSelf());
+    EXPECT_TRUE(Shown(list->importBtn));
+    ASSERT_EQ(list->mineSongList.size(), 1u);
+    SongItem& item = *list->mineSongList[0];
+    EXPECT_EQ(item.ItemID, 900001);
+    EXPECT_EQ(item.songNameText->text, "Mine");
+    EXPECT_EQ(item.highScoreText->text, "最高分:4321");
+    EXPECT_TRUE(Shown(item.playBtn));   // free: the player's own
+    sounds.clear();
+    Press(list->importBtn);
+    EXPECT_EQ(tips.back(), mysongs::TipDropHint);
+
+    engine::SceneObject* remove = item.instance()->Find("RemoveBtn");
+    ASSERT_NE(remove, nullptr);
+    ASSERT_TRUE(remove->activeSelf());
+    remove->GetComponent<engine::Button>()->Press();
+    EXPECT_TRUE(list->mineSongList.empty());
+    EXPECT_FALSE(list->mineTrans->gameObject()->GetChild(1)->activeSelf());
+    EXPECT_FALSE(engine::FileExists(data + "/MySongs/900001.csv"));
+    // The other tabs' rows never offer removal.
+    EXPECT_FALSE(list->contentTrans->gameObject()->GetChild(0)->Find("RemoveBtn")->activeSelf());
 }
