@@ -45,7 +45,11 @@ bool TakenByUi(int pointerId) {
 }
 }  // namespace
 
-void BlockManager::Init() { Input::multiTouchEnabled = true; }
+void BlockManager::Init() {
+    Input::multiTouchEnabled = true;
+    hits_.reserve(16);
+    downFingers_.reserve(16);
+}
 
 const std::vector<BlockManager::Judgement>& BlockManager::Judgements() const {
     return GameCtrl::Instance().Run().judgements;
@@ -81,6 +85,17 @@ bool BlockManager::LoadConfigBySongID(int SongID) {
 void BlockManager::Add(std::unique_ptr<BlockBase> tile) {
     idDic[tile->ColliderInstanceID()] = int32_t(blockList.size());
     blockList.push_back(std::move(tile));
+}
+
+int BlockManager::MostTilesWithin(float seconds) const {
+    const float span = seconds * Common::Speed;   // field units the tiles fall meanwhile
+    int most = 0;
+    for (size_t first = 0, last = 0; last < byBottom_.size(); ++last) {
+        const float y = blockList[size_t(byBottom_[last])]->YValue();
+        while (blockList[size_t(byBottom_[first])]->YValue() < y - span) ++first;
+        most = std::max(most, int(last - first + 1));
+    }
+    return most;
 }
 
 bool BlockManager::LoadConfig(const std::vector<SongConfig>& chart, float speedFactor) {

@@ -77,6 +77,9 @@ public:
     void ReleaseHolds();
     // Whether every tile has been played and has left the screen.
     bool AllDone() const { return !blockList.empty() && goneCursor_ >= byTop_.size(); }
+    // The most tiles that reach the dead line within any `seconds` of the run: as many hit
+    // bursts can be playing at once.
+    int MostTilesWithin(float seconds) const;
     // Tile indices ordered by lower edge (the order they reach the dead line).
     const std::vector<int32_t>& TilesByBottom() const { return byBottom_; }
     // Changes whenever a chart is built or torn down.

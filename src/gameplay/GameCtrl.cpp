@@ -6,6 +6,7 @@
 #include "core/Common.h"
 #include "core/MessageManager.h"
 #include "core/MonoUpdateManager.h"
+#include "core/Timer.h"
 #include "core/VibrateTools.h"
 #include "data/UserDataManager.h"
 #include "engine/Log.h"
@@ -197,6 +198,11 @@ void GameCtrl::OnHandleLoadAudio(int id) {
     }
     tilesReady_ = true;
     GameLinks::LoadScene(sceneID_);
+    GameLinks::PrepareHitEffects();
+    // Made now rather than at the run's first timer or busiest moment: a run allocates nothing.
+    TimerManager::Instance().StartUp();
+    tween::Reserve(256);
+    runScore_.judgements.reserve(size_t(BlockManager::Instance().BlockTotal()) + 16);
     AssetBundleManager::Instance().DisposeDownRequest();
     UserDataManager::Instance().UpdateLastSongID(id);
     UIPanelManager::Instance().ClosePanel(PanelType::CommonPanel);

@@ -3,6 +3,7 @@
 #include "engine/InputScript.h"
 #include "engine/SceneObject.h"
 #include "engine/ui/Button.h"
+#include "gameplay/Adverts.h"
 #include "gameplay/AudioManager.h"
 #include "gameplay/BlockManager.h"
 #include "gameplay/EffectManager.h"
@@ -25,6 +26,11 @@ void LoadScene(int sceneId) { SceneManager::Instance().LoadSceneByID(sceneId); }
 void SceneGameStart() { SceneManager::Instance().GameStart(); }
 void SceneGameEnd() { SceneManager::Instance().GameEnd(); }
 void EffectsDispose() { EffectManager::Instance().Dispose(); }
+void PrepareHitEffects() {
+    // One spare: a tap judged early overlaps the burst of the tile a second before.
+    const int most = BlockManager::Instance().MostTilesWithin(BlockBase::HitEffectTime);
+    EffectManager::Instance().Prepare(EffectPoolType::BlockEffect, size_t(most) + 1);
+}
 
 void PlayHitEffect(Vector3 worldPos, float seconds, Color color) {
     EffectManager::Instance().PlayEffect(EffectPoolType::BlockEffect, worldPos, seconds, color);
@@ -40,8 +46,8 @@ bool PressStart() {
 }
 
 bool ShowInterstitial(const CallBack& done) {
-    // The advert front always calls back, shown or not.
-    ADManager::Instance()->ShowInterstitial(done);
+    // The advert front always answers, shown or not.
+    Adverts::ShowInterstitial(done);
     return true;
 }
 

@@ -242,9 +242,18 @@ void AudioSource::ReapLocked(Released& released) {
 }
 
 void AudioSource::Update() {
-    Released released;
-    std::lock_guard<std::mutex> lock(Mixer::Get().mutex());
-    ReapLocked(released);
+    // Kept between frames (main thread only), so a finished effect costs no allocation; the
+    // samples are let go after the lock.
+    static Released released = [] {
+        Released r;
+        r.reserve(16);
+        return r;
+    }();
+    {
+        std::lock_guard<std::mutex> lock(Mixer::Get().mutex());
+        ReapLocked(released);
+    }
+    released.clear();
 }
 
 void AudioSource::OnDisable() { Stop(); }

@@ -9,7 +9,9 @@
 #include "gameplay/AudioManager.h"
 #include "gameplay/GameCtrl.h"
 #include "screens/ScreenTools.h"
+#include "screens/practice/PracticePanel.h"
 #include "screens/song/SongPanel.h"
+#include "gameplay/Adverts.h"
 #include "services/ADManager.h"
 #include "ui/AtlasManager.h"
 #include "ui/PanelContainer.h"
@@ -45,6 +47,7 @@ void SongItem::LookUp(SceneObject* instance) {
     }
     c->PackDic();
     playBtn = c->Get<Button>("PlayBtn");
+    practiceBtn = c->Get<Button>("PracticeBtn");
     adBtn = c->Get<Button>("ADBtn");
     goldBtn = c->Get<Button>("GoldBtn");
     audioBtn = c->Get<Button>("AuditionBtn");
@@ -72,6 +75,7 @@ void SongItem::LookUp(SceneObject* instance) {
 
 void SongItem::Wire() {
     screens::Bind(playBtn, [this] { OnHandlePlayBtn(); });
+    screens::Bind(practiceBtn, [this] { OnHandlePracticeBtn(); });
     screens::Bind(adBtn, [this] { OnHandleADBtn(); });
     screens::Bind(goldBtn, [this] { OnHandleGoldBtn(); });
     screens::Bind(audioBtn, [this] { OnHandleAuditionBtn(); });
@@ -108,6 +112,7 @@ bool SongItem::Unlocked() const { return lockType == 0 || UserDataManager::Insta
 void SongItem::RefreshBtnState() {
     bool unlocked = Unlocked();
     Show(playBtn, unlocked);
+    Show(practiceBtn, unlocked);
     Show(goldBtn, !unlocked && lockType == 1);
     Show(adBtn, !unlocked && lockType == 2);
     Show(diamondBtn, !unlocked && lockType == 3);
@@ -151,6 +156,11 @@ void SongItem::OnHandlePlayBtn() {
     GameCtrl::Instance().GameReady(ItemID);
 }
 
+void SongItem::OnHandlePracticeBtn() {
+    screens::Click();
+    PracticePanel::Show(ItemID);
+}
+
 bool SongItem::PlayIfOwned() {
     if (!Unlocked()) return false;
     RefreshBtnState();
@@ -188,7 +198,7 @@ void SongItem::OnHandleADBtn() {
     if (PlayIfOwned()) return;
     int songId = ItemID;
     std::weak_ptr<bool> alive = alive_;
-    ADManager::Instance()->ShowRewardVideo(CallBack([this, songId, alive] {
+    Adverts::ShowRewardVideo(CallBack([this, songId, alive] {
         if (alive.expired()) {
             // The row is gone; the reward still unlocks the song it was watched for.
             UserDataManager::Instance().AddSong(songId, 0, 0);
