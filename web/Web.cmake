@@ -8,6 +8,8 @@ if(NOT EXISTS "${VELMORA_WEB_DEPS}/lib/libSDL2.a")
 endif()
 set(VELMORA_TESTS OFF CACHE BOOL "" FORCE)
 set(VELMORA_BENCH OFF CACHE BOOL "" FORCE)
+# The desktop build holds the warnings line; clang's extra ones do not stop the page.
+set(VELMORA_WERROR OFF CACHE BOOL "" FORCE)
 set(D ${VELMORA_WEB_DEPS})
 # emcc's link steps need node to find Debian's own copies of its modules.
 set_property(GLOBAL PROPERTY RULE_LAUNCH_LINK "${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs")
