@@ -8,7 +8,7 @@ PACKAGES=(
   nettle-dev libmpg123-dev libcurl4-openssl-dev libsamplerate0-dev librubberband-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   nginx openssl ca-certificates librsvg2-bin
-  fluidsynth timgm6mb-soundfont lame libaubio-dev aubio-tools sox
+  fluidsynth timgm6mb-soundfont lame libaubio-dev aubio-tools sox python3-mir-eval
 )
 if [[ "${VELMORA_FUZZ:-0}" == "1" ]]; then
   PACKAGES+=(clang libclang-rt-14-dev)
