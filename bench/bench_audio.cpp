@@ -281,6 +281,51 @@ static void BM_MixerCallbackFollowing(benchmark::State& state) {
 }
 BENCHMARK(BM_MixerCallbackFollowing)->Unit(benchmark::kMicrosecond);
 
+// A practice loop's callback: the music following the clock at 50 % speed through the time
+// stretcher (pitch kept), a 10 s section looped, with the preview and two effect sources as in
+// BM_MixerCallbackFollowing. "budget_share" is the callback's cost over its 10 ms period.
+static void BM_MixerCallbackStretch50(benchmark::State& state) {
+    std::string path = BenchSong180Path();
+    std::string error;
+    auto song = path.empty() ? nullptr : engine::AudioClip::DecodeMp3(ReadAll(path), "song", &error);
+    if (song) song = engine::AudioClip::ConvertRate(song, 48000, &error);
+    if (!song) {
+        state.SkipWithError("no song to mix");
+        return;
+    }
+    engine::SceneObject audio("Audio");
+    auto* music = audio.AddComponent<engine::AudioSource>();
+    auto* preview = audio.AddComponent<engine::AudioSource>();
+    music->SetClip(song);
+    music->SetTempo(0.5f);
+    music->SetFollowSection(20, 30);
+    preview->SetClip(song);
+    preview->SetLoop(true);
+    preview->SetVolume(0);
+    preview->Play();
+    std::vector<float> out(480 * 2);
+    const double perFrame = 1.0 / 48000;
+    double clock = 0, run = 19.5;
+    int callbacks = 0;
+    for (auto _ : state) {
+        if (callbacks++ % 9 == 0) {
+            state.PauseTiming();
+            engine::Time::time = clock;
+            music->FollowClock(run);
+            state.ResumeTiming();
+        }
+        engine::detail::Mixer::Get().Mix(out.data(), 480, {clock, perFrame});
+        clock += 480 * perFrame;
+        run += 480 * perFrame * 0.5;
+        if (run > 30.5) run = 19.5;   // the loop's next pass
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["callback_frames"] = 480;
+    state.counters["budget_share"] = benchmark::Counter(double(state.iterations()) * 0.010,
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_MixerCallbackStretch50)->Unit(benchmark::kMicrosecond);
+
 // The device buffer the engine asks for and what SDL grants (with SDL's dummy driver when no sound
 // system is present, which grants what is asked).
 static void BM_AudioDeviceBuffer(benchmark::State& state) {

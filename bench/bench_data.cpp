@@ -9,6 +9,9 @@
 #include "data/ByteSerialize.h"
 #include "data/Cipher.h"
 #include "data/JsonDataTool.h"
+#include "data/SaveTransfer.h"
+#include "data/UserDataManager.h"
+#include "core/Singleton.h"
 #include "data/SongConfigure.h"
 #include "data/UserData.h"
 #include "engine/Application.h"
@@ -136,3 +139,43 @@ static void BM_SaveRead500Songs(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SaveRead500Songs)->Unit(benchmark::kMicrosecond);
+
+// Carrying the record: export to one file and import it back, for a player with the 14 shipped
+// songs owned and 3 imported songs whose charts (600 rows each) travel with the save. The export
+// is written synced, as the settings screen does it; the import reads, checks and stores.
+namespace {
+std::string ImportedSongsJson() {
+    std::string j = "[";
+    for (int s = 0; s < 3; ++s) {
+        j += std::string(s ? "," : "") + "{\"id\":" + std::to_string(90001 + s) + ",\"name\":\"my song " +
+             std::to_string(s) + "\",\"chart\":[";
+        for (int r = 0; r < 600; ++r)
+            j += std::string(r ? "," : "") + "{\"id\":" + std::to_string(r + 1) + ",\"time\":" +
+                 std::to_string(0.5 + r * 0.3) + ",\"type\":11,\"posx\":" + std::to_string(r % 4 - 2 ? r % 4 - 2 : 1) +
+                 ",\"other\":0,\"bpm\":0.5}";
+        j += "]}";
+    }
+    return j + "]";
+}
+}  // namespace
+
+static void BM_SaveExportImport14Songs3Imported(benchmark::State& state) {
+    SaveFolder folder;
+    engine::Prefs::Open(folder.root);
+    const std::string songs = ImportedSongsJson();
+    SaveTransfer::RegisterPart({SaveTransfer::ImportedSongsKey, [&] { return songs; }, nullptr, nullptr});
+    UserDataManager::Instance().ReplaceRecord(RecordWithSongs(14), 0, nullptr);
+    const std::string file = folder.root + "/velmora-save-bench.json";
+    const bool import = state.range(0) == 1;
+    SaveTransfer::Export(file);
+    size_t bytes = 0;
+    for (auto _ : state) {
+        SaveTransfer::Result r = import ? SaveTransfer::Import(file) : SaveTransfer::Export(file);
+        if (!r.ok || r.songs != 14 || r.importedSongs != 3) state.SkipWithError(r.detail.c_str());
+        bytes = std::filesystem::file_size(file);
+    }
+    state.counters["file_bytes"] = double(bytes);
+    SaveTransfer::ClearParts();
+    SingletonRegistry::ResetAll();
+}
+BENCHMARK(BM_SaveExportImport14Songs3Imported)->Arg(0)->Arg(1)->ArgNames({"import"})->Unit(benchmark::kMillisecond);

@@ -2,7 +2,9 @@
 //
 // This file replaces the global operator new/delete of the bench binary with a counting
 // pass-through to malloc/free; BenchAllocations() reads the count (any bench may use it through
-// `size_t BenchAllocations();`). Another replacement in bench/ would clash at link time.
+// `size_t BenchAllocations();`), BenchThreadAllocations() those of the calling thread alone (a
+// frame's, without the workers decoding beside it). Another replacement in bench/ would clash at
+// link time.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -19,14 +21,17 @@
 
 namespace {
 std::atomic<size_t> g_allocations{0};
+thread_local size_t t_allocations = 0;
 }
 
 size_t BenchAllocations() { return g_allocations.load(std::memory_order_relaxed); }
+size_t BenchThreadAllocations() { return t_allocations; }
 
 // GCC takes malloc inside a replaced operator new for a mismatch with the free below; it is not.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(size_t size) {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
+    ++t_allocations;
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }

@@ -100,6 +100,12 @@ bool ParseStall(const std::string& s, double& at, double& ms) {
     return colon != std::string::npos && ParseNumber(s.substr(0, colon), at) && ParseNumber(s.substr(colon + 1), ms) &&
            at >= 0 && ms > 0 && ms <= 60000;
 }
+// "A:B", two numbers with A before B (song seconds).
+bool ParseRange(const std::string& s, double& from, double& to) {
+    auto colon = s.find(':');
+    return colon != std::string::npos && ParseNumber(s.substr(0, colon), from) && ParseNumber(s.substr(colon + 1), to) &&
+           from >= 0 && to > from;
+}
 }  // namespace
 
 struct GameHost::Impl {
@@ -120,7 +126,7 @@ std::string GameHost::Usage() {
            "               [--open SCREEN]... [--tip TEXT]... [--fetch-song ID] [--advert KIND]\n"
            "               [--audio-device sim|null] [--audio-drift PPM] [--frame-jitter MS]\n"
            "               [--stall SECONDS:MS] [--audio-out FILE.wav]\n"
-           "               [--play ID|imported] [--autoplay] [--import FILE.mp3]\n"
+           "               [--play ID|imported] [--autoplay] [--import FILE.mp3] [--practice A:B] [--speed S]\n"
            "               [--export-save FILE] [--import-save FILE] [--save FILE.json]\n"
            "  --open SCREEN  open a screen by its PanelType name (TipPanel, WaitingPanel, ...) after start-up\n"
            "  --tip TEXT     then show TEXT on the tip screen\n"
@@ -138,6 +144,8 @@ std::string GameHost::Usage() {
            "  --import FILE.mp3  after start-up, import an MP3 as one of the player's songs (as a file dropped\n"
            "                 on the window); while it is charted, headless frames keep real time\n"
            "  --autoplay     a bot plays every run through the touch input, each tile on the dead line\n"
+           "  --practice A:B with --play: loop the song from A to B seconds, a bar's count-in before each pass\n"
+           "  --speed S      the practice loop's speed, 0.5 to 1 (steps of 0.05), pitch kept\n"
            "  --export-save FILE  write the player's whole record to FILE (a folder: velmora-save-<date>.json in it) and stop\n"
            "  --import-save FILE  replace the record with the one in FILE once it is checked whole, and stop\n"
            "  --save FILE.json  start from this save record (plain JSON, the stored field names); it\n"
@@ -234,6 +242,14 @@ bool GameHost::ParseCommandLine(int argc, char** argv, HostOptions& o, std::stri
             if (!value(o.advert) ||
                 (o.advert != "banner" && o.advert != "video" && o.advert != "interstitial" && o.advert != "splash"))
                 return fail("--advert needs banner, video, interstitial or splash");
+        } else if (a == "--practice") {
+            if (!value(v) || !ParseRange(v, o.practiceFrom, o.practiceTo))
+                return fail("--practice needs A:B in song seconds, A before B, e.g. 20:30");
+        } else if (a == "--speed") {
+            double speed = 0;
+            if (!value(v) || !ParseNumber(v, speed) || speed < 0.5 || speed > 1.0)
+                return fail("--speed needs a speed between 0.5 and 1, e.g. 0.75");
+            o.practiceSpeed = float(speed);
         } else if (a == "--export-save") {
             if (!value(o.exportSave) || o.exportSave.empty()) return fail("--export-save needs a file name");
         } else if (a == "--import-save") {
@@ -247,6 +263,7 @@ bool GameHost::ParseCommandLine(int argc, char** argv, HostOptions& o, std::stri
     // Never over the player's own save by accident.
     if (!o.saveFile.empty() && o.dataDir.empty()) return fail("--save needs --data-dir (it replaces the save there)");
     if (o.audioDriftPpm != 0 && o.audioDevice != "sim") return fail("--audio-drift needs --audio-device sim");
+    if (o.practiceFrom >= 0 && o.playSong == -1) return fail("--practice needs --play ID");
     if ((o.frameJitterMs > 0 || o.stallAt >= 0) && !o.headless) return fail("--frame-jitter and --stall need --headless");
     if (!o.audioOut.empty() && !o.headless && o.audioDevice.empty())
         return fail("--audio-out needs --headless or --audio-device sim|null");
@@ -382,6 +399,8 @@ bool GameHost::Start(const HostOptions& options, std::string* error) {
     opened_ = false;
     undo.clear();   // from here on Shutdown takes everything back
     impl_->play = PlayFlag(options_.playSong);
+    if (options_.practiceFrom >= 0)
+        impl_->play.SetPractice(options_.practiceFrom, options_.practiceTo, options_.practiceSpeed);
     if (options_.autoplay) AutoPlay::Instance().enabled = true;
     if (options_.loadStartupScene) {
         std::string tmplError;

@@ -35,6 +35,9 @@ struct HostOptions {
                                 // PlayFlag::Imported: the song --import made or found)
     std::string importFile;     // --import: an MP3 of the player's, imported after start-up
     bool autoplay = false;      // --autoplay: the bot plays every run
+    double practiceFrom = -1;   // --practice A:B: the --play run loops song seconds A to B
+    double practiceTo = -1;
+    float practiceSpeed = 1;    // --speed: its speed, 0.5 to 1 in steps of 0.05
     bool loadingScreen = true;  // start-up opens the loading screen (--play, and tests, skip it)
     std::string advert;         // "banner", "video", "interstitial" or "splash": shown once adverts are ready
     std::string exportSave;     // --export-save: write the record to this file (or folder) and stop

@@ -2,6 +2,7 @@
 
 #include "gameplay/GameCtrl.h"
 #include "gameplay/GameLinks.h"
+#include "gameplay/PracticeLoop.h"
 #include "gameplay/MySongsManager.h"
 #include "services/ConfigData.h"
 
@@ -20,7 +21,10 @@ void PlayFlag::Step() {
     if (!asked_) {
         if (!ConfigData::Instance().Loaded()) return;   // the song table arrives in the first frames
         asked_ = true;
-        ctrl.GameReady(id_);
+        if (practice_)
+            PracticeLoop::Instance().Begin(id_, {from_, to_, speed_});
+        else
+            ctrl.GameReady(id_);
         return;
     }
     if (ctrl.GameState != GameState::GameReady) {

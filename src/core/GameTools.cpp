@@ -17,7 +17,7 @@ using namespace engine;
 SceneObject* GameTools::InstantiateTemplate(const std::string& path) {
     const SceneObject* tmpl = Resources::LoadTemplate(path);
     if (!tmpl) {
-        Log::Error("the path obj is null, check the path" + path);
+        Log::Error("the path obj is null, check the path: " + path);
         return nullptr;
     }
     return Scene::Get().Instantiate(*tmpl);
@@ -48,7 +48,7 @@ std::vector<const SceneObject*> GameTools::LoadAllTemplates(const std::string& p
     std::vector<const SceneObject*> out;
     for (auto& p : Resources::ListFolder(path))
         if (const SceneObject* t = Resources::LoadTemplate(p)) out.push_back(t);
-    if (out.empty()) Log::Error("the resources obj is null,check the path" + path);
+    if (out.empty()) Log::Error("the resources obj is null,check the path: " + path);
     return out;
 }
 

@@ -16,7 +16,7 @@ bool MessageManager::OnAddListener(const std::string& name, const std::type_info
     }
     const Entry& e = it->second;
     if (e.list && !e.list->empty() && e.type != std::type_index(type)) {
-        LogError("the messageName is exist" + name);
+        LogError("the messageName is exist: " + name);
         return false;
     }
     return true;

@@ -50,7 +50,7 @@ public:
         auto& dic = messageDic();
         auto it = dic.find(name);
         if (it == dic.end()) {
-            if constexpr (sizeof...(A) <= 1) LogError("the message name is not exist" + name);
+            if constexpr (sizeof...(A) <= 1) LogError("the message name is not exist: " + name);
             else if constexpr (sizeof...(A) == 2) LogError("the message name is not exist " + name);
             return;
         }
@@ -95,12 +95,12 @@ private:
         auto& dic = messageDic();
         auto it = dic.find(name);
         if (it == dic.end()) {
-            LogError("the message name is not exist" + name);
+            LogError("the message name is not exist: " + name);
             return;
         }
         const Entry& e = it->second;
         if (!e.list || e.list->empty() || e.type != std::type_index(typeid(List<A...>))) {
-            LogError("the call Back is null, the callBack type is not same" + name);
+            LogError("the call Back is null, the callBack type is not same: " + name);
             return;
         }
         std::shared_ptr<const ListBase> hold = e.list;   // listeners added meanwhile wait

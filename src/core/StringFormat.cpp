@@ -1,5 +1,6 @@
 #include "core/StringFormat.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -68,3 +69,10 @@ std::string Apply(const std::string& fmt, const std::vector<std::string>& plain,
 }
 
 }  // namespace format_detail
+
+void AssignNumber(std::string& out, std::string_view prefix, long long value) {
+    char digits[24];
+    auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.assign(prefix);
+    out.append(digits, size_t(end - digits));
+}

@@ -3,6 +3,7 @@
 // {0:P0} formats a fraction as a whole percentage ("42%"), {0:f2} with two decimals.
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace format_detail {
@@ -33,3 +34,7 @@ std::string Format(const std::string& fmt, const A&... args) {
     (format_detail::Push(plain, numbers, isNumber, args), ...);
     return format_detail::Apply(fmt, plain, numbers, isNumber);
 }
+
+// `prefix` then `value` in decimal ("X12"), written over `out` in place: a text that changes every
+// tap (score, combo) then allocates nothing, as short texts fit the string's own room.
+void AssignNumber(std::string& out, std::string_view prefix, long long value);

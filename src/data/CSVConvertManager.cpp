@@ -7,7 +7,7 @@
 bool CSVConvertManager::LoadText(const std::string& path, bool isFilePath, std::string* text) {
     auto loaded = isFilePath ? engine::ReadFile(path, engine::FileLimit::Config) : engine::Resources::LoadText(path);
     if (!loaded) {
-        engine::Log::Error("the csv file is not exist" + path);
+        engine::Log::Error("the csv file is not exist: " + path);
         return false;
     }
     *text = std::move(*loaded);

@@ -6,7 +6,7 @@
 bool CsvDataTools::LoadText(const std::string& path, std::string* text) {
     auto loaded = engine::Resources::LoadText(path);
     if (!loaded) {
-        engine::Log::Error("the csv file is not exist" + path);
+        engine::Log::Error("the csv file is not exist: " + path);
         return false;
     }
     *text = std::move(*loaded);

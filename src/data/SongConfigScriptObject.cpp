@@ -70,7 +70,7 @@ void SongConfigScriptObject::Destroy() { Held().reset(); }
 std::vector<SongConfig>* SongConfigScriptObject::GetSongConfigArr(int32_t id) {
     auto it = songConfigDic.find(id);
     if (it == songConfigDic.end() || !songConfigArr || it->second >= songConfigArr->size()) {
-        engine::Log::Error("the songid is not in dic" + std::to_string(id));
+        engine::Log::Error("the songid is not in dic: " + std::to_string(id));
         return nullptr;
     }
     return &(*songConfigArr)[it->second].ConfigArr;
@@ -92,7 +92,7 @@ void SongConfigScriptObject::InitSongConfigArr(int length) {
 
 void SongConfigScriptObject::AddSongConfig(int index, int32_t songId, std::vector<SongConfig> configArr) {
     if (!songConfigArr || index < 0 || std::size_t(index) >= songConfigArr->size()) {
-        engine::Log::Error("the chart index is out of range" + std::to_string(index));
+        engine::Log::Error("the chart index is out of range: " + std::to_string(index));
         return;
     }
     (*songConfigArr)[std::size_t(index)] = SongConfigArr(songId, std::move(configArr));
@@ -104,12 +104,12 @@ void SongConfigScriptObject::InitSongConfigDic() {
     for (std::size_t i = 0; i < songConfigArr->size(); ++i) {
         const SongConfigArr& entry = (*songConfigArr)[i];
         if (songConfigDic.count(entry.SongID)) {
-            engine::Log::Error("the songid is repeated in the chart set" + std::to_string(entry.SongID));
+            engine::Log::Error("the songid is repeated in the chart set: " + std::to_string(entry.SongID));
             return;
         }
         // A song without notes cannot be played; leaving it out makes its lookup fail cleanly.
         if (entry.ConfigArr.empty()) {
-            engine::Log::Error("the chart has no records" + std::to_string(entry.SongID));
+            engine::Log::Error("the chart has no records: " + std::to_string(entry.SongID));
             continue;
         }
         songConfigDic.emplace(entry.SongID, i);

@@ -29,7 +29,7 @@ public:
     static SongConfigScriptObject& Instance();
     static void Destroy();
 
-    // The records of song `id`, or null (logged "the songid is not in dic" + id).
+    // The records of song `id`, or null (logged "the songid is not in dic: " + id).
     std::vector<SongConfig>* GetSongConfigArr(int32_t id);
 
     void InitSongConfigArr(int length);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/Input.h"
+#include "engine/Resources.h"
 #include "engine/Scene.h"
 #include "engine/Time.h"
 #include "engine/render/DrawList.h"
@@ -62,6 +63,7 @@ void Engine::Step(float dt, double frameRealTime) {
     Time::BeginFrame(dt, frameRealTime >= 0 ? frameRealTime : realTime());
     if (S().feeder) S().feeder(Time::frameCount);
     Input::BeginFrame();
+    Resources::PumpLoads();
     UIRenderer::LayoutCanvases();
     EventSystem::Process();
     RunHooks(Stage::AfterInput, Time::deltaTime);

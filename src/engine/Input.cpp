@@ -72,6 +72,13 @@ private:
 };
 
 struct InputState {
+    // Room for a hand of fingers and keys, so a tap allocates nothing.
+    InputState() {
+        queue.reserve(64);
+        reading.reserve(64);
+        nextFrame.reserve(16);
+        touches.reserve(16);
+    }
     std::vector<std::string> dropped;   // files dropped on the window, not yet taken
     std::vector<Event> queue;
     std::vector<Event> reading;   // the queue being read (swapped, so both keep their memory)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <future>
 #include <map>
 
 #include "engine/Application.h"
@@ -13,9 +14,15 @@
 
 namespace engine {
 namespace {
+struct PendingTexture {
+    std::string path;
+    std::future<std::shared_ptr<Texture>> decoded;
+    std::vector<Resources::TextureCallBack> listeners;
+};
 struct Cache {
     std::map<std::string, std::shared_ptr<Texture>> textures;
     std::map<std::string, std::unique_ptr<SceneObject>> templates;
+    std::vector<std::unique_ptr<PendingTexture>> pending;   // few at a time: a list is enough
 };
 Cache& C() {
     static Cache c;
@@ -37,16 +44,83 @@ std::optional<std::string> Resources::LoadText(const std::string& path) {
     return ReadFile(file, FileLimit::Config);
 }
 
+namespace {
+std::vector<std::unique_ptr<PendingTexture>>::iterator FindPending(const std::string& path) {
+    auto& pending = C().pending;
+    return std::find_if(pending.begin(), pending.end(), [&](const auto& p) { return p->path == path; });
+}
+
+// Takes a finished (or waited for) decode out of the list into the cache, then tells its
+// listeners; they may ask for more textures meanwhile.
+void Complete(std::vector<std::unique_ptr<PendingTexture>>::iterator it) {
+    std::unique_ptr<PendingTexture> job = std::move(*it);
+    C().pending.erase(it);
+    std::shared_ptr<Texture> tex = job->decoded.get();
+    // The entry was made when the decode was asked for, so a picture arriving mid-run allocates
+    // nothing here; a missing one leaves no entry.
+    auto entry = C().textures.find(job->path);
+    if (tex && entry != C().textures.end())
+        entry->second = tex;
+    else if (tex)
+        C().textures.emplace(job->path, tex);
+    else if (entry != C().textures.end())
+        C().textures.erase(entry);
+    for (auto& listener : job->listeners)
+        if (listener) listener(tex);
+}
+}  // namespace
+
 std::shared_ptr<Texture> Resources::LoadTexture(const std::string& path) {
     auto& cache = C().textures;
     auto it = cache.find(path);
-    if (it != cache.end()) return it->second;
+    if (it != cache.end() && it->second) return it->second;
+    if (auto p = FindPending(path); p != C().pending.end()) {
+        Complete(p);
+        it = cache.find(path);
+        return it == cache.end() ? nullptr : it->second;
+    }
     std::string file = FindFile(path, {".png", ".jpg"});
     if (file.empty()) return nullptr;
     auto tex = Texture::LoadFile(file);
     if (tex) cache.emplace(path, tex);
     return tex;
 }
+
+void Resources::LoadTextureAsync(const std::string& path, TextureCallBack done) {
+    auto& cache = C().textures;
+    if (auto it = cache.find(path); it != cache.end() && it->second) {
+        if (done) done(it->second);
+        return;
+    }
+    if (auto p = FindPending(path); p != C().pending.end()) {
+        (*p)->listeners.push_back(std::move(done));
+        return;
+    }
+    std::string file = FindFile(path, {".png", ".jpg"});
+    if (file.empty()) {
+        if (done) done(nullptr);
+        return;
+    }
+    auto job = std::make_unique<PendingTexture>();
+    job->path = path;
+    // Decoding touches only the file and the new pixels (texture ids are handed out under a lock).
+    job->decoded = std::async(std::launch::async, [file] { return Texture::LoadFile(file); });
+    job->listeners.push_back(std::move(done));
+    C().pending.push_back(std::move(job));
+    cache.emplace(path, nullptr);   // filled when it arrives
+}
+
+void Resources::PumpLoads() {
+    auto& pending = C().pending;
+    for (size_t i = 0; i < pending.size();) {
+        if (pending[i]->decoded.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+            Complete(pending.begin() + long(i));   // a listener may add to the list: look again from here
+        else
+            ++i;
+    }
+}
+
+bool Resources::LoadsPending() { return !C().pending.empty(); }
 
 const SceneObject* Resources::LoadTemplate(const std::string& path) {
     auto& cache = C().templates;
@@ -83,6 +157,9 @@ std::vector<std::string> Resources::ListFolder(const std::string& folder) {
 }
 
 void Resources::ClearCache() {
+    for (auto& p : C().pending)
+        if (p->decoded.valid()) p->decoded.wait();
+    C().pending.clear();
     C().textures.clear();
     C().templates.clear();
 }

@@ -27,6 +27,19 @@ void AudioManager::ShowTip(const std::string& text) {
     MessageManager::BroadMessage("OnHandleTipMessage", text);
 }
 
+void AudioManager::SongFailed(int songId, const std::string& text, bool network) {
+    // The details are for the log; the player reads what went wrong in the game's own words.
+    lastFailText_ = text;
+    engine::Log::Error(Format("the song {0} could not be loaded: ", songId) + text);
+    ShowTip(network ? NetworkFailTip : BadSongTip);
+}
+
+namespace {
+bool NetworkFailed() {
+    return AssetBundleManager::Instance().LastSongFailure() == AssetBundleManager::SongFailure::Network;
+}
+}  // namespace
+
 void AudioManager::FreeClip(const std::shared_ptr<AudioClip>& old, const std::shared_ptr<AudioClip>& keep) {
     if (!old || old == keep) return;
     // The request cache hands the same clip to a preview and a run of one song.
@@ -50,11 +63,12 @@ void AudioManager::LoadAudio(int _id, IntCallBack _success, CallBack _failCallBa
             UIPanelManager::Instance().ClosePanel(PanelType::DownLoadPanel);
         }),
         FloatCallBack([](float p) { MessageManager::BroadMessage("OnHandleDownLoad", p); }),
-        StringCallBack([this, _failCallBack](std::string text) {
+        StringCallBack([this, _id, _failCallBack](std::string text) {
+            bool network = NetworkFailed();
             lastFailText_ = text;
             if (_failCallBack) _failCallBack();
             UIPanelManager::Instance().ClosePanel(PanelType::DownLoadPanel);
-            ShowTip(text);
+            SongFailed(_id, text, network);
         }));
 }
 
@@ -94,10 +108,7 @@ void AudioManager::PlayAuditionMusic(int songId, FloatCallBack progressCallBack,
         FloatCallBack([progressCallBack](float p) {
             if (progressCallBack) progressCallBack(p);
         }),
-        StringCallBack([this](std::string text) {
-            lastFailText_ = text;
-            ShowTip(text);
-        }));
+        StringCallBack([this, songId](std::string text) { SongFailed(songId, text, NetworkFailed()); }));
 }
 
 void AudioManager::StopAudionMusic() {
@@ -149,7 +160,7 @@ void AudioManager::PlayAudio(const std::string& audio) {
     if (auto it = clipDic.find(audio); it != clipDic.end()) clip = it->second;
     if (!clip) clip = AudioClip::LoadResource(Format("Audio/{0}", audio));
     if (!clip) {
-        engine::Log::Error("the audio clip is not exist" + audio);
+        engine::Log::Error("the audio clip is not exist: " + audio);
         return;
     }
     AudioSource* first = clipSource.Get();

@@ -46,7 +46,9 @@ public:
     bool IsAudioPlaying() const;
     int ClipLength() const { return clipLength_; }
     // The text of the last failed song fetch (for diagnostics).
-    const std::string& LastFailText() const { return lastFailText_; }
+    const std::string& LastFailText() const { return lastFailText_; }   // the detail, for the log
+    static constexpr const char* NetworkFailTip = "网络连接失败，请检查网络后重试";
+    static constexpr const char* BadSongTip = "歌曲文件有误，请稍后重试";
 
     // Whether a run is in progress; the run controller sets it when it is created.
     std::function<bool()> isGameRunning;
@@ -64,6 +66,8 @@ private:
     // Frees `old` unless it is `keep` or the other source still plays it.
     void FreeClip(const std::shared_ptr<engine::AudioClip>& old, const std::shared_ptr<engine::AudioClip>& keep);
     void ShowTip(const std::string& text);
+    // Logs why a song could not be had and tells the player in the game's words.
+    void SongFailed(int songId, const std::string& text, bool network);
     int clipLength_ = 0;
     std::string lastFailText_;
 };

@@ -73,7 +73,8 @@ void AutoPlay::Feed() {
     if (ctrl.GameState != GameState::GameRunning) return;
     double dt = Time::deltaTime;
     if (dt > GameCtrl::LongGap) return;
-    double r0 = ctrl.totalTime, r1 = r0 + dt;
+    const double rate = ctrl.clockRate > 0 ? ctrl.clockRate : 1;
+    double r0 = ctrl.totalTime, r1 = r0 + dt * rate;
     if (r0 < lastClock_) cursor_ = 0;   // the field was rewound
     lastClock_ = r0;
     double frameStart = Time::time - dt;
@@ -86,6 +87,6 @@ void AutoPlay::Feed() {
         if (meet > r1) break;
         ++cursor_;
         if (tile.CheckState() != 0) continue;
-        Down(index, frameStart + std::max(0.0, meet - r0));
+        Down(index, frameStart + std::max(0.0, meet - r0) / rate);
     }
 }

@@ -12,6 +12,7 @@
 
 class AutoPlay : public Singleton<AutoPlay> {
 public:
+    void Init() override { held_.reserve(16); }
     void Dispose() override {}
     // Feeds this frame's touches (nothing unless enabled and a run is running).
     void Feed();

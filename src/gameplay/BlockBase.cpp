@@ -20,7 +20,6 @@ namespace {
 const TileField kDefaultField;
 constexpr float kMissedAlpha = 0.35f;   // precise: a missed tile stays in view, dimmed
 constexpr float kFadeTime = 0.2f;
-constexpr float kHitEffectTime = 1.0f;
 constexpr long long kVibrateMs = 20;
 
 Image* ImageOf(SceneObject* obj, const char* child) {
@@ -187,7 +186,7 @@ bool BlockBase::OnEventPointerDown(double lagSeconds) {
         if (Image* mask = maskImage.Get()) mask->gameObject()->SetActive(true);
         Report(TileReport::Kind::HoldStarted);
     } else if (RectTransform* rt = blockTrans_.Get()) {
-        GameLinks::PlayHitEffect(rt->position(), kHitEffectTime, blockColor);
+        GameLinks::PlayHitEffect(rt->position(), HitEffectTime, blockColor);
     }
     checkState_ = 1;
     if (BoxCollider2D* box = collider_.Get()) box->SetEnabled(false);

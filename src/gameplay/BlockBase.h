@@ -57,6 +57,7 @@ public:
     static constexpr float LaneWidth = 270;
     static constexpr float LeadTime = 1.2f;    // a chart time's tile meets y = 1.2 s of travel
     static constexpr float TapReach = 0.1f;    // the tap area reaches this much travel above a tap tile
+    static constexpr float HitEffectTime = 1.0f;   // seconds a hit tile's burst plays
 
     // A tap tile for one chart record.
     BlockBase(const SongConfig& _songConfig, int _index, TileCallBack _callBack, const TileField* field = nullptr);

@@ -45,7 +45,11 @@ bool TakenByUi(int pointerId) {
 }
 }  // namespace
 
-void BlockManager::Init() { Input::multiTouchEnabled = true; }
+void BlockManager::Init() {
+    Input::multiTouchEnabled = true;
+    hits_.reserve(16);
+    downFingers_.reserve(16);
+}
 
 const std::vector<BlockManager::Judgement>& BlockManager::Judgements() const {
     return GameCtrl::Instance().Run().judgements;
@@ -81,6 +85,17 @@ bool BlockManager::LoadConfigBySongID(int SongID) {
 void BlockManager::Add(std::unique_ptr<BlockBase> tile) {
     idDic[tile->ColliderInstanceID()] = int32_t(blockList.size());
     blockList.push_back(std::move(tile));
+}
+
+int BlockManager::MostTilesWithin(float seconds) const {
+    const float span = seconds * Common::Speed;   // field units the tiles fall meanwhile
+    int most = 0;
+    for (size_t first = 0, last = 0; last < byBottom_.size(); ++last) {
+        const float y = blockList[size_t(byBottom_[last])]->YValue();
+        while (blockList[size_t(byBottom_[first])]->YValue() < y - span) ++first;
+        most = std::max(most, int(last - first + 1));
+    }
+    return most;
 }
 
 bool BlockManager::LoadConfig(const std::vector<SongConfig>& chart, float speedFactor) {
@@ -151,7 +166,14 @@ bool BlockManager::LoadConfig(const std::vector<SongConfig>& chart, float speedF
     return true;
 }
 
+void BlockManager::ReapplySkin() {
+    if (skinned_) RefreshBlockTexture(skinScene_, skinColor_);
+}
+
 void BlockManager::RefreshBlockTexture(int32_t sceneId, Color color) {
+    skinned_ = true;
+    skinScene_ = sceneId;
+    skinColor_ = color;
     for (size_t i = 0; i < blockList.size(); ++i)
         if (blockList[i]->CheckState() == 0) blockList[i]->RefreshSceneData(sceneId, color);
 }
@@ -277,7 +299,8 @@ void BlockManager::MissPassed() {
 }
 
 double BlockManager::TouchLag(double eventTime) const {
-    double lag = Time::time - eventTime;
+    // In run-clock seconds, which a practice loop moves slower.
+    double lag = (Time::time - eventTime) * GameCtrl::Instance().clockRate;
     return std::clamp(lag, 0.0, GameCtrl::Instance().FrameAdvance());
 }
 
@@ -338,7 +361,7 @@ bool BlockManager::OnHandlePointDown(Vector2 screenPos, int pointType, double la
     for (BoxCollider2D* box : hits_) {
         auto it = idDic.find(box->GetInstanceID());
         if (it == idDic.end()) {
-            Log::Error("the index is null" + std::to_string(box->GetInstanceID()));
+            Log::Error("the index is null: " + std::to_string(box->GetInstanceID()));
             continue;
         }
         BlockBase* tile = blockList[size_t(it->second)].get();
@@ -426,7 +449,8 @@ void BlockManager::OnUpdaten() {
         tile.SetActiveObject(false);
         ++goneCursor_;
     }
-    if (ctrl.GameState == GameState::GameRunning && AllDone()) ctrl.OnHandleGameState(GameState::GameEnd);
+    if (ctrl.GameState == GameState::GameRunning && AllDone() && !ctrl.IsPractice())
+        ctrl.OnHandleGameState(GameState::GameEnd);
 }
 
 int32_t BlockManager::GetBlockType(int index) const {

@@ -43,6 +43,9 @@ public:
     // Builds the tiles of a chart (the song's speed factor given).
     bool LoadConfig(const std::vector<SongConfig>& chart, float speedFactor);
     void RefreshBlockTexture(int32_t sceneId, engine::Color color);
+    // Skins freshly built tiles as the last RefreshBlockTexture did (a practice pass lays its
+    // tiles out again).
+    void ReapplySkin();
     // Per running frame (from GameCtrl): touches, then the tiles that can change.
     void OnUpdaten();
     void GameEnd();
@@ -74,6 +77,9 @@ public:
     void ReleaseHolds();
     // Whether every tile has been played and has left the screen.
     bool AllDone() const { return !blockList.empty() && goneCursor_ >= byTop_.size(); }
+    // The most tiles that reach the dead line within any `seconds` of the run: as many hit
+    // bursts can be playing at once.
+    int MostTilesWithin(float seconds) const;
     // Tile indices ordered by lower edge (the order they reach the dead line).
     const std::vector<int32_t>& TilesByBottom() const { return byBottom_; }
     // Changes whenever a chart is built or torn down.
@@ -98,6 +104,9 @@ private:
     void CollidersUnder(engine::Vector2 world, std::vector<engine::BoxCollider2D*>& out) const;
 
     uint64_t generation_ = 0;
+    bool skinned_ = false;
+    int32_t skinScene_ = 0;
+    engine::Color skinColor_{1, 1, 1, 1};
     float containerY_ = 0;
     float screenTop_ = 1920;
     size_t showCursor_ = 0;           // next tile (by lower edge) to show

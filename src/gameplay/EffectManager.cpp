@@ -50,6 +50,17 @@ void EffectManager::PlayEffect(EffectPoolType effectType, Vector3 pos, float dur
                     {}, false, true);
 }
 
+void EffectManager::Prepare(EffectPoolType effectType, size_t count) {
+    auto& list = effectDic[effectType];
+    list.reserve(count);
+    while (list.size() < count) {
+        // Played once where nobody sees it (without an end), then parked: idle and ready.
+        Effect* e = Add(effectType, std::make_unique<Effect>(effectType, Common::HidePos, -1.0f));
+        if (!e->effectTrans.Get()) break;   // no pool object to be had: plays will say so
+        e->StopParticle();
+    }
+}
+
 void EffectManager::StopEffect(EffectPoolType effectType) {
     auto it = effectDic.find(effectType);
     if (it == effectDic.end()) return;

@@ -28,6 +28,9 @@ public:
     void PlayEffect(EffectPoolType effectType, engine::Vector3 pos, float durTime);
     // The untinted play, `delayTime` seconds of real time from now.
     void PlayEffect(EffectPoolType effectType, engine::Vector3 pos, float durTime, float delayTime);
+    // Makes sure at least `count` idle wrappers of the kind wait, parked and with their particle
+    // room grown, so the bursts of a run that follows build nothing. At a run's load.
+    void Prepare(EffectPoolType effectType, size_t count);
     // Stops every effect of the kind.
     void StopEffect(EffectPoolType effectType);
 

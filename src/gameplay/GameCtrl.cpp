@@ -6,6 +6,7 @@
 #include "core/Common.h"
 #include "core/MessageManager.h"
 #include "core/MonoUpdateManager.h"
+#include "core/Timer.h"
 #include "core/VibrateTools.h"
 #include "data/UserDataManager.h"
 #include "engine/Log.h"
@@ -15,6 +16,7 @@
 #include "gameplay/AudioManager.h"
 #include "gameplay/BlockManager.h"
 #include "gameplay/GameLinks.h"
+#include "gameplay/PracticeLoop.h"
 #include "gameplay/RunLink.h"
 #include "gameplay/RunSettings.h"
 #include "platform/tween/Tween.h"
@@ -119,6 +121,8 @@ void GameCtrl::OnHandleGameState(::GameState _gameState) {
     }
 }
 
+bool GameCtrl::IsPractice() const { return PracticeLoop::Exists() && PracticeLoop::Instance().Active(); }
+
 void GameCtrl::GameReady(int id, CallBack callBack) {
     ++runID_;
     using S = ::GameState;
@@ -141,6 +145,8 @@ void GameCtrl::GameReady(int id, CallBack callBack) {
     PlayMusic = false;
     tilesReady_ = false;
     failCallBack_ = callBack;
+    clockRate = 1;
+    PracticeLoop::Instance().OnRunReset();
     if (RectTransform* tiles = Common::BlockTrans()) {
         tween::KillTarget(tiles);   // a rewind still under way belongs to the old run
         tiles->SetAnchoredPosition({0, 0});
@@ -185,8 +191,18 @@ void GameCtrl::OnHandleLoadAudio(int id) {
     }
     // Music and field agree for this song's speed: a chart time meets the dead line as it sounds.
     delayTime = float(BlockBase::LeadTime - DeadLineY / Common::Speed);
+    if (!PracticeLoop::Instance().OnTilesBuilt(id)) {
+        BlockManager::Instance().GameEnd();
+        RunFailed("这一段无法练习");
+        return;
+    }
     tilesReady_ = true;
     GameLinks::LoadScene(sceneID_);
+    GameLinks::PrepareHitEffects();
+    // Made now rather than at the run's first timer or busiest moment: a run allocates nothing.
+    TimerManager::Instance().StartUp();
+    tween::Reserve(256);
+    runScore_.judgements.reserve(size_t(BlockManager::Instance().BlockTotal()) + 16);
     AssetBundleManager::Instance().DisposeDownRequest();
     UserDataManager::Instance().UpdateLastSongID(id);
     UIPanelManager::Instance().ClosePanel(PanelType::CommonPanel);
@@ -211,6 +227,7 @@ void GameCtrl::GameStart() {
     }
     GameLinks::SceneGameStart();
     if (AudioSource* src = AudioManager::Instance().audioSource.Get()) src->ResetSyncStats();
+    PracticeLoop::Instance().OnRunStart();
     EnterRunning();
 }
 
@@ -251,6 +268,10 @@ void GameCtrl::GameDie() {
 
 void GameCtrl::GameEnd() {
     GameState = ::GameState::GameEnd;
+    if (IsPractice()) {
+        EndPractice();
+        return;
+    }
     AudioManager::Instance().Stop();
     LogRunEnd();
     BlockManager::Instance().GameEnd();
@@ -273,6 +294,26 @@ void GameCtrl::GameEnd() {
         tiles->SetAnchoredPosition({0, 0});
     }
     ++runsEnded_;
+}
+
+void GameCtrl::EndPractice() {
+    // Leaving the loop: nothing is scored, paid or saved; back to the song list.
+    PracticeLoop& practice = PracticeLoop::Instance();
+    char line[96];
+    std::snprintf(line, sizeof line, "practice end: song %d, %d passes", playingID_, practice.Passes());
+    Log::Info(line);
+    practice.OnRunEnd();
+    AudioManager::Instance().Stop();
+    BlockManager::Instance().GameEnd();
+    GameLinks::SceneGameEnd();
+    GameLinks::EffectsDispose();
+    if (RectTransform* tiles = Common::BlockTrans()) {
+        tween::KillTarget(tiles);
+        tiles->SetAnchoredPosition({0, 0});
+    }
+    UIPanelManager::Instance().ClosePanel(PanelType::GamePanel);
+    UIPanelManager::Instance().OpenPanel(PanelType::CommonPanel);
+    UIPanelManager::Instance().OpenPanel(PanelType::SongPanel);
 }
 
 void GameCtrl::ShowResults(bool markPlayed) {
@@ -309,8 +350,9 @@ void GameCtrl::OnUpdaten(double dt) {
         OnHandleGameState(::GameState::GamePause);
         return;
     }
-    totalTime += dt;
-    frameAdvance_ = dt;
+    totalTime += dt * clockRate;
+    frameAdvance_ = dt * clockRate;
+    PracticeLoop::Instance().OnFrame();
     if (!PlayMusic && totalTime >= delayTime) PlayMusic = true;
     AudioManager::Instance().FollowClock(totalTime - delayTime + audioOffset, speedScale);
     if (RectTransform* tiles = Common::BlockTrans()) tiles->SetAnchoredPosition({0, float(-totalTime * Common::Speed)});
@@ -362,6 +404,7 @@ bool GameCtrl::OnTileReport(const TileReport& r) {
 }
 
 int GameCtrl::ReduceBlood() {
+    if (IsPractice()) return bloodValue_;   // practice costs no life
     --bloodValue_;
     Broadcast(kBloodMessage);
     return bloodValue_;

@@ -67,6 +67,7 @@ public:
     float starProgress = 0;
     float delayTime = 1;
     double totalTime = 0;       // run clock, seconds
+    double clockRate = 1;       // run-clock seconds per second (a practice loop plays slower)
     bool PlayMusic = false;
     float DeadLineY = 384;      // the dead line's lower edge in the field (canvas units)
 
@@ -79,6 +80,8 @@ public:
     int32_t Gold() const { return gold_; }
     int32_t Diamond() const { return diamond_; }
 
+    // A practice loop: no lives lost, nothing scored, paid or saved.
+    bool IsPractice() const;
     // How far the run clock moved in this frame (taps are dated back within it).
     double FrameAdvance() const { return frameAdvance_; }
     // The tiles are built and the HUD waits for the start button.
@@ -106,6 +109,7 @@ private:
     void EnterRunning();
     void LogRunEnd();
     void ShowResults(bool markPlayed);
+    void EndPractice();
 
     int32_t bloodValue_ = FullBloodValue;
     int32_t sceneID_ = 1;

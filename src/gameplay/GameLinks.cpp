@@ -25,6 +25,11 @@ void LoadScene(int sceneId) { SceneManager::Instance().LoadSceneByID(sceneId); }
 void SceneGameStart() { SceneManager::Instance().GameStart(); }
 void SceneGameEnd() { SceneManager::Instance().GameEnd(); }
 void EffectsDispose() { EffectManager::Instance().Dispose(); }
+void PrepareHitEffects() {
+    // One spare: a tap judged early overlaps the burst of the tile a second before.
+    const int most = BlockManager::Instance().MostTilesWithin(BlockBase::HitEffectTime);
+    EffectManager::Instance().Prepare(EffectPoolType::BlockEffect, size_t(most) + 1);
+}
 
 void PlayHitEffect(Vector3 worldPos, float seconds, Color color) {
     EffectManager::Instance().PlayEffect(EffectPoolType::BlockEffect, worldPos, seconds, color);

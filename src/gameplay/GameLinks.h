@@ -13,6 +13,8 @@ void LoadScene(int sceneId);
 void SceneGameStart();
 void SceneGameEnd();
 void EffectsDispose();
+// Readies as many idle hit bursts as the built chart can have playing at once.
+void PrepareHitEffects();
 void PlayHitEffect(engine::Vector3 worldPos, float seconds, engine::Color color);
 void PlayAudio(const std::string& name);
 // The HUD's start button, when the HUD shows it; false when there is none to press.

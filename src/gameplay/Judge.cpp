@@ -28,7 +28,14 @@ bool ParseJudgeMode(const std::string& text, JudgeMode& out) {
 
 const char* JudgeModeName(JudgeMode mode) { return mode == JudgeMode::Precise ? "precise" : "casual"; }
 
-void RunScore::Reset(JudgeMode m) { *this = RunScore{}; mode = m; }
+void RunScore::Reset(JudgeMode m) {
+    // The list keeps its room: a run reserved at its load then records without allocating.
+    std::vector<Entry> kept = std::move(judgements);
+    kept.clear();
+    *this = RunScore{};
+    judgements = std::move(kept);
+    mode = m;
+}
 
 int RunScore::Points(BlockJudge j) {
     switch (j) {

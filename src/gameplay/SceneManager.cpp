@@ -2,10 +2,11 @@
 
 #include "core/AppConstant.h"
 #include "core/Common.h"
-#include "core/GameTools.h"
 #include "core/StringFormat.h"
 #include "data/UserDataManager.h"
+#include "engine/Log.h"
 #include "engine/RectTransform.h"
+#include "engine/Resources.h"
 #include "engine/SceneObject.h"
 #include "engine/ui/Image.h"
 #include "gameplay/RunLink.h"
@@ -17,6 +18,8 @@ namespace {
 constexpr float kPulseAlpha = 0.4f;
 constexpr float kPulseTime = 0.8f;
 constexpr float kFieldWidth = 1080;   // canvas units
+
+std::string StagePath(int sceneId, int stage) { return Format("Scenes/Scene_00{0}{1}", sceneId, stage); }
 }  // namespace
 
 void SceneManager::Init() {
@@ -49,9 +52,44 @@ void SceneManager::LoadSceneByID(int id) {
 void SceneManager::RefreshScene() {
     int stars = RunLink::StarCount();
     sceneIndex = stars >= 3 ? 3 : stars + 1;
-    auto texture = GameTools::Load<Texture>(Format("Scenes/Scene_00{0}{1}", sceneId, sceneIndex));
+    if (!stagesLoaded_ || stagesScene_ != sceneId) LoadStages(sceneIndex);
+    ShowStage(sceneIndex);
+}
+
+void SceneManager::LoadStages(int showNow) {
+    stagesScene_ = sceneId;
+    stagesLoaded_ = true;
+    const uint32_t generation = ++stagesGeneration_;
+    for (int k = 1; k <= 3; ++k) {
+        stages_[k - 1] = nullptr;
+        stageState_[k - 1] = Stage::Loading;
+    }
+    // The others first, so their workers decode while this frame decodes the one it shows.
+    for (int k = 1; k <= 3; ++k) {
+        if (k == showNow) continue;
+        Resources::LoadTextureAsync(StagePath(sceneId, k), [generation, k](const std::shared_ptr<Texture>& tex) {
+            if (SceneManager::Exists()) SceneManager::Instance().OnStageLoaded(generation, k, tex);
+        });
+    }
+    OnStageLoaded(generation, showNow, Resources::LoadTexture(StagePath(sceneId, showNow)));
+}
+
+void SceneManager::OnStageLoaded(uint32_t generation, int stage, const std::shared_ptr<Texture>& texture) {
+    if (generation != stagesGeneration_ || stage < 1 || stage > 3) return;
+    stages_[stage - 1] = texture;
+    stageState_[stage - 1] = texture ? Stage::Ready : Stage::Missing;
+    // Arrived while it is the stage the stars ask for: swap it in now.
+    if (stage == sceneIndex && stagesScene_ == sceneId) ShowStage(stage);
+}
+
+void SceneManager::ShowStage(int stage) {
+    if (stage < 1 || stage > 3) return;
+    const Stage state = stageState_[stage - 1];
+    if (state == Stage::Loading) return;   // the picture before it stays until this one arrives
+    const std::shared_ptr<Texture>& texture = stages_[stage - 1];
+    if (state == Stage::Missing) Log::Error("the path is not exist, check path " + StagePath(sceneId, stage));
     if (RawImage* bg = sceneImage.Get()) {
-        bg->texture = texture;
+        if (bg->texture != texture) bg->texture = texture;
         // No picture: the field stays dark rather than a blank white sheet.
         bg->SetEnabled(texture != nullptr);
     }

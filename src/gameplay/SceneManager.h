@@ -2,7 +2,11 @@
 // The play field's dressing: the background picture behind the lanes, which grows richer with
 // the stars of the run ("Scenes/Scene_00{scene}{stage}", stages 1 to 3), and the dead line, which
 // pulses while a run is on. Loading a run's scene also skins its tiles. Main thread only.
+// The stages are full-screen pictures that take tens of milliseconds to decode: loading a scene
+// shows the stage it needs at once and decodes the others on a worker, so a star earned mid-run
+// only swaps a picture that is already there (or swaps it in the frame it arrives).
 #include <cstdint>
+#include <memory>
 
 #include "core/Singleton.h"
 #include "engine/Object.h"
@@ -11,6 +15,7 @@
 namespace engine {
 class RawImage;
 class Image;
+class Texture;
 }  // namespace engine
 
 class SceneManager : public Singleton<SceneManager> {
@@ -36,5 +41,17 @@ public:
     void OnUpdaten() {}
 
 private:
+    enum class Stage { None, Loading, Ready, Missing };
+    // Asks for the three stages of `sceneId`: `showNow` decoded here (it is shown at once), the
+    // others on a worker.
+    void LoadStages(int showNow);
+    void OnStageLoaded(uint32_t generation, int stage, const std::shared_ptr<engine::Texture>& texture);
+    void ShowStage(int stage);
+
     float deadLineAlpha_ = 1;   // the dead line's alpha before any pulse
+    int32_t stagesScene_ = -1;    // the scene whose stages are below
+    bool stagesLoaded_ = false;
+    uint32_t stagesGeneration_ = 0;   // answers for an older scene are dropped
+    Stage stageState_[3] = {};
+    std::shared_ptr<engine::Texture> stages_[3];
 };

@@ -20,7 +20,7 @@ int64_t IdFrom(const std::string& text, const char* key) {
         if (used == text.size()) return v;
     } catch (...) {
     }
-    Log::Error(std::string("the advert id is not a number") + key);
+    Log::Error(std::string("the advert id is not a number: ") + key);
     return 0;
 }
 

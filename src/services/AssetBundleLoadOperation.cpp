@@ -10,7 +10,7 @@ AssetBundleLoadOperation::AssetBundleLoadOperation(const std::string& url, Kind 
     : objectType(type), progressCallBack(std::move(progress)), failCallBack(std::move(fail)), assetName(url) {
     if (done) doneCallBack.push_back(std::move(done));
     if (url.empty()) {
-        engine::Log::Error("the url is null" + url);
+        engine::Log::Error("the url is null: " + url);
         return;
     }
     www = engine::WebRequest::Get(url, type);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include "core/AppConstant.h"
 #include "core/Common.h"
@@ -13,6 +14,7 @@
 #include "engine/Log.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/web/AssetBundle.h"
+#include "data/SongConfigScriptObject.h"
 #include "services/ConfigData.h"
 
 using engine::Log;
@@ -23,9 +25,29 @@ struct AssetBundleManager::SongTry {
     AudioClipCallBack callBack;
     FloatCallBack progress;
     StringCallBack fail;
-    bool refetched = false;   // a damaged device copy was already thrown away once
-    int reloads = 0;          // cached clips found freed and asked for again
+    bool fetched = false;   // the song server was asked once: a bad copy is not fetched again
+    int reloads = 0;        // cached clips found freed and asked for again
 };
+
+namespace {
+// Why a clip is too short for its chart ("" when it is long enough or there is no chart): the
+// music must go on past the chart's last record, or the run plays on in silence.
+std::string ShortOfChart(int songId, const engine::AudioClip& clip) {
+    auto& charts = SongConfigScriptObject::Instance();
+    auto it = charts.songConfigDic.find(songId);
+    if (!charts.songConfigArr || it == charts.songConfigDic.end() || it->second >= charts.songConfigArr->size())
+        return "";
+    const auto& records = (*charts.songConfigArr)[it->second].ConfigArr;
+    if (records.empty()) return "";
+    float last = records.front().time;
+    for (const SongConfig& record : records) last = std::max(last, record.time);
+    float needed = last + AssetBundleManager::SongLeadOut;
+    if (clip.length() >= needed) return "";
+    char text[96];
+    std::snprintf(text, sizeof text, "it plays %.2f s, its chart needs %.2f s", double(clip.length()), double(needed));
+    return text;
+}
+}  // namespace
 
 void AssetBundleManager::Init() {
     update_ = CallBack([] {
@@ -137,7 +159,8 @@ void AssetBundleManager::DownLoadSong(int songId, AudioClipCallBack callBack, Fl
 }
 
 // The caller tells the player; a service opens no screen.
-void AssetBundleManager::SongFailed(const std::shared_ptr<SongTry>& t, const std::string& text) {
+void AssetBundleManager::SongFailed(const std::shared_ptr<SongTry>& t, const std::string& text, SongFailure kind) {
+    lastSongFailure_ = kind;
     if (t->fail) t->fail(text);
 }
 
@@ -147,9 +170,17 @@ void AssetBundleManager::SongStep(const std::shared_ptr<SongTry>& t) {
     std::string url;
     if (shipped) {
         url = Format(Common::ReadOnlySongPath(), t->songId);
-    } else if (!engine::FileExists(device)) {
+    } else {
+        std::error_code ec;
+        if (std::filesystem::exists(std::filesystem::symlink_status(device, ec)) && !engine::FileExists(device)) {
+            // A folder or something else that is no file where the copy belongs: out of the way.
+            if (!SetCopyAside(t, device, "is not a file")) return;
+        }
+    }
+    if (!shipped && !engine::FileExists(device)) {
         std::string server = ServerSongUrl(t->songId);
-        if (server.empty()) return SongFailed(t, "no song server is set");
+        if (server.empty()) return SongFailed(t, "no song server is set", SongFailure::Network);
+        t->fetched = true;
         // Decoded before it is stored: only a body that plays replaces the device copy, and a
         // broken or oversized download leaves nothing behind.
         auto fetch = std::make_shared<std::weak_ptr<AssetBundleLoadOperation>>();
@@ -164,30 +195,67 @@ void AssetBundleManager::SongStep(const std::shared_ptr<SongTry>& t) {
                            if (auto op = fetch->lock()) assetDic["file://" + device] = op;
                            SongStep(t);
                        }),
-                       t->progress, StringCallBack([this, t](std::string error) { SongFailed(t, error); }), device);
+                       t->progress,
+                       StringCallBack([this, t](std::string error) { SongFailed(t, error, SongFailure::Network); }),
+                       device);
         return;
-    } else {
-        url = "file://" + device;
     }
+    if (!shipped) url = "file://" + device;
+    // A device copy that cannot be read is moved aside and fetched once more.
+    StringCallBack fail;
+    if (shipped)
+        fail = StringCallBack([this, t](std::string error) { SongFailed(t, error); });
+    else
+        fail = StringCallBack([this, t, device](std::string error) {
+            if (SetCopyAside(t, device, error)) SongStep(t);
+        });
     DownLoadAsset(url, Kind::AudioClip, ObjectCallBack([this, t, url, shipped, device](DownObjectPtr obj) {
                       auto clip = obj ? obj->audioClip : nullptr;
-                      if (clip && clip->loaded()) {
+                      std::string shortBy = clip && clip->loaded() ? ShortOfChart(t->songId, *clip) : "";
+                      if (clip && clip->loaded() && shortBy.empty()) {
                           if (t->callBack) t->callBack(clip);
                           return;
                       }
-                      // No clip: the address leaves the cache either way.
+                      // No clip, or one cut short: the address leaves the cache either way.
                       auto it = assetDic.find(url);
                       if (it != assetDic.end() && it->second->downObject == obj) assetDic.erase(it);
-                      if (clip && t->reloads++ < 2) return SongStep(t);   // a freed clip: decode the file again
-                      std::string why = obj && !obj->contentError.empty() ? obj->contentError : "no sound in the file";
-                      if (shipped) return SongFailed(t, Format("the song {0} does not play: ", t->songId) + why);
+                      if (!shortBy.empty()) {
+                          if (shipped) Log::Error("the shipped song file is shorter than its chart: " + url + ": " + shortBy);
+                          clip->Destroy();
+                          shortBy = Format("the song {0} is cut short: ", t->songId) + shortBy;
+                      } else if (clip && t->reloads++ < 2) {
+                          return SongStep(t);   // a freed clip: decode the file again
+                      }
+                      std::string why = !shortBy.empty() ? shortBy
+                                        : Format("the song {0} does not play: ", t->songId) +
+                                              (obj && !obj->contentError.empty() ? obj->contentError
+                                                                                 : std::string("no sound in the file"));
+                      if (shipped) return SongFailed(t, why);
                       std::remove(device.c_str());
-                      if (t->refetched) return SongFailed(t, Format("the song {0} does not play: ", t->songId) + why);
+                      if (t->fetched) return SongFailed(t, why);
                       Log::Warning(Format("the song file {0} is damaged and is fetched again: ", t->songId) + why);
-                      t->refetched = true;
                       SongStep(t);
                   }),
-                  t->progress, t->fail);
+                  t->progress, fail);
+}
+
+bool AssetBundleManager::SetCopyAside(const std::shared_ptr<SongTry>& t, const std::string& device,
+                                      const std::string& why) {
+    std::string aside, error;
+    if (!engine::KeepAside(device, &aside, &error)) {
+        Log::Error(Format("the song file {0} cannot be read nor moved aside: ", t->songId) + device + ": " + why +
+                   " (" + error + ")");
+        SongFailed(t, Format("the song {0} cannot be read: ", t->songId) + why);
+        return false;
+    }
+    if (t->fetched) {
+        Log::Error(Format("the song file {0} cannot be read, kept aside as ", t->songId) + aside + ": " + why);
+        SongFailed(t, Format("the song {0} cannot be read: ", t->songId) + why);
+        return false;
+    }
+    Log::Error(Format("the song file {0} cannot be read, kept aside as ", t->songId) + aside +
+               " and fetched again: " + why);
+    return true;
 }
 
 // ---- remote files ----
@@ -204,7 +272,7 @@ void AssetBundleManager::DownLoadRemoteFile(const std::string& url, CallBack don
                                             StringCallBack fail) {
     std::string target = RemoteFilePath(url);
     if (target.empty()) {
-        Log::Error("the url has no file name" + url);
+        Log::Error("the url has no file name: " + url);
         if (fail) fail("the address names no file: " + url);
         return;
     }
@@ -254,7 +322,7 @@ std::shared_ptr<engine::AssetBundle> AssetBundleManager::LoadBundleFile(const st
     std::string error;
     auto bundle = engine::AssetBundle::LoadFromFile(path, &error);
     if (!bundle) {
-        Log::Error("the asset bundle is not exist" + name + ": " + error);
+        Log::Error("the asset bundle is not exist: " + name + ": " + error);
         return nullptr;
     }
     assetBundleDic[name] = bundle;

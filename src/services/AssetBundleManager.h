@@ -32,9 +32,17 @@ public:
     void HttpSend(const std::string& url, Kind type, ObjectCallBack callBack, FloatCallBack progress = {},
                   StringCallBack fail = {});
     // The clip of a song: shipped, else the device copy, else fetched from the song server and
-    // kept on the device once it decodes. A device file that yields no clip is deleted and
-    // fetched once more. Failures go to `fail` only: the caller tells the player.
+    // kept on the device once it decodes. A device file that yields no clip, or one shorter than
+    // the song's chart needs, is deleted and fetched once more; one that cannot be read (a
+    // folder, too large, no permission) is moved aside and fetched once more. A shipped song cut
+    // short is refused and logged. Failures go to `fail` only: the caller tells the player.
     void DownLoadSong(int songId, AudioClipCallBack callBack, FloatCallBack progress = {}, StringCallBack fail = {});
+    // Seconds a song's music must go on past its chart's last record.
+    static constexpr float SongLeadOut = 1.0f;
+    // What the last failed DownLoadSong ran into (read it from inside its `fail`): the song
+    // server could not be reached or answered no, or the song's file is no good.
+    enum class SongFailure { None, Network, BadFile };
+    SongFailure LastSongFailure() const { return lastSongFailure_; }
     // Raw bytes stored as "<persistent>/TempFile/<file name of the address>".
     void DownLoadRemoteFile(const std::string& url, CallBack doneCallBack, FloatCallBack progress = {},
                             StringCallBack fail = {});
@@ -67,11 +75,16 @@ public:
 private:
     struct SongTry;
     void SongStep(const std::shared_ptr<SongTry>& t);
-    void SongFailed(const std::shared_ptr<SongTry>& t, const std::string& text);
+    void SongFailed(const std::shared_ptr<SongTry>& t, const std::string& text,
+                    SongFailure kind = SongFailure::BadFile);
+    // Moves an unreadable device copy aside; false (the caller told) when it cannot be, or when
+    // the server was already asked for this song.
+    bool SetCopyAside(const std::shared_ptr<SongTry>& t, const std::string& device, const std::string& why);
     std::shared_ptr<AssetBundleLoadOperation> Start(const std::string& url, Kind type, ObjectCallBack callBack,
                                                     FloatCallBack progress, StringCallBack fail,
                                                     const std::string& saveTo = "");
     void Forget(const std::shared_ptr<AssetBundleLoadOperation>& op);
     std::shared_ptr<engine::AssetBundle> LoadBundleFile(const std::string& name);
     CallBack update_;
+    SongFailure lastSongFailure_ = SongFailure::None;
 };

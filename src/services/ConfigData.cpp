@@ -22,18 +22,43 @@ void Fill(const TableOf<T>& table, std::map<int32_t, T>& dic, std::vector<T>& ar
 
 void ConfigData::Init() {
     auto& cm = ConfigManager::Instance();
-    cm.RegisterConfigCallBack<SongConfigure>([this](const TableOf<SongConfigure>& t) {
-        Fill(t, songConfigureDic, SongDataArr);
-        songLoaded_ = true;
-    });
-    cm.RegisterConfigCallBack<SceneConfigure>([this](const TableOf<SceneConfigure>& t) {
-        Fill(t, sceneDic, SceneArr);
-        sceneLoaded_ = true;
-    });
-    cm.RegisterConfigCallBack<BlockColor>([this](const TableOf<BlockColor>& t) {
-        Fill(t, blockColorDic, BlockColorArr);
-        colorLoaded_ = true;
-    });
+    auto failed = [this](const std::string&) { TableFailed(); };   // logged with the file's name
+    cm.RegisterConfigCallBack<SongConfigure>(
+        [this](const TableOf<SongConfigure>& t) {
+            Fill(t, songConfigureDic, SongDataArr);
+            songLoaded_ = true;
+        },
+        failed);
+    cm.RegisterConfigCallBack<SceneConfigure>(
+        [this](const TableOf<SceneConfigure>& t) {
+            Fill(t, sceneDic, SceneArr);
+            sceneLoaded_ = true;
+        },
+        failed);
+    cm.RegisterConfigCallBack<BlockColor>(
+        [this](const TableOf<BlockColor>& t) {
+            Fill(t, blockColorDic, BlockColorArr);
+            colorLoaded_ = true;
+        },
+        failed);
+}
+
+void ConfigData::TableFailed() {
+    if (failed_) return;
+    failed_ = true;
+    auto listeners = std::move(whenFailed_);
+    whenFailed_.clear();
+    for (auto& cb : listeners)
+        if (cb) cb();
+}
+
+void ConfigData::WhenFailed(CallBack onFailed) {
+    if (!onFailed) return;
+    if (failed_) {
+        onFailed();
+        return;
+    }
+    whenFailed_.push_back(std::move(onFailed));
 }
 
 void ConfigData::Dispose() {
@@ -44,14 +69,14 @@ void ConfigData::Dispose() {
 const SongConfigure* ConfigData::Song(int32_t id) {
     auto it = songConfigureDic.find(id);
     if (it != songConfigureDic.end()) return &it->second;
-    engine::Log::Error("the song id is not exist" + std::to_string(id));
+    engine::Log::Error("the song id is not exist: " + std::to_string(id));
     return nullptr;
 }
 
 const SceneConfigure* ConfigData::Scene(int32_t id) {
     auto it = sceneDic.find(id);
     if (it != sceneDic.end()) return &it->second;
-    engine::Log::Error("the scene id is not exist" + std::to_string(id));
+    engine::Log::Error("the scene id is not exist: " + std::to_string(id));
     return nullptr;
 }
 
@@ -88,7 +113,7 @@ std::vector<SongConfigure> ConfigData::GetSongADArr() {
 
 int32_t ConfigData::GetNextSong(int32_t id) {
     if (SongDataArr.empty()) {
-        engine::Log::Error("the song table is empty" + std::to_string(id));
+        engine::Log::Error("the song table is empty: " + std::to_string(id));
         return -1;
     }
     for (size_t i = 0; i < SongDataArr.size(); ++i)
@@ -114,7 +139,7 @@ std::string ConfigData::GetRandomColor() {
     int id = GameRandom::Range(1, int(BlockColorArr.size()) + 1);
     auto it = blockColorDic.find(id);
     if (it == blockColorDic.end()) {
-        engine::Log::Error("the block color id is not exist" + std::to_string(id));
+        engine::Log::Error("the block color id is not exist: " + std::to_string(id));
         return "";
     }
     return it->second.color;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Delegate.h"
 #include "core/Singleton.h"
 #include "data/BlockColor.h"
 #include "data/SceneConfigure.h"
@@ -36,6 +37,10 @@ public:
     const SceneConfigure* GetSceneConfigureById(int32_t id);
 
     bool Loaded() const { return songLoaded_ && sceneLoaded_ && colorLoaded_; }
+    // A table could not be had (a file that cannot be read or does not read): the game has no
+    // content to show. `onFailed` runs once, at once when that is known already.
+    bool Failed() const { return failed_; }
+    void WhenFailed(CallBack onFailed);
 
     std::map<int32_t, SongConfigure> songConfigureDic;
     std::vector<SongConfigure> SongDataArr;
@@ -47,5 +52,8 @@ public:
 private:
     const SongConfigure* Song(int32_t id);
     const SceneConfigure* Scene(int32_t id);
+    void TableFailed();
     bool songLoaded_ = false, sceneLoaded_ = false, colorLoaded_ = false;
+    bool failed_ = false;
+    std::vector<CallBack> whenFailed_;
 };

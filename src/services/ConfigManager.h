@@ -17,21 +17,24 @@ class ConfigManager : public Singleton<ConfigManager> {
 public:
     template <class T>
     using TableCallBack = std::function<void(const TableOf<T>&)>;
+    // Why a table did not come (the details, for the log).
+    using FailCallBack = std::function<void(const std::string&)>;
 
     void Dispose() override { configDic.clear(); }
 
     // Asks for the table of T; `callBack` receives it once it is read and parsed. A file that
-    // cannot be read shows its error on the tip screen; a damaged one is logged; neither calls back.
+    // cannot be read or does not read as a table is logged with its name and reaches `fail`
+    // instead; the caller tells the player.
     template <class T>
-    void RegisterConfigCallBack(TableCallBack<T> callBack) {
+    void RegisterConfigCallBack(TableCallBack<T> callBack, FailCallBack fail = {}) {
         if constexpr (!std::is_base_of_v<BaseConfigure, T>) {
-            LogError(std::string("the class is not base Configure") + T::TypeName);
+            LogError(std::string("the class is not base Configure: ") + T::TypeName);
         } else {
             if (const auto* table = Find<T>()) {
                 if (callBack) callBack(*table);
                 return;
             }
-            LoadFile<T>(std::move(callBack));
+            LoadFile<T>(std::move(callBack), std::move(fail));
         }
     }
 
@@ -42,35 +45,42 @@ public:
     }
 
     template <class T>
-    void LoadFile(TableCallBack<T> callBack) {
-        DownLoadBytes(T::TypeName, T::excelInfo.Sheet, [this, callBack](const std::string& bytes) {
-            if (!SetConfigData<T>(bytes)) return;
-            if (callBack) callBack(*Find<T>());
-        });
+    void LoadFile(TableCallBack<T> callBack, FailCallBack fail = {}) {
+        DownLoadBytes(
+            T::TypeName, T::excelInfo.Sheet,
+            [this, callBack, fail](const std::string& bytes) {
+                std::string error;
+                if (!SetConfigData<T>(bytes, &error)) {
+                    if (fail) fail(error);
+                    return;
+                }
+                if (callBack) callBack(*Find<T>());
+            },
+            fail);
     }
 
     // Decrypts and parses a table file and stores it for T (replacing an earlier one). False,
     // logged, when there is no data or it does not read; nothing is stored then.
     template <class T>
-    bool SetConfigData(const std::string& bytes) {
-        if (bytes.empty()) {
-            LogError(std::string("the file is null") + T::TypeName);
+    bool SetConfigData(const std::string& bytes, std::string* why = nullptr) {
+        auto fail = [&](const std::string& text) {
+            LogError(text);
+            if (why) *why = text;
             return false;
-        }
+        };
+        if (bytes.empty()) return fail(std::string("the file is null: ") + T::TypeName);
         std::string error;
         auto table = ReadTableFile<T>(
             std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), &error);
-        if (!table) {
-            LogError(std::string("the table does not read") + T::TypeName + ": " + error);
-            return false;
-        }
+        if (!table) return fail(std::string("the table does not read: ") + T::TypeName + ": " + error);
         configDic[typeid(T)] = std::make_shared<TableOf<T>>(std::move(*table));
         return true;
     }
 
-    // "<read-only data>/Configs/<sheet>.bytes" as raw bytes through the request cache.
+    // "<read-only data>/Configs/<sheet>.bytes" as raw bytes through the request cache. A file
+    // that cannot be read is logged with its name and reaches `fail`.
     void DownLoadBytes(const std::string& typeName, const std::string& sheet,
-                       std::function<void(const std::string&)> completion);
+                       std::function<void(const std::string&)> completion, FailCallBack fail = {});
 
     std::map<std::type_index, std::shared_ptr<void>> configDic;
 

@@ -21,7 +21,7 @@ void BaseLogic::InitPanel(const PanelConfig& record) {
     std::string name = EnumName(record.panelType);
     const ScreenClass* cls = ScreenClasses::Find(name);
     if (!cls || !cls->newPanel) {
-        engine::Log::Error("the panelType is null or the panelType is subClass of BasePanel" + name);
+        engine::Log::Error("the panelType is null or the panelType is subClass of BasePanel: " + name);
         return;
     }
     uiPanel = cls->newPanel();

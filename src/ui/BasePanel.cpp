@@ -24,7 +24,7 @@ void BasePanel::InitPanel(const PanelConfig& record) {
     SetPanelLayer(record.panelPath);
     SceneObject* obj = panelObj.Get();
     if (!obj) {
-        Log::Error("the panel is null" + EnumName(panelType));
+        Log::Error("the panel is null: " + EnumName(panelType));
         return;
     }
     panelTrans = obj->transform();

@@ -46,7 +46,7 @@ public:
     virtual void Dispose();
 
     // Copies the record, makes the screen object from its template, packs its container, then
-    // OnAwaken and Init. A missing template logs "the panel is null" + the member name.
+    // OnAwaken and Init. A missing template logs "the panel is null: " + the member name.
     void InitPanel(const PanelConfig& record);
     void SendBtnClickMessage(PanelBtnType type);
 

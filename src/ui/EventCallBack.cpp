@@ -8,7 +8,7 @@ void EventCallBack::RegisterEventCallBack(PanelBtnType type, OnHandleClick callB
         return;
     }
     if (btnCallBackDic.count(type)) {
-        engine::Log::Error("the panel type is already exist" + EnumName(type));
+        engine::Log::Error("the panel type is already exist: " + EnumName(type));
         return;
     }
     btnCallBackDic.emplace(type, std::move(callBack));
@@ -19,7 +19,7 @@ void EventCallBack::RemoveEventCallBack(PanelBtnType type) { btnCallBackDic.eras
 void EventCallBack::OnHandleBtnClick(PanelBtnType type) {
     PanelBtnType key = GetPanelBtnType(type);
     if (key == PanelBtnType::None) {
-        engine::Log::Error("the panelBtnType is none" + EnumName(type));
+        engine::Log::Error("the panelBtnType is none: " + EnumName(type));
         return;
     }
     OnHandleClick callBack = btnCallBackDic[key];   // a copy: the handler may unregister itself

@@ -89,7 +89,7 @@ void PanelConfigScriptObject::OnEnable() {
 const PanelConfig* PanelConfigScriptObject::GetPanelConfigByType(PanelType type) const {
     auto it = panelDic.find(type);
     if (it == panelDic.end()) {
-        engine::Log::Error("the config is not in dic" + EnumName(type));
+        engine::Log::Error("the config is not in dic: " + EnumName(type));
         return nullptr;
     }
     return &it->second;

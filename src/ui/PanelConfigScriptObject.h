@@ -22,7 +22,7 @@ public:
     static PanelConfigScriptObject& Instance();
     // Rebuilds panelDic from panelArr (a later record of a type replaces an earlier one).
     void OnEnable();
-    // The record, or null after logging "the config is not in dic" + the member name.
+    // The record, or null after logging "the config is not in dic: " + the member name.
     const PanelConfig* GetPanelConfigByType(PanelType type) const;
 
     // Reads the asset's text; false with `error` when it is not a screen configuration.

@@ -81,7 +81,7 @@ TEST(StartUpTest, AFirstLaunchGoesFromSignInThroughADeathAndAnAdvertReviveToTheR
     // The first finished run shows no interstitial: the results are asked for at once.
     t.Step(5);
     EXPECT_FALSE(ui.IsOpen(PanelType::GamePanel));
-    EXPECT_TRUE(t.log().Has(LogType::Error, "the config is not in dicCelebratePanel") ||
+    EXPECT_TRUE(t.log().Has(LogType::Error, "the config is not in dic: CelebratePanel") ||
                 ui.IsOpen(PanelType::CelebratePanel));
     EXPECT_EQ(UserDataManager::Instance().PlayGameCount(), 1);
     EXPECT_EQ(UserDataManager::Instance().NewPlayer(), 1);

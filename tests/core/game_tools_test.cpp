@@ -66,11 +66,11 @@ TEST(GameTools, ResourceLoadParentsAndResetsTheCopy) {
     EXPECT_EQ(item->transform()->localRotation(), 0);
 
     EXPECT_EQ(GameTools::ResourceLoad("Panel/Nothing", parent), nullptr);
-    EXPECT_TRUE(log.Has(LogType::Error, "the path obj is null, check the path" "Panel/Nothing"));
+    EXPECT_TRUE(log.Has(LogType::Error, "the path obj is null, check the path: " "Panel/Nothing"));
     EXPECT_EQ(GameTools::Load<SceneObject>("Panel/Nothing"), nullptr);
     EXPECT_TRUE(log.Has(LogType::Error, "the path is not exist, check path " "Panel/Nothing"));
     EXPECT_TRUE(GameTools::ResourceLoadAll<SceneObject>("Nowhere").empty());
-    EXPECT_TRUE(log.Has(LogType::Error, "the resources obj is null,check the path" "Nowhere"));
+    EXPECT_TRUE(log.Has(LogType::Error, "the resources obj is null,check the path: " "Nowhere"));
 }
 
 TEST(GameTools, ClearAllChildDestroysLaterAndTextureFromSpriteCrops) {

@@ -41,19 +41,19 @@ TEST_F(MessageBus, BroadcastsInRegistrationOrderBeforeReturning) {
 TEST_F(MessageBus, MisuseLogsTheFixedTexts) {
     // Nobody listens.
     MessageManager::BroadMessage("OnHandleGoldMessage");
-    EXPECT_TRUE(log.Has(LogType::Error, "the message name is not exist" "OnHandleGoldMessage"));
+    EXPECT_TRUE(log.Has(LogType::Error, "the message name is not exist: " "OnHandleGoldMessage"));
 
     // A listener of another type is refused and the first ones stay.
     MessageManager::AddListener("OnHandleDownLoad", &l, &Listener::OnText);
     MessageManager::AddListener("OnHandleDownLoad", &l, &Listener::OnFloat);
-    EXPECT_TRUE(log.Has(LogType::Error, "the messageName is exist" "OnHandleDownLoad"));
+    EXPECT_TRUE(log.Has(LogType::Error, "the messageName is exist: " "OnHandleDownLoad"));
     MessageManager::BroadMessage("OnHandleDownLoad", std::string("still text"));
     EXPECT_EQ(l.got, (std::vector<std::string>{"still text"}));
 
     // Payloads that do not match the listeners.
     MessageManager::BroadMessage("OnHandleDownLoad", 0.5f);
     MessageManager::BroadMessage("OnHandleDownLoad");
-    EXPECT_EQ(log.CountText("the call Back is null, the callBack type is not same" "OnHandleDownLoad"), 2);
+    EXPECT_EQ(log.CountText("the call Back is null, the callBack type is not same: " "OnHandleDownLoad"), 2);
     EXPECT_EQ(l.got.size(), 1u);
 }
 
@@ -61,7 +61,7 @@ TEST_F(MessageBus, RemovingTheLastListenerForgetsTheName) {
     MessageManager::AddListener("OnHandleBloodMessage", &l, &Listener::OnNone);
     MessageManager::RemoveListener("OnHandleBloodMessage", &l, &Listener::OnNone);
     MessageManager::BroadMessage("OnHandleBloodMessage");
-    EXPECT_TRUE(log.Has(LogType::Error, "the message name is not exist" "OnHandleBloodMessage"));
+    EXPECT_TRUE(log.Has(LogType::Error, "the message name is not exist: " "OnHandleBloodMessage"));
     EXPECT_TRUE(l.got.empty());
 }
 
@@ -71,7 +71,7 @@ TEST_F(MessageBus, RemovingUnderAMissingNameLogsByArity) {
     MessageManager::RemoveListener("Gone2", &l, &Listener::OnScore);
     MessageManager::RemoveListener("Gone3", &l, &Listener::OnThree);
     EXPECT_EQ(log.Texts(LogType::Error),
-              (std::vector<std::string>{"the message name is not exist" "Gone0", "the message name is not exist" "Gone1",
+              (std::vector<std::string>{"the message name is not exist: " "Gone0", "the message name is not exist: " "Gone1",
                                         "the message name is not exist " "Gone2"}));
 }
 

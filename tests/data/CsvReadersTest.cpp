@@ -155,6 +155,6 @@ TEST_F(CsvTest, MissingSourcesAreLogged) {
     engine::LogCapture log;
     EXPECT_TRUE(CsvDataTools::ReadCsvData<Row>("Tables/none").empty());
     EXPECT_TRUE(CSVConvertManager::ReadCSVData<Row>(root_ + "/none.csv", true).empty());
-    EXPECT_TRUE(log.Has(engine::LogType::Error, "the csv file is not existTables/none"));
+    EXPECT_TRUE(log.Has(engine::LogType::Error, "the csv file is not exist: Tables/none"));
     EXPECT_EQ(log.Count(engine::LogType::Error), 2);
 }

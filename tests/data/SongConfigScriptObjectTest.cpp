@@ -42,7 +42,7 @@ TEST_F(ChartSetTest, LoadsFromTheResourceAndHandsOutItsOwnRecords) {
 
     engine::LogCapture log;
     EXPECT_EQ(loaded.GetSongConfigArr(99), nullptr);
-    EXPECT_TRUE(log.Has(engine::LogType::Error, "the songid is not in dic99"));
+    EXPECT_TRUE(log.Has(engine::LogType::Error, "the songid is not in dic: 99"));
 }
 
 TEST_F(ChartSetTest, ARepeatedSongIdStopsTheIndex) {
@@ -53,7 +53,7 @@ TEST_F(ChartSetTest, ARepeatedSongIdStopsTheIndex) {
     set.AddSongConfig(2, 3, Chart({{3, 11}}));
     engine::LogCapture log;
     set.InitSongConfigDic();
-    EXPECT_TRUE(log.Has(engine::LogType::Error, "the songid is repeated in the chart set1"));
+    EXPECT_TRUE(log.Has(engine::LogType::Error, "the songid is repeated in the chart set: 1"));
     ASSERT_NE(set.GetSongConfigArr(1), nullptr);
     EXPECT_EQ((*set.GetSongConfigArr(1))[0].time, 1.0f);
     EXPECT_EQ(set.GetSongConfigArr(3), nullptr);
@@ -85,7 +85,7 @@ TEST_F(ChartSetTest, ContentWithoutSongsOrWithAnEmptyChartFindsNothing) {
         R"({"fields": ["id","time","type","posx","other","bpm"], "songConfigArr": [{"SongID": 4, "ConfigArr": []}]})");
     engine::LogCapture log;
     EXPECT_EQ(SongConfigScriptObject::Instance().GetSongConfigArr(4), nullptr);
-    EXPECT_TRUE(log.Has(engine::LogType::Error, "the chart has no records4"));
+    EXPECT_TRUE(log.Has(engine::LogType::Error, "the chart has no records: 4"));
     SongConfigScriptObject none;
     EXPECT_EQ(none.GetSongConfigArr(4), nullptr);
 }

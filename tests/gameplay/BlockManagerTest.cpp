@@ -46,6 +46,16 @@ TEST_F(BlockManagerTest, AChartBecomesItsTilesInChartOrder) {
     }
 }
 
+TEST_F(BlockManagerTest, TheBusiestStretchCountsTheTilesThatMeetTheLineWithinIt) {
+    // Taps at 1, 1.5 and 1.9 s, two at 3 and 3.1 s, and a double tap (two tiles) at 5 s.
+    ASSERT_TRUE(blocks().LoadConfig({Note(1, 11, 1), Note(1.5f, 11, 2), Note(1.9f, 11, -1), Note(3, 11, 1),
+                                     Note(3.1f, 11, -2), Note(5, 21, 1)},
+                                    1));
+    EXPECT_EQ(blocks().MostTilesWithin(1.0f), 3);
+    EXPECT_EQ(blocks().MostTilesWithin(0.45f), 2);
+    EXPECT_EQ(blocks().MostTilesWithin(5.0f), 7);
+}
+
 TEST_F(BlockManagerTest, AChartThatCannotBePlayedIsRefusedAndBuildsNothing) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     struct Case {

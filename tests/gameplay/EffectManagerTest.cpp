@@ -57,6 +57,26 @@ TEST_F(EffectManagerTest, OverlappingBurstsEachGetAnObjectAndAFinishedOneIsReuse
     EXPECT_EQ(GamePoolManager::Instance().effectDic[EffectPoolType::BlockEffect].size(), 2u);
 }
 
+TEST_F(EffectManagerTest, PreparedBurstsWaitParkedAndThePlaysOfARunReuseThem) {
+    auto& effects = EffectManager::Instance();
+    effects.Prepare(EffectPoolType::BlockEffect, 3);
+    auto& list = effects.effectDic[EffectPoolType::BlockEffect];
+    ASSERT_EQ(list.size(), 3u);
+    for (auto& e : list) {
+        EXPECT_FALSE(e->IsPlaying());
+        EXPECT_TRUE(Parked(*e));
+    }
+    effects.Prepare(EffectPoolType::BlockEffect, 2);   // never fewer than there are
+    EXPECT_EQ(list.size(), 3u);
+
+    const Color tint{1, 0.5f, 0, 1};
+    for (int i = 0; i < 3; ++i) effects.PlayEffect(EffectPoolType::BlockEffect, {float(i), -3, 0}, 1.0f, tint);
+    EXPECT_EQ(list.size(), 3u) << "three at once fit the prepared ones";
+    for (auto& e : list) EXPECT_TRUE(e->IsPlaying());
+    effects.PlayEffect(EffectPoolType::BlockEffect, {0, -3, 0}, 1.0f, tint);
+    EXPECT_EQ(list.size(), 4u) << "a fourth at once still gets its own";
+}
+
 TEST_F(EffectManagerTest, AReplayIsNotCutShortByTheEndOfThePlayBefore) {
     Effect e(EffectPoolType::BlockEffect, {0, 0, 0}, 1.0f);
     Seconds(0.8f);

@@ -60,6 +60,30 @@ TEST_F(SceneManagerTest, TheBackgroundStageFollowsTheStars) {
     }
 }
 
+TEST_F(SceneManagerTest, StarStagesArriveFromAWorkerAndAnOlderScenesNeverShow) {
+    auto& scene = SceneManager::Instance();
+    RawImage* bg = scene.sceneImage.Get();
+    ASSERT_NE(bg, nullptr);
+    stars = 0;
+    scene.LoadSceneByID(4);
+    const auto first = bg->texture;
+    ASSERT_NE(first, nullptr) << "the stage a run opens on is there at once";
+    EXPECT_TRUE(Resources::LoadsPending()) << "stages 2 and 3 decode on a worker";
+    stars = 1;
+    scene.RefreshScene();
+    EXPECT_EQ(bg->texture, first) << "a star mid-run never waits for a decode";
+    ASSERT_TRUE(svctest::StepUntil(t, [&] { return !Resources::LoadsPending(); }));
+    EXPECT_EQ(bg->texture, Resources::LoadTexture("Scenes/Scene_0042")) << "swapped in when it arrived";
+
+    // A scene replaced while its stages decode: only the newer one's pictures show.
+    scene.LoadSceneByID(6);
+    scene.LoadSceneByID(5);
+    stars = 2;
+    scene.RefreshScene();
+    ASSERT_TRUE(svctest::StepUntil(t, [&] { return !Resources::LoadsPending(); }));
+    EXPECT_EQ(bg->texture, Resources::LoadTexture("Scenes/Scene_0053"));
+}
+
 TEST_F(SceneManagerTest, LoadingTheChosenSceneSkinsTheTilesWithItsColour) {
     // The tables arrive through web requests: wait on the wall clock, not a frame count.
     ASSERT_TRUE(svctest::StepUntil(t, [] { return ConfigData::Instance().Loaded(); })) << "the tables load";

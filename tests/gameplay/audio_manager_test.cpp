@@ -4,6 +4,7 @@
 
 #include "core/MessageManager.h"
 #include "data/UserDataManager.h"
+#include "engine/Log.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "gameplay/AudioManager.h"
@@ -35,10 +36,14 @@ protected:
         host = std::make_unique<TestHost>(
             TestHost::Options{true, 1080, 1920, svctest::WriteSongServerSettings(dir, server->baseUrl(), server->caFile())});
         ASSERT_TRUE(svctest::StepUntil(*host, [] { return ConfigData::Instance().Loaded(); }));
+        svctest::FitChartsToTestTones({kSongA, kSongB});
         MessageManager::AddListener<std::string>(
             "OnHandleTipMessage", MessageManager::CallBack<std::string>([this](std::string s) { tips.push_back(s); }));
     }
-    void TearDown() override { host.reset(); }
+    void TearDown() override {
+        SongConfigScriptObject::Destroy();
+        host.reset();
+    }
 
     AudioManager& am() { return AudioManager::Instance(); }
     engine::AudioSource* music() { return am().audioSource.Get(); }
@@ -87,7 +92,7 @@ TEST_F(AudioManagerTest, EffectsFollowTheSoundSettingAndOverlapOnTheSecondSource
 
     UserDataManager::Instance().UpdateSound(1);
     am().PlayAudio("no_such_effect");
-    EXPECT_TRUE(host->log().Has(engine::LogType::Error, "the audio clip is not existno_such_effect"));
+    EXPECT_TRUE(host->log().Has(engine::LogType::Error, "the audio clip is not exist: no_such_effect"));
 }
 
 TEST_F(AudioManagerTest, LoadAudioPutsTheSongOnTheMusicSourceAndFreesThePreviousSong) {
@@ -114,11 +119,28 @@ TEST_F(AudioManagerTest, LoadAudioPutsTheSongOnTheMusicSourceAndFreesThePrevious
     EXPECT_EQ(server->RequestCount("/pianosong/1003.mp3"), 1);
 }
 
-TEST_F(AudioManagerTest, ASongThatCannotBeFetchedRunsTheFailurePathAndShowsWhy) {
-    EXPECT_FALSE(Load(kMissing));
-    EXPECT_EQ(am().LastFailText(), "HTTP 404");
-    EXPECT_EQ(tips, (std::vector<std::string>{"HTTP 404"})) << "one tip, from the failure path";
-    EXPECT_EQ(am().LastAudioID, -1);
+// The player reads a short line in the game's language; the network's or the file's own text
+// goes to the log.
+TEST_F(AudioManagerTest, ASongThatCannotBeFetchedRunsTheFailurePathAndTellsThePlayerInHisWords) {
+    constexpr int kNotASong = 1007;
+    server->AddSong(kNotASong, "<html>not a song</html>");
+    struct Case {
+        int id;
+        std::string detail, tip;
+    };
+    for (const Case& c : {Case{kMissing, "HTTP 404", AudioManager::NetworkFailTip},
+                          Case{kNotASong, "the song 1007 does not play: ", AudioManager::BadSongTip}}) {
+        SCOPED_TRACE(c.id);
+        tips.clear();
+        engine::LogCapture log;
+        EXPECT_FALSE(Load(c.id));
+        EXPECT_EQ(am().LastFailText().rfind(c.detail, 0), 0u) << am().LastFailText();
+        EXPECT_EQ(tips, (std::vector<std::string>{c.tip})) << "one tip, from the failure path";
+        EXPECT_TRUE(log.HasPrefix(engine::LogType::Error,
+                                  "the song " + std::to_string(c.id) + " could not be loaded: " + c.detail))
+            << log.Dump();
+        EXPECT_EQ(am().LastAudioID, -1);
+    }
 }
 
 TEST_F(AudioManagerTest, APreviewThatArrivesDuringARunIsDropped) {

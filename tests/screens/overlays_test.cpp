@@ -94,7 +94,7 @@ TEST(TipScreen, ADestroyedScreenTakesItsListenerWithIt) {
     t.Step(20);
     EXPECT_FALSE(obj);
     MessageManager::BroadMessage("OnHandleTipMessage", std::string("网络连接异常!"));
-    EXPECT_TRUE(t.log().Has(LogType::Error, "the message name is not existOnHandleTipMessage"));
+    EXPECT_TRUE(t.log().Has(LogType::Error, "the message name is not exist: OnHandleTipMessage"));
 
     // Opened again, the new screen listens again.
     t.log().Clear();
@@ -111,7 +111,7 @@ TEST(TipScreen, ADestroyedScreenTakesItsListenerWithIt) {
     UIPanelManager::Instance().ClosePanel(PanelType::DownLoadPanel);
     t.Step();
     MessageManager::BroadMessage("OnHandleDownLoad", 0.75f);
-    EXPECT_TRUE(t.log().Has(LogType::Error, "the message name is not existOnHandleDownLoad"));
+    EXPECT_TRUE(t.log().Has(LogType::Error, "the message name is not exist: OnHandleDownLoad"));
 }
 
 TEST(WaitingScreen, SpinsOnlyWhileOpen) {

@@ -75,7 +75,7 @@ TEST_F(AssetBundleLoadTest, ADamagedOrMissingBundleGivesNothingAndALogLine) {
                               }));
         EXPECT_TRUE(called) << name;
         EXPECT_FALSE(got) << name;
-        EXPECT_TRUE(t.log().HasPrefix(engine::LogType::Error, std::string("the asset bundle is not exist") + name)) << name;
+        EXPECT_TRUE(t.log().HasPrefix(engine::LogType::Error, std::string("the asset bundle is not exist: ") + name)) << name;
     }
     EXPECT_TRUE(abm().assetBundleDic.empty());
 }

@@ -7,6 +7,8 @@
 #include "core/Settings.h"
 #include "engine/Application.h"
 #include "engine/FileUtil.h"
+#include "data/SongConfigScriptObject.h"
+#include "engine/Log.h"
 #include "engine/audio/AudioClip.h"
 #include "services/AssetBundleManager.h"
 #include "services/ConfigData.h"
@@ -41,11 +43,13 @@ protected:
             TestHost::Options{true, 1080, 1920, svctest::WriteSongServerSettings(dir, server->baseUrl(), server->caFile())});
         // The tables arrive within the first frames; song lookups need the song table.
         ASSERT_TRUE(svctest::StepUntil(*host, [] { return ConfigData::Instance().Loaded(); }));
+        svctest::FitChartsToTestTones({kServerSong, kOtherServerSong, kThirdServerSong});
         MessageManager::AddListener<std::string>(
             "OnHandleTipMessage", MessageManager::CallBack<std::string>([this](std::string s) { tips.push_back(s); }));
     }
     void TearDown() override {
         AssetBundleLoadOperation::timeoutSeconds = 90;
+        SongConfigScriptObject::Destroy();   // the authored charts again for later tests
         host.reset();
     }
     bool Wait(const std::function<bool()>& done, double seconds = 15) { return svctest::StepUntil(*host, done, seconds); }
@@ -167,6 +171,88 @@ TEST_F(AssetBundleManagerTest, ADamagedDeviceCopyIsReplacedOnceFromTheServer) {
             EXPECT_FALSE(engine::FileExists(DeviceFile(c.id))) << "a file that is no song is not kept";
         }
     }
+}
+
+// A copy cut short, or one the game cannot read, is not kept: moved out of the way (a short one
+// deleted) and fetched once more; a second bad copy is refused with the reason.
+TEST_F(AssetBundleManagerTest, ACopyCutShortOrUnreadableIsFetchedOnceMore) {
+    namespace fs = std::filesystem;
+    constexpr int kSong = 1007;   // a full chart, of a song from the server
+    const std::string real = engine::ReadFile(TestHost::BuildDir() + "/server/songs/1007.mp3").value_or("");
+    ASSERT_FALSE(real.empty());
+    const std::string tone = testweb::ReadFixture("tone_stereo_44k.mp3");
+    enum Copy { Short, Folder, TooLarge };
+    struct Case {
+        const char* what;
+        Copy copy;
+        bool serverGood;
+    };
+    const Case cases[] = {
+        {"a device copy cut short", Short, true},
+        {"a folder in place of the copy", Folder, true},
+        {"a copy over the size limit", TooLarge, true},
+        {"cut short, and the server's copy too", Short, false},
+    };
+    const std::string path = "/pianosong/" + std::to_string(kSong) + ".mp3";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        abm().Dispose();
+        const std::string device = DeviceFile(kSong);
+        fs::remove_all(fs::path(device).parent_path());
+        fs::create_directories(fs::path(device).parent_path());
+        server->AddSong(kSong, c.serverGood ? real : tone);
+        if (c.copy == Folder) {
+            fs::create_directories(device + "/inside");
+        } else {
+            ASSERT_TRUE(testweb::WriteFile(device, tone));
+            if (c.copy == TooLarge) fs::resize_file(device, engine::FileLimit::Song + 1);
+        }
+        int before = server->RequestCount(path);
+        engine::LogCapture log;
+        std::shared_ptr<engine::AudioClip> clip;
+        std::vector<std::string> fails;
+        abm().DownLoadSong(kSong, AudioClipCallBack([&](std::shared_ptr<engine::AudioClip> k) { clip = k; }), {},
+                           StringCallBack([&](std::string e) { fails.push_back(e); }));
+        ASSERT_TRUE(Wait([&] { return clip || !fails.empty(); }, 30));
+        host->Step(5);
+        EXPECT_EQ(server->RequestCount(path, before + 1), before + 1) << "fetched once more, no endless retry";
+        if (c.copy != Short) {
+            EXPECT_TRUE(log.HasPrefix(engine::LogType::Error, "the song file 1007 cannot be read, kept aside as " +
+                                                                  device + ".damaged and fetched again: "))
+                << log.Dump();
+            EXPECT_TRUE(fs::exists(device + ".damaged"));
+        }
+        if (c.serverGood) {
+            ASSERT_TRUE(clip) << (fails.empty() ? "" : fails[0]);
+            EXPECT_GT(clip->length(), 60.f);
+            EXPECT_TRUE(fails.empty());
+            EXPECT_EQ(engine::ReadFile(device), real);
+        } else {
+            EXPECT_FALSE(clip);
+            ASSERT_EQ(fails.size(), 1u);
+            EXPECT_EQ(fails[0].rfind("the song 1007 is cut short: it plays 2.00 s, its chart needs ", 0), 0u) << fails[0];
+            EXPECT_FALSE(fs::exists(device)) << "a copy cut short is not kept";
+        }
+    }
+}
+
+// A shipped song shorter than its chart is refused with an error naming its file.
+TEST_F(AssetBundleManagerTest, AShippedSongShorterThanItsChartIsRefused) {
+    ASSERT_TRUE(ConfigData::Instance().InLocal(1045));
+    auto* chart = SongConfigScriptObject::Instance().GetSongConfigArr(1045);
+    ASSERT_TRUE(chart && !chart->empty());
+    chart->back().time = 600;
+    engine::LogCapture log;
+    std::vector<std::string> fails;
+    bool played = false;
+    abm().DownLoadSong(1045, AudioClipCallBack([&](std::shared_ptr<engine::AudioClip>) { played = true; }), {},
+                       StringCallBack([&](std::string e) { fails.push_back(e); }));
+    ASSERT_TRUE(Wait([&] { return played || !fails.empty(); }, 30));
+    EXPECT_FALSE(played);
+    ASSERT_EQ(fails.size(), 1u);
+    EXPECT_EQ(fails[0].rfind("the song 1045 is cut short: ", 0), 0u) << fails[0];
+    EXPECT_TRUE(log.HasPrefix(engine::LogType::Error, "the shipped song file is shorter than its chart: ")) << log.Dump();
+    EXPECT_NE(log.Dump().find("/Song/1045.mp3"), std::string::npos) << log.Dump();
 }
 
 TEST_F(AssetBundleManagerTest, ASongFromTheServerThatDoesNotPlayIsNeverStoredNorFetchedTwice) {

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "core/AppConstant.h"
 #include "core/GameRandom.h"
 #include "core/MessageManager.h"
 #include "ui/PanelType.h"
@@ -10,6 +11,9 @@
 #include "services/ConfigData.h"
 #include "services/ConfigManager.h"
 #include "services/ServiceTestSupport.h"
+#include "engine/Application.h"
+#include "engine/FileUtil.h"
+#include "screens/loading/LoadingPanel.h"
 
 namespace {
 
@@ -68,28 +72,58 @@ TEST_F(ConfigDataTest, ATableFileThatDoesNotReadKeepsTheTableThatWasThere) {
     ASSERT_NE(before, nullptr);
     size_t rows = before->size();
     EXPECT_FALSE(cm.SetConfigData<SongConfigure>(""));
-    EXPECT_TRUE(t.log().Has(engine::LogType::Error, "the file is nullSongConfigure"));
+    EXPECT_TRUE(t.log().Has(engine::LogType::Error, "the file is null: SongConfigure"));
     EXPECT_FALSE(cm.SetConfigData<SongConfigure>("definitely not a table"));
-    EXPECT_TRUE(t.log().HasPrefix(engine::LogType::Error, "the table does not readSongConfigure"));
+    EXPECT_TRUE(t.log().HasPrefix(engine::LogType::Error, "the table does not read: SongConfigure"));
     ASSERT_NE(cm.Find<SongConfigure>(), nullptr);
     EXPECT_EQ(cm.Find<SongConfigure>()->size(), rows);
 
     bool called = false;
     cm.RegisterConfigCallBack<NotAConfigure>([&](const TableOf<NotAConfigure>&) { called = true; });
     EXPECT_FALSE(called);
-    EXPECT_TRUE(t.log().Has(engine::LogType::Error, "the class is not base ConfigureNotAConfigure"));
+    EXPECT_TRUE(t.log().Has(engine::LogType::Error, "the class is not base Configure: NotAConfigure"));
 }
 
-TEST_F(ConfigDataTest, ATableFileThatCannotBeReadShowsWhyOnTheTipScreen) {
+// A table file that cannot be read (a folder in its place, a file too large) is logged with its
+// name and reaches the caller; the service opens no screen: the loading screen tells the player.
+TEST_F(ConfigDataTest, ATableFileThatCannotBeReadIsLoggedByNameAndTheLoadingScreenSaysSo) {
+    namespace fs = std::filesystem;
+    const engine::AppConfig shipped = engine::Application::Config();
+    testweb::TempDir assets;
+    const std::string configs = assets.path() + "/StreamingAssets/Configs/";
+    fs::create_directory_symlink(shipped.assetsDir + "/Resources", assets.path() + "/Resources");
+    fs::create_directories(configs + "song.bytes");
+    ASSERT_TRUE(testweb::WriteFile(configs + "scene.bytes", "x"));
+    fs::resize_file(configs + "scene.bytes", engine::FileLimit::Config + 1);
+    fs::copy_file(shipped.assetsDir + "/StreamingAssets/Configs/blockcolor.bytes", configs + "blockcolor.bytes");
+    engine::AppConfig broken = shipped;
+    broken.assetsDir = assets.path();
+    engine::Application::Configure(broken);
+    AppConstant::Reset();
+    ConfigManager::Instance().Dispose();
+    ConfigData::ReleaseInstance();
+
     std::vector<std::string> tips;
-    UIPanelManager::Instance().OpenPanel(PanelType::TipPanel);
     MessageManager::AddListener<std::string>(
         "OnHandleTipMessage", MessageManager::CallBack<std::string>([&](std::string s) { tips.push_back(s); }));
-    bool called = false;
-    ConfigManager::Instance().DownLoadBytes("SongConfigure", "no_such_sheet", [&](const std::string&) { called = true; });
-    ASSERT_TRUE(svctest::StepUntil(t, [&] { return !tips.empty(); }));
-    EXPECT_FALSE(called);
-    EXPECT_NE(tips[0].find("no_such_sheet.bytes"), std::string::npos) << tips[0];
+    UIPanelManager::Instance().OpenPanel(PanelType::LoadingPanel);
+    bool failed = svctest::StepUntil(t, [&] { return ConfigData::Instance().Failed() && !tips.empty(); });
+    t.Step(5);
+    engine::Application::Configure(shipped);
+    AppConstant::Reset();
+    ASSERT_TRUE(failed) << t.log().Dump();
+    EXPECT_EQ(tips, (std::vector<std::string>{LoadingPanel::TablesTip})) << "said once, in the player's words";
+    EXPECT_TRUE(t.log().HasPrefix(engine::LogType::Error, "the table SongConfigure cannot be read: cannot read file " +
+                                                              configs + "song.bytes: is a folder, not a file"))
+        << t.log().Dump();
+    EXPECT_TRUE(t.log().HasPrefix(engine::LogType::Error, "the table SceneConfigure cannot be read: cannot read file " +
+                                                              configs + "scene.bytes: is larger than "))
+        << t.log().Dump();
+    EXPECT_FALSE(ConfigData::Instance().BlockColorArr.empty()) << "a sound table still loads";
+    // A caller of its own hears of it too, at once now that it is known.
+    bool told = false;
+    ConfigData::Instance().WhenFailed(CallBack([&] { told = true; }));
+    EXPECT_TRUE(told);
 }
 
 TEST_F(ConfigDataTest, ResultsListPutsLockedSongsFirstInReverseOrder) {
@@ -151,8 +185,8 @@ TEST_F(ConfigDataTest, UnknownIdsGetNeutralAnswersAndALogLine) {
     EXPECT_EQ(cd.GetBlockByID(-5), -1);
     EXPECT_EQ(cd.GetSceneLockType(-5), -1) << "an unknown scene is not free";
     EXPECT_EQ(cd.GetSceneConfigureById(-5), nullptr);
-    EXPECT_TRUE(t.log().Has(engine::LogType::Error, "the song id is not exist-5"));
-    EXPECT_TRUE(t.log().Has(engine::LogType::Error, "the scene id is not exist-5"));
+    EXPECT_TRUE(t.log().Has(engine::LogType::Error, "the song id is not exist: -5"));
+    EXPECT_TRUE(t.log().Has(engine::LogType::Error, "the scene id is not exist: -5"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/GameHost.h"
+#include "engine/FileUtil.h"
 #include "services/ServiceTestSupport.h"
 
 using testweb::SongServer;
@@ -28,14 +29,16 @@ TEST(FetchSongFlag, LogsTheClipLengthOrTheFailure) {
     SongServer server;
     std::string error;
     ASSERT_TRUE(server.Start(&error)) << error;
-    server.AddSong(1003, testweb::ReadFixture("tone_stereo_44k.mp3"));
+    server.AddSong(1003, engine::ReadFile(TestHost::BuildDir() + "/server/songs/1003.mp3").value_or(""));
+    server.AddSong(1004, testweb::ReadFixture("tone_stereo_44k.mp3"));   // far shorter than its chart
     TempDir dir;
     std::string settings = svctest::WriteSongServerSettings(dir, server.baseUrl(), server.caFile());
     struct Case {
         std::string id, line;
         int status;
     };
-    for (const Case& c : {Case{"1003", "[Log] fetch-song 1003: clip of 2.00 seconds", 0},
+    for (const Case& c : {Case{"1003", "[Log] fetch-song 1003: clip of ", 0},
+                          Case{"1004", "[Error] fetch-song 1004 failed: the song 1004 is cut short: it plays 2.00 s", 1},
                           Case{"1006", "[Error] fetch-song 1006 failed: HTTP 404", 1}}) {
         // With a frame count it runs them all; without one it ends once answered (a program that
         // never ends is stopped after a minute: 124).

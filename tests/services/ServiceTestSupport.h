@@ -6,6 +6,10 @@
 #include <string>
 #include <thread>
 
+#include <gtest/gtest.h>
+
+#include "data/SongConfigScriptObject.h"
+#include "services/AssetBundleManager.h"
 #include "engine/web/TestServers.h"
 #include "support/TestHost.h"
 
@@ -28,6 +32,18 @@ inline bool StepUntil(TestHost& t, const std::function<bool()>& done, double sec
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
+}
+
+// The test tones play 2 s or less, far shorter than a song's chart: the songs they stand for get
+// a chart of one record that any clip covers, until the chart set is loaded again (call
+// SongConfigScriptObject::Destroy() when the test ends).
+inline void FitChartsToTestTones(std::initializer_list<int> ids) {
+    for (int id : ids) {
+        auto* chart = SongConfigScriptObject::Instance().GetSongConfigArr(id);
+        ASSERT_TRUE(chart && !chart->empty()) << id;
+        chart->resize(1);
+        chart->front().time = -AssetBundleManager::SongLeadOut;
+    }
 }
 
 }  // namespace svctest

@@ -156,7 +156,7 @@ TEST_F(PanelManager, DestroyCloseThenReopenBuildsAFreshScreen) {
     SceneObject* second = ScreenObj(PanelType::GiftPanel);
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second->GetInstanceID(), first.id());
-    EXPECT_EQ(t.log().CountText("the panel type is already existGiftPanel"), 0);
+    EXPECT_EQ(t.log().CountText("the panel type is already exist: GiftPanel"), 0);
     EXPECT_EQ(t.log().Count(LogType::Error), 0) << t.log().Dump();
 }
 
@@ -168,12 +168,12 @@ TEST_F(PanelManager, FailuresAreLoggedAndShowNothing) {
         bool staysInDic;
     };
     std::vector<Case> cases = {
-        {PanelType::AchievementPanel, "", "", {"the config is not in dicAchievementPanel", "the panel type is not existAchievementPanel"}, false},
+        {PanelType::AchievementPanel, "", "", {"the config is not in dic: AchievementPanel", "the panel type is not existAchievementPanel"}, false},
         {PanelType::PausePanel, "NoSuchLogic", tmpl.path, {"the logicType is null or is not the subClass of baselogic"}, false},
         // A panel class is no logic.
         {PanelType::PausePanel, "GiftPanel", tmpl.path, {"the logicType is null or is not the subClass of baselogic"}, false},
         // No panel class is named after PausePanel: the logic stays without a panel.
-        {PanelType::PausePanel, "RecordingLogic", tmpl.path, {"the panelType is null or the panelType is subClass of BasePanelPausePanel"}, true},
+        {PanelType::PausePanel, "RecordingLogic", tmpl.path, {"the panelType is null or the panelType is subClass of BasePanel: PausePanel"}, true},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.logic.empty() ? "no record" : c.logic);
@@ -196,8 +196,8 @@ TEST_F(PanelManager, FailuresAreLoggedAndShowNothing) {
     Configure(PanelType::GiftPanel, PanelCloseType::Hide, "RecordingLogic", "Panel/NoSuchTemplate");
     t.log().Clear();
     UIPanelManager::Instance().OpenPanel(PanelType::GiftPanel);
-    EXPECT_EQ(t.log().Texts(LogType::Error), (std::vector<std::string>{"the path obj is null, check the pathPanel/NoSuchTemplate",
-                                                                       "the panel is nullGiftPanel"}));
+    EXPECT_EQ(t.log().Texts(LogType::Error), (std::vector<std::string>{"the path obj is null, check the path: Panel/NoSuchTemplate",
+                                                                       "the panel is null: GiftPanel"}));
 }
 
 TEST_F(PanelManager, ClosingAScreenNeverOpenedIsSilentDestroyingItInforms) {
@@ -215,7 +215,7 @@ TEST_F(PanelManager, ButtonMessagesReachTheLogicOfTheirHundred) {
     std::vector<int> got;
     ev.RegisterEventCallBack(PanelBtnType::SongPanel, [&](PanelBtnType b) { got.push_back(int(b)); });
     ev.RegisterEventCallBack(PanelBtnType::SongPanel, [&](PanelBtnType) { got.push_back(-1); });
-    EXPECT_TRUE(t.log().Has(LogType::Error, "the panel type is already existSongPanel"));
+    EXPECT_TRUE(t.log().Has(LogType::Error, "the panel type is already exist: SongPanel"));
     ev.RegisterEventCallBack(PanelBtnType::None, [&](PanelBtnType) { got.push_back(-2); });
     EXPECT_TRUE(t.log().Has(LogType::Error, "the panelBtnType is none"));
 
@@ -223,7 +223,7 @@ TEST_F(PanelManager, ButtonMessagesReachTheLogicOfTheirHundred) {
     ev.OnHandleBtnClick(PanelBtnType::SongPanel);
     EXPECT_EQ(got, (std::vector<int>{201, 200}));
     ev.OnHandleBtnClick(PanelBtnType::PlayerPanel);
-    EXPECT_TRUE(t.log().Has(LogType::Error, "the panelBtnType is nonePlayerPanel"));
+    EXPECT_TRUE(t.log().Has(LogType::Error, "the panelBtnType is none: PlayerPanel"));
 
     // A panel's message goes through the same table to its own logic.
     UIPanelManager::Instance().OpenPanel(PanelType::GiftPanel);
@@ -295,7 +295,7 @@ TEST(PanelConfig, DamagedRecordsAreSkippedAndLaterRecordsReplaceEarlierOnes) {
     EXPECT_EQ(tip->panelLayer, PanelLayer::SeondLayer);
     EXPECT_EQ(tip->panelCloseType, PanelCloseType::Destroy);
     EXPECT_EQ(cfg.GetPanelConfigByType(PanelType::WaitingPanel), nullptr);
-    EXPECT_TRUE(log.Has(LogType::Error, "the config is not in dicWaitingPanel"));
+    EXPECT_TRUE(log.Has(LogType::Error, "the config is not in dic: WaitingPanel"));
     EXPECT_FALSE(cfg.Read("{not json", nullptr));
     EXPECT_TRUE(cfg.panelArr.empty());
 }

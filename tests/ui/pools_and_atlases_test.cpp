@@ -95,7 +95,7 @@ TEST_F(Pools, MissingConfigurationsAndTemplatesYieldNothing) {
     EXPECT_EQ(pools.GetEffectObjByType(EffectPoolType::FingerEffect), nullptr);
     EXPECT_EQ(t.log().CountText("the poolClassConfig is null=========="), 2);
     EXPECT_EQ(pools.GetObjByPoolType(PoolType::UIGold), nullptr);
-    EXPECT_TRUE(t.log().Has(LogType::Error, "the path obj is null, check the pathPool/NoSuchIcon"));
+    EXPECT_TRUE(t.log().Has(LogType::Error, "the path obj is null, check the path: Pool/NoSuchIcon"));
     EXPECT_EQ(pools.poolDic.count(PoolType::UIGold), 0u);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/SceneObject.h"
 #include "engine/Time.h"
@@ -177,6 +178,39 @@ void AudioSource::FollowClock(double musicSeconds) {
     mixer.SetAnchorLocked(Time::time, Time::realtimeSinceStartup, Time::timeScale);
 }
 
+void AudioSource::SetFollowSection(double from, double to) {
+    if (!std::isfinite(from) || std::isnan(to) || to <= from) {
+        from = 0;
+        to = std::numeric_limits<double>::infinity();
+    }
+    std::lock_guard<std::mutex> lock(Mixer::Get().mutex());
+    channel_.followFrom = std::max(from, 0.0);
+    channel_.followTo = to;
+}
+
+AudioSource::FollowStart AudioSource::followStart() const {
+    std::lock_guard<std::mutex> lock(Mixer::Get().mutex());
+    return {channel_.followStarts, channel_.followStartedAt};
+}
+
+void AudioSource::SetTempo(float tempo) {
+    tempo_ = std::isfinite(tempo) ? std::clamp(tempo, 0.25f, 4.f) : 1.f;
+    const int channels = clip_ ? std::max(clip_->channels(), 1) : 2;
+    std::unique_ptr<detail::TimeStretch> made;
+    bool need;
+    {
+        std::lock_guard<std::mutex> lock(Mixer::Get().mutex());
+        need = tempo_ != 1 && (!channel_.stretch || channel_.stretch->channels() != std::min(channels, 2));
+    }
+    // Made outside the lock: it allocates.
+    if (need) made = std::make_unique<detail::TimeStretch>(Mixer::kRate, channels);
+    std::lock_guard<std::mutex> lock(Mixer::Get().mutex());
+    if (made) std::swap(channel_.stretch, made);
+    channel_.tempo = tempo_;
+    channel_.stretchNext = -1;
+    // `made` (an older stretcher, if any) goes here, outside the mixer's use.
+}
+
 void AudioSource::StopFollowing() {
     std::lock_guard<std::mutex> lock(Mixer::Get().mutex());
     channel_.following = false;
@@ -208,9 +242,18 @@ void AudioSource::ReapLocked(Released& released) {
 }
 
 void AudioSource::Update() {
-    Released released;
-    std::lock_guard<std::mutex> lock(Mixer::Get().mutex());
-    ReapLocked(released);
+    // Kept between frames (main thread only), so a finished effect costs no allocation; the
+    // samples are let go after the lock.
+    static Released released = [] {
+        Released r;
+        r.reserve(16);
+        return r;
+    }();
+    {
+        std::lock_guard<std::mutex> lock(Mixer::Get().mutex());
+        ReapLocked(released);
+    }
+    released.clear();
 }
 
 void AudioSource::OnDisable() { Stop(); }

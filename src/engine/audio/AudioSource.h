@@ -64,6 +64,19 @@ public:
     // clock brings it to 0. Plays (and unpauses) the clip as needed; never restarts it once it
     // ran to its end while following.
     void FollowClock(double musicSeconds);
+    // Holds the following to a section of the clip (seconds): it starts when the clock reaches
+    // `from` and falls silent at `to` until the clock comes back. (0, infinity): the whole clip.
+    void SetFollowSection(double from, double to);
+    // How often the mixer started the clip while following, and where (clip seconds) the last time.
+    struct FollowStart {
+        int count = 0;
+        double seconds = 0;
+    };
+    FollowStart followStart() const;
+    // Plays the clip `tempo` times as fast at its own pitch (a time stretcher; 1: plain playback).
+    // Clamped to [0.25, 4]. The first tempo other than 1 makes the stretcher (main thread).
+    void SetTempo(float tempo);
+    float tempo() const { return tempo_; }
     void StopFollowing();             // Pause() and Stop() stop following too
     bool following() const;
     struct SyncStats {
@@ -86,6 +99,7 @@ private:
     bool loop_ = false;
     float pitch_ = 1;
     float volume_ = 1;
+    float tempo_ = 1;
     bool mute_ = false;
     detail::AudioChannel channel_;   // the mixer's side, guarded by its lock
     int followFrames_ = 0;

@@ -118,18 +118,48 @@ void Mixer::MixLocked(float* out, int frames, const BlockTime& when) {
         int start = 0;
         if (c->following && c->pcm) Follow(*c, when, frames, start);
         if (c->playing && c->pcm) {
-            const double step = Step(*c->pcm, c->pitch) * c->nudge;
+            const AudioPcm& p = *c->pcm;
+            const bool stretched = c->stretch && c->tempo != 1 && p.frequency == kRate;
+            const double step = (stretched ? double(p.frequency) / kRate : Step(p, c->pitch)) * c->tempo * c->nudge;
+            int n = frames - start;
+            // A section's end: the voice falls silent on the exact frame.
+            bool sectionEnds = false;
+            const double endPos = c->followTo * p.frequency;
+            if (c->following && std::isfinite(c->followTo) && step > 0) {
+                double left = std::ceil((endPos - c->pos) / step);
+                if (left < n) {
+                    n = std::max(0, int(left));
+                    sectionEnds = true;
+                }
+            }
             c->blockValid = true;
             c->blockPos = c->pos;
             c->blockStep = step;
             c->blockFrom = from + uint64_t(start);
-            c->blockTo = from + uint64_t(frames);
-            if (!MixVoice(*c->pcm, c->pos, step, c->loop, gain, out + 2 * start, frames - start)) {
+            c->blockTo = from + uint64_t(start + n);
+            bool more;
+            if (stretched) {
+                if (std::fabs(c->pos - c->stretchNext) > 0.5) c->stretch->Reset(c->pos);
+                for (int done = 0; done < n; done += TimeStretch::kMaxBlock)
+                    c->stretch->Render(p, step, gain, out + 2 * (start + done),
+                                       std::min(n - done, TimeStretch::kMaxBlock));
+                c->pos += step * n;
+                c->stretchNext = c->pos;
+                more = c->pos < double(p.frames()) || c->loop;
+                if (c->loop && c->pos >= double(p.frames())) c->pos = std::fmod(c->pos, double(p.frames()));
+            } else {
+                more = MixVoice(p, c->pos, step, c->loop, gain, out + 2 * start, n);
+            }
+            if (!more) {
                 // The clip ended: stopped, back at its start.
                 c->playing = false;
                 c->pos = 0;
                 c->blockValid = false;
                 if (c->following) c->followEnded = true;
+            } else if (sectionEnds) {
+                // Parked at the section's end until the clock brings it back to the start.
+                c->playing = false;
+                c->pos = endPos;
             }
         }
         for (AudioShot& shot : c->shots) {
@@ -150,26 +180,31 @@ void Mixer::Follow(AudioChannel& c, const BlockTime& when, int frames, int& star
     if (p.frequency <= 0 || p.frames() == 0) return;
     const double rate = p.frequency;
     const double length = double(p.frames()) / rate;
-    const double pitch = std::max(double(c.pitch), 0.0);
-    const double target = c.followPos + (when.clock - c.followClock) * pitch;   // at the block's start
-    const double perFrame = pitch * when.clockPerFrame;                         // target seconds per frame
+    const bool stretched = c.stretch && c.tempo != 1 && p.frequency == kRate;
+    const double speed = (stretched ? 1.0 : std::max(double(c.pitch), 0.0)) * c.tempo;
+    const double target = c.followPos + (when.clock - c.followClock) * speed;   // at the block's start
+    const double perFrame = speed * when.clockPerFrame;                         // target seconds per frame
+    const double first = std::max(c.followFrom, 0.0);
+    const double last = std::min(length, c.followTo);
     if (!c.playing) {
-        // Waiting for its start, or stopped after its end.
-        if (target >= length || (c.followEnded && target >= length - kJump)) return;
+        // Waiting for its start (or the section's), or stopped after its end.
+        if (target >= last || (c.followEnded && target >= length - kJump)) return;
         int k = 0;
         double at = target;
-        if (target < 0) {
+        if (target < first) {
             if (!(perFrame > 0)) return;
-            double exact = -target / perFrame;
+            double exact = (first - target) / perFrame;
             if (exact >= frames) return;
             k = std::min(int(std::ceil(exact)), frames - 1);
-            at = std::max(target + k * perFrame, 0.0);
+            at = std::max(target + k * perFrame, first);
         }
         c.pos = at * rate;
         c.playing = true;
         c.followEnded = false;
         c.nudge = 1;
         c.smoothedError = 0;
+        ++c.followStarts;
+        c.followStartedAt = at;
         startFrame = k;
         return;
     }
@@ -178,7 +213,7 @@ void Mixer::Follow(AudioChannel& c, const BlockTime& when, int frames, int& star
     if (std::fabs(error) > kJump) {
         c.nudge = 1;
         c.smoothedError = 0;
-        if (target >= 0 && target < length) {
+        if (target >= first && target < last) {
             c.pos = target * rate;
             return;
         }

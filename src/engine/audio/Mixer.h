@@ -9,6 +9,12 @@
 // a clock (the run's music following the field) is compared with its target at the start of every
 // block: it starts at the exact output frame, small differences are removed by nudging its rate
 // by at most 0.5 %, and only a difference over 30 ms jumps.
+//
+// A channel with a tempo other than 1 plays its clip that much faster or slower at its own pitch
+// through its time stretcher (clips at the output rate; its pitch setting is then not applied).
+// A followed channel may be held to a section of its clip: it starts, to the output frame, when
+// the clock reaches the section's start, and falls silent exactly at its end until the clock
+// comes back to the start.
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -16,6 +22,7 @@
 #include <vector>
 
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/TimeStretch.h"
 
 namespace engine::detail {
 
@@ -36,6 +43,9 @@ struct AudioChannel {
     bool mute = false;
     float pitch = 1;
     float volume = 1;
+    double tempo = 1;             // clip seconds per second, pitch kept (through `stretch`)
+    std::unique_ptr<TimeStretch> stretch;   // made on the main thread, kept once made
+    double stretchNext = -1;      // clip frame the stretcher goes on from; another pos resets it
     std::vector<AudioShot> shots;
 
     // Where the voice stood in the last block: at output frame `blockFrom` it was at `blockPos`,
@@ -53,6 +63,10 @@ struct AudioChannel {
     double nudge = 1;             // rate factor, 1 ± 0.005
     double smoothedError = 0;     // seconds, music ahead of the target when positive
     double worstError = 0;        // seconds, after the first second of following
+    double followFrom = 0;        // the section followed, clip seconds
+    double followTo = std::numeric_limits<double>::infinity();
+    int followStarts = 0;         // times the mixer started the clip while following
+    double followStartedAt = 0;   // clip seconds where it started the last time
 };
 
 // When a block plays, on the frame clock: its first frame at `clock`, each next one

@@ -1,6 +1,6 @@
 #include "engine/ui/EventSystem.h"
 
-#include <map>
+#include <algorithm>
 
 #include "engine/Application.h"
 #include "engine/Input.h"
@@ -19,8 +19,27 @@ struct PointerState {
     Handle<SceneObject> press, drag, enter;
     bool down = false;
 };
-std::map<int, PointerState>& Pointers() {
-    static std::map<int, PointerState> p;
+// The pointers down now, by id: a handful of fingers at most, so a list looked through beats a
+// map, and keeps its room so a tap allocates nothing.
+struct PointerList {
+    std::vector<std::pair<int, PointerState>> items;
+    PointerList() { items.reserve(16); }
+    PointerState& operator[](int id) {
+        for (auto& [key, state] : items)
+            if (key == id) return state;
+        items.emplace_back(id, PointerState{});
+        return items.back().second;
+    }
+    void erase(int id) {
+        auto it = std::find_if(items.begin(), items.end(), [id](const auto& p) { return p.first == id; });
+        if (it == items.end()) return;
+        *it = std::move(items.back());
+        items.pop_back();
+    }
+    void clear() { items.clear(); }
+};
+PointerList& Pointers() {
+    static PointerList p;
     return p;
 }
 // This frame's presses that something took: pointer id and object. Capacity is kept.
@@ -125,7 +144,7 @@ void Release(PointerState& s, Vector2 pos) {
 }  // namespace
 
 SceneObject* EventSystem::RaycastTop(Vector2 screenPoint) {
-    std::vector<Graphic*> hits;
+    static std::vector<Graphic*> hits;   // main thread; kept so a tap allocates nothing
     RaycastAll(screenPoint, hits);
     return hits.empty() ? nullptr : hits.front()->gameObject();
 }

@@ -19,6 +19,7 @@ float ParticleSystem::Random01() {
 
 void ParticleSystem::Awake() {
     rng_ = seed ? seed : 1;
+    particles_.reserve(size_t(std::max(maxParticles, 0)));   // a burst mid-run then allocates nothing
     if (playOnAwake) Play();
 }
 

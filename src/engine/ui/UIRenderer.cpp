@@ -67,8 +67,9 @@ void DrawTree(SceneObject& obj, DrawContext& ctx) {
 }
 
 // Draw-order walk for hit tests: `visit` sees each enabled component with the clip in force.
-void HitTree(SceneObject& obj, DrawContext& ctx, bool blocked,
-             const std::function<void(Component*, const ClipRect&)>& visit) {
+// A template, so a tap's walk builds no callable on the heap.
+template <class Visit>
+void HitTree(SceneObject& obj, DrawContext& ctx, bool blocked, Visit& visit) {
     if (!obj.activeSelf() || obj.destroyed()) return;
     ClipRect saved = ctx.clip;
     bool maskHere = false;
@@ -111,10 +112,11 @@ void UIRenderer::RaycastAll(Vector2 screenPoint, std::vector<Graphic*>& out) {
     Vector2 topLeft{screenPoint.x, float(Application::screenHeight()) - screenPoint.y};
     for (Canvas* canvas : Canvas::Active()) {
         if (!canvas->gameObject() || !canvas->gameObject()->activeInHierarchy()) continue;
-        HitTree(*canvas->gameObject(), ctx, false, [&](Component* c, const ClipRect& clip) {
+        auto visit = [&](Component* c, const ClipRect& clip) {
             auto* g = dynamic_cast<Graphic*>(c);
             if (g && g->raycastTarget && InClip(clip, topLeft) && g->Raycast(screenPoint)) out.push_back(g);
-        });
+        };
+        HitTree(*canvas->gameObject(), ctx, false, visit);
     }
     std::reverse(out.begin(), out.end());
 }
@@ -124,7 +126,8 @@ void UIRenderer::CollectInDrawOrder(const std::function<void(Component*)>& visit
     DrawContext ctx(scratch, ScreenFromWorld());
     for (Canvas* canvas : Canvas::Active()) {
         if (!canvas->gameObject() || !canvas->gameObject()->activeInHierarchy()) continue;
-        HitTree(*canvas->gameObject(), ctx, false, [&](Component* c, const ClipRect&) { visit(c); });
+        auto each = [&](Component* c, const ClipRect&) { visit(c); };
+        HitTree(*canvas->gameObject(), ctx, false, each);
     }
 }
 

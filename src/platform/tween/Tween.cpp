@@ -1,5 +1,6 @@
 #include "platform/tween/Tween.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -464,6 +465,12 @@ void Clear() {
     p.slots.clear();
     p.freeList.clear();
     p.live = 0;
+}
+
+void Reserve(size_t count) {
+    Pool& p = P();
+    p.slots.reserve(count);
+    p.freeList.reserve(std::max(count, p.slots.capacity()));
 }
 
 int ActiveCount() { return P().live; }

@@ -14,6 +14,7 @@
 // Times are seconds; positions canvas units (world units for `Move`); rotation degrees.
 // Main thread only.
 #include <cstdint>
+#include <cstddef>
 #include <functional>
 
 #include "engine/Math.h"
@@ -113,6 +114,8 @@ bool IsActive(Tween tween);
 void Update(float deltaSeconds, float unscaledDeltaSeconds);
 // Forgets every tween without calling anything (tests).
 void Clear();
+// Room for `count` tweens alive at once, so making them later allocates nothing (a run's load).
+void Reserve(size_t count);
 // Tweens not yet ended (including any whose target died since the last Update).
 int ActiveCount();
 

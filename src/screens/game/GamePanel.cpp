@@ -307,15 +307,12 @@ void GamePanel::OnHandleScore(int score, int combo) {
     tween::Kill(scoreTweener);
     scoreTweener = {};
     if (Text* text = scoreText.Get()) {
-        RectTransform* rt = text->transform();
-        Handle<Text> label(text);
-        scoreTweener = tween::Scale(rt, kScoreUp, kScoreUpTime).OnComplete([this, rt, label, score] {
-            if (Text* t = label.Get()) t->text = Format("{0}", score);
-            scoreTweener = tween::Scale(rt, 1, kScoreDownTime);
-        });
+        // The pop's end reads the score from here: a callback of `this` alone is built in place.
+        pendingScore_ = score;
+        scoreTweener = tween::Scale(text->transform(), kScoreUp, kScoreUpTime).OnComplete([this] { OnScorePopTop(); });
     }
     if (Text* text = comboText.Get()) {
-        text->text = Format("X{0}", combo);
+        AssignNumber(text->text, "X", combo);
         text->gameObject()->SetActive(combo > 0);
     }
     if (combo == 0) {
@@ -327,6 +324,13 @@ void GamePanel::OnHandleScore(int score, int combo) {
         Replay(prefrectEffect);
         PopWord("Perfect");
     }
+}
+
+void GamePanel::OnScorePopTop() {
+    Text* text = scoreText.Get();
+    if (!text) return;
+    AssignNumber(text->text, "", pendingScore_);
+    scoreTweener = tween::Scale(text->transform(), 1, kScoreDownTime);
 }
 
 void GamePanel::OnHandleLongBlockPos(Vector2 pos) {

@@ -89,6 +89,8 @@ public:
     void RefreshHearts();
 
 private:
+    void OnScorePopTop();   // the score pop at its largest: the new number shows
+    int pendingScore_ = 0;  // the number the running score pop will show
     void StartCountdown();
     void CancelCountdown();
     void PopWord(const char* word);

@@ -10,6 +10,7 @@
 #include "platform/account/AccountSdk.h"
 #include "ui/UIPanelManager.h"
 #include "gameplay/GameCtrl.h"
+#include "services/ConfigData.h"
 
 using namespace engine;
 
@@ -62,6 +63,13 @@ void LoadingPanel::OnOpenPanel() {
     BasePanel::OnOpenPanel();
     SetLoginState(true);
     if (SceneObject* notice = anchorObj.Get()) notice->SetActive(false);
+    if (!watchingTables_) {
+        watchingTables_ = true;
+        std::weak_ptr<bool> alive = alive_;
+        ConfigData::Instance().WhenFailed(CallBack([alive] {
+            if (alive.lock()) ShowTip(TablesTip);
+        }));
+    }
     InitSDK();
 }
 
@@ -257,6 +265,7 @@ void LoadingPanel::ClosePanel() { BasePanel::ClosePanel(); }
 void LoadingPanel::Dispose() {
     *alive_ = false;
     alive_ = std::make_shared<bool>(true);
+    watchingTables_ = false;
     tween::Kill(loadingTweener);
     loadingTweener = {};
     Timer::Cancel(retryTimer_);

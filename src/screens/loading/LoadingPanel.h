@@ -36,6 +36,8 @@ public:
     static constexpr float RetryFirst = 1;           // seconds before asking the account again
     static constexpr float RetryMost = 4;
     static constexpr const char* NetworkTip = "网络连接异常!";
+    // A content table could not be read: nothing can be played until the game is mended.
+    static constexpr const char* TablesTip = "游戏数据无法读取，请重新安装游戏";
 
     void OnAwaken() override;
     void Init() override;
@@ -66,6 +68,7 @@ private:
 
     // Answers from the platform check this before touching the screen: it may be gone.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    bool watchingTables_ = false;
     Timer retryTimer_;
     float retryDelay_ = RetryFirst;
     bool signingIn_ = false;

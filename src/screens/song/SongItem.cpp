@@ -40,7 +40,7 @@ void SongItem::LookUp(SceneObject* instance) {
     instance_ = instance;
     PanelContainer* c = instance ? instance->GetComponent<PanelContainer>() : nullptr;
     if (!c) {
-        Log::Error("the song item has no PanelContainer" + std::string(instance ? instance->name() : ""));
+        Log::Error("the song item has no PanelContainer: " + std::string(instance ? instance->name() : ""));
         return;
     }
     c->PackDic();

@@ -14,6 +14,7 @@
 #include "gameplay/SceneManager.h"
 #include "screens/game/GamePanel.h"
 #include "services/ConfigData.h"
+#include "services/ServiceTestSupport.h"
 #include "support/TestHost.h"
 #include "ui/AtlasManager.h"
 #include "ui/UIPanelManager.h"
@@ -187,7 +188,8 @@ TEST_F(GamePanelTest, StarsFillTheBarAndMoveTheBackgroundOnAStage) {
         EXPECT_EQ(SceneManager::Instance().sceneIndex, c.stars >= 3 ? 3 : c.stars + 1);
         auto expected = Resources::LoadTexture(c.background);
         if (expected) {
-            EXPECT_EQ(SceneManager::Instance().sceneImage->texture, expected);
+            // Decoded on a worker while the run went on; swapped in the frame it arrived.
+            EXPECT_TRUE(svctest::StepUntil(t, [&] { return SceneManager::Instance().sceneImage->texture == expected; }));
         } else {
             EXPECT_TRUE(t.log().Has(LogType::Error, std::string("the path is not exist, check path ") + c.background));
         }
