@@ -41,6 +41,7 @@
 #include "gameplay/AutoPlay.h"
 #include "gameplay/MySongsManager.h"
 #include "screens/restore/RestorePanel.h"
+#include "gameplay/Adverts.h"
 #include "services/ADManager.h"
 #include "services/ConfigData.h"
 #include "ui/PanelType.h"
@@ -507,8 +508,8 @@ void GameHost::ShowRequestedAdvert() {
     advertShown_ = true;
     const std::string& kind = options_.advert;
     if (kind == "banner") ads->ShowBanner(true);
-    if (kind == "video") ads->ShowRewardVideo(CallBack([] { Log::Info("advert: reward paid"); }));
-    if (kind == "interstitial") ads->ShowInterstitial(CallBack([] { Log::Info("advert: interstitial over"); }));
+    if (kind == "video") Adverts::ShowRewardVideo(CallBack([] { Log::Info("advert: reward paid"); }));
+    if (kind == "interstitial") Adverts::ShowInterstitial(CallBack([] { Log::Info("advert: interstitial over"); }));
     if (kind == "splash") ads->LoadAndShowSplashAd();
 }
 

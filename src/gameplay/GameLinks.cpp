@@ -3,6 +3,7 @@
 #include "engine/InputScript.h"
 #include "engine/SceneObject.h"
 #include "engine/ui/Button.h"
+#include "gameplay/Adverts.h"
 #include "gameplay/AudioManager.h"
 #include "gameplay/BlockManager.h"
 #include "gameplay/EffectManager.h"
@@ -45,8 +46,8 @@ bool PressStart() {
 }
 
 bool ShowInterstitial(const CallBack& done) {
-    // The advert front always calls back, shown or not.
-    ADManager::Instance()->ShowInterstitial(done);
+    // The advert front always answers, shown or not.
+    Adverts::ShowInterstitial(done);
     return true;
 }
 

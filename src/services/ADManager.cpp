@@ -2,12 +2,10 @@
 
 #include <string>
 
-#include "core/MessageManager.h"
 #include "core/Settings.h"
 #include "engine/Application.h"
 #include "engine/Log.h"
 #include "engine/Time.h"
-#include "ui/UIPanelManager.h"
 
 using namespace engine;
 using ads::AdKind;
@@ -22,11 +20,6 @@ int64_t IdFrom(const std::string& text, const char* key) {
     }
     Log::Error(std::string("the advert id is not a number: ") + key);
     return 0;
-}
-
-void ShowTip(const std::string& text) {
-    UIPanelManager::Instance().OpenPanel(PanelType::TipPanel);
-    MessageManager::BroadMessage("OnHandleTipMessage", text);
 }
 }  // namespace
 
@@ -241,11 +234,14 @@ void ADManager::ShowBanner(bool state) {
     }
 }
 
-void ADManager::ShowRewardVideo(CallBack callBack) {
-    videoCallBack = callBack;
+void ADManager::ShowRewardVideo(AdResultCallBack done, CallBack waitOver) {
+    videoCallBack = done;
     // A video already on screen pays the newest callback when its reward is verified.
-    if (reward_.showing) return;
-    UIPanelManager::Instance().OpenPanel(PanelType::WaitingPanel);
+    if (reward_.showing) {
+        if (waitOver) waitOver();
+        return;
+    }
+    reward_.waitOver = waitOver;
     reward_.waiting = true;
     reward_.waited = 0;
     if (rewardAd) {
@@ -257,10 +253,13 @@ void ADManager::ShowRewardVideo(CallBack callBack) {
     }
 }
 
-void ADManager::ShowInterstitial(CallBack callBack) {
-    interCallBack = callBack;
-    if (inter_.showing) return;
-    UIPanelManager::Instance().OpenPanel(PanelType::WaitingPanel);
+void ADManager::ShowInterstitial(AdResultCallBack done, CallBack waitOver) {
+    interCallBack = done;
+    if (inter_.showing) {
+        if (waitOver) waitOver();
+        return;
+    }
+    inter_.waitOver = waitOver;
     inter_.waiting = true;
     inter_.waited = 0;
     if (interstitialAd) {
@@ -286,7 +285,9 @@ void ADManager::ShowHeld(AdKind kind) {
 void ADManager::EndWait(Slot& slot) {
     slot.waiting = false;
     slot.waited = 0;
-    if (!reward_.waiting && !inter_.waiting) UIPanelManager::Instance().ClosePanel(PanelType::WaitingPanel);
+    CallBack over = slot.waitOver;
+    slot.waitOver = CallBack();
+    if (over) over();
 }
 
 void ADManager::OnShown(const std::shared_ptr<ads::Advert>& ad) {
@@ -301,13 +302,11 @@ void ADManager::OnRewardVerify(const std::shared_ptr<ads::Advert>& ad, bool veri
     // At most once per showing.
     if (slot.showing != ad || slot.settled) return;
     slot.settled = true;
-    CallBack pay = videoCallBack;
-    videoCallBack = CallBack();
     if (slot.waiting) EndWait(slot);
     if (verified) {
-        if (pay) pay();
+        AnswerVideo(AdResult::Rewarded);
     } else {
-        // The advert still on screen stays; its closed event reloads again.
+        // The advert still on screen stays; its closed event reloads again and tells the asker.
         LoadReward(false);
     }
 }
@@ -320,10 +319,10 @@ void ADManager::OnClosed(const std::shared_ptr<ads::Advert>& ad) {
     slot.showing->Destroy();
     slot.showing.reset();
     if (ad->kind() == AdKind::RewardVideo) {
-        videoCallBack = CallBack();
+        AnswerVideo(AdResult::NotRewarded);   // nothing left to answer when it was paid
         LoadReward(false);
     } else {
-        RunInterCallBack();
+        RunInterCallBack(AdResult::Over);
         LoadInterstitialAd(false);
     }
 }
@@ -347,19 +346,24 @@ void ADManager::GiveUp(AdKind kind) {
     bool wasWaiting = slot.waiting || slot.showWanted;
     slot.showWanted = false;
     if (slot.waiting) EndWait(slot);
-    if (kind == AdKind::RewardVideo) {
-        videoCallBack = CallBack();
-    } else {
-        RunInterCallBack();
-    }
-    if (wasWaiting) ShowTip(NoAdvertTip);
+    // One that failed after it was on screen was seen: no advert to wait for, but no reward.
+    if (kind == AdKind::RewardVideo)
+        AnswerVideo(wasWaiting ? AdResult::NoAdvert : AdResult::NotRewarded);
+    else
+        RunInterCallBack(wasWaiting ? AdResult::NoAdvert : AdResult::Over);
 }
 
-void ADManager::RunInterCallBack() {
+void ADManager::AnswerVideo(AdResult result) {
     // Exactly once: cleared before it runs, so a second ending finds nothing.
-    CallBack next = interCallBack;
-    interCallBack = CallBack();
-    if (next) next();
+    AdResultCallBack done = videoCallBack;
+    videoCallBack = AdResultCallBack();
+    if (done) done(result);
+}
+
+void ADManager::RunInterCallBack(AdResult result) {
+    AdResultCallBack next = interCallBack;
+    interCallBack = AdResultCallBack();
+    if (next) next(result);
 }
 
 void ADManager::LoadAndShowSplashAd() {

@@ -2,18 +2,28 @@
 // The game's one front to the advertising SDK. When its scene component first becomes active it
 // starts the SDK and preloads a banner, a rewarded video and an interstitial 0.1 s apart; it keeps
 // at most one loaded advert of each kind ready and loads a fresh one after every showing.
-//   ADManager::Instance()->ShowRewardVideo(CallBack([] { /* pay */ }));   // paid only if verified
-//   ADManager::Instance()->ShowInterstitial(CallBack([] { /* go on */ }));  // runs once, shown or not
+//   ADManager::Instance()->ShowRewardVideo(AdResultCallBack([](AdResult r) { /* pay if Rewarded */ }));
+//   ADManager::Instance()->ShowInterstitial(AdResultCallBack([](AdResult) { /* go on */ }));
 //   ADManager::Instance()->ShowBanner(true);
-// A rewarded video or interstitial that cannot be had (no fill, a failed show, no answer within
-// WaitLimit seconds) closes the waiting overlay and tells the player in the tip; the reward is
-// not paid and an interstitial's continuation still runs. Main thread only.
+// It opens no screen: the one who asks shows the waiting screen until `waitOver` and tells the
+// player what the result means (gameplay/Adverts does both for the game's screens). A rewarded
+// video or interstitial that cannot be had (no fill, a failed show, no answer within WaitLimit
+// seconds) ends the wait and answers NoAdvert. Main thread only.
 #include <cstdint>
 #include <memory>
 
 #include "core/Delegate.h"
 #include "core/MonoSingleton.h"
 #include "platform/ads/AdvertSdk.h"
+
+// How a full-screen advert ended, for the one who asked for it; each request hears once.
+enum class AdResult {
+    Rewarded,      // a video watched and its reward verified: pay now
+    NotRewarded,   // a video closed without a verified reward (skipped)
+    Over,          // an interstitial shown and closed
+    NoAdvert,      // none could be had
+};
+using AdResultCallBack = Delegate<AdResult>;
 
 class ADManager : public MonoSingleton<ADManager> {
 public:
@@ -31,17 +41,19 @@ public:
     int64_t interstitialId = 0;
     float waitTime = 0.1f;   // seconds between the start-up preloads
 
-    CallBack interCallBack;
-    CallBack videoCallBack;
+    AdResultCallBack interCallBack;
+    AdResultCallBack videoCallBack;
     std::shared_ptr<ads::Advert> rewardAd, interstitialAd, bannerAd;   // loaded, ready to show
     std::unique_ptr<ads::AdLoader> adNative;
 
     static constexpr float WaitLimit = 10;   // unscaled seconds the player waits for an advert
-    static constexpr const char* NoAdvertTip = "暂无广告，请稍后再试";
 
     void ShowBanner(bool state);
-    void ShowRewardVideo(CallBack callBack);
-    void ShowInterstitial(CallBack callBack);
+    // `done` hears the result once; `waitOver` runs once the wait for the advert is over (it is
+    // on screen, or none could be had), so the waiting screen can close. A video asked for while
+    // one is on screen gives that one's result to the newest `done`.
+    void ShowRewardVideo(AdResultCallBack done, CallBack waitOver = {});
+    void ShowInterstitial(AdResultCallBack done, CallBack waitOver = {});
     void LoadReward(bool showState);
     void LoadAndShowSplashAd();
 
@@ -63,8 +75,9 @@ private:
     struct Slot {
         int loadsInFlight = 0;
         bool showWanted = false;   // show whichever load completes first
-        bool waiting = false;      // the waiting overlay is up for this kind
+        bool waiting = false;      // someone waits for an advert of this kind
         float waited = 0;          // unscaled seconds of that wait
+        CallBack waitOver;
         std::shared_ptr<ads::Advert> showing;
         bool settled = false;      // the showing's reward was decided
     };
@@ -83,12 +96,13 @@ private:
     void OnRewardVerify(const std::shared_ptr<ads::Advert>& ad, bool verified);
     void OnClosed(const std::shared_ptr<ads::Advert>& ad);
     void OnShowFailed(const std::shared_ptr<ads::Advert>& ad);
-    // The waited-for advert of this kind cannot be had: overlay closed, the player told, the
-    // reward dropped or the continuation run.
+    // The waited-for advert of this kind cannot be had: the wait ends and the one who asked
+    // hears NoAdvert (a video that was already on screen: NotRewarded).
     void GiveUp(ads::AdKind kind);
     void EndWait(Slot& slot);
     Slot& SlotOf(ads::AdKind kind) { return kind == ads::AdKind::RewardVideo ? reward_ : inter_; }
-    void RunInterCallBack();
+    void RunInterCallBack(AdResult result);
+    void AnswerVideo(AdResult result);
 
     Slot reward_, inter_;
     bool bannerWanted_ = false;

@@ -8,6 +8,7 @@
 #include "engine/Time.h"
 #include "platform/ads/StandInAdvertSdk.h"
 #include "core/Settings.h"
+#include "gameplay/Adverts.h"
 #include "services/ADManager.h"
 #include "support/TestHost.h"
 #include "ui/UIPanelManager.h"
@@ -86,9 +87,9 @@ TEST(ADManagerTest, BannerSizeFollowsScreenWidthAndDensity) {
 TEST(ADManagerTest, TwoRewardVideoRequestsBeforeTheFirstClosesPayOnlyTheSecond) {
     AdsFixture f(Quick());
     int first = 0, second = 0;
-    f.manager()->ShowRewardVideo(CallBack([&] { ++first; }));
+    Adverts::ShowRewardVideo(CallBack([&] { ++first; }));
     f.host.Step();
-    f.manager()->ShowRewardVideo(CallBack([&] { ++second; }));
+    Adverts::ShowRewardVideo(CallBack([&] { ++second; }));
     f.WatchToTheEnd();
     EXPECT_FALSE(f.Waiting());
     EXPECT_EQ(f.sdk->Count("Show RewardVideo"), 1);   // one video on screen, not two
@@ -104,7 +105,7 @@ TEST(ADManagerTest, TwoRewardVideoRequestsBeforeTheFirstClosesPayOnlyTheSecond) 
 TEST(ADManagerTest, AFailedVerificationReloadsAtOnceAndTheCloseReloadsAgain) {
     AdsFixture f(Quick());
     int paid = 0;
-    f.manager()->ShowRewardVideo(CallBack([&] { ++paid; }));
+    Adverts::ShowRewardVideo(CallBack([&] { ++paid; }));
     f.host.RunUntil([&] { return f.sdk->CardShown(); }, 100, "the card");
     int loads = f.sdk->Count("LoadRewardVideo");
     ASSERT_TRUE(f.sdk->PressSkip());   // closing early: verification fails, then closed
@@ -115,13 +116,74 @@ TEST(ADManagerTest, AFailedVerificationReloadsAtOnceAndTheCloseReloadsAgain) {
     EXPECT_EQ(paid, 0);
     EXPECT_TRUE(f.manager()->rewardAd);
     EXPECT_FALSE(f.Waiting());
+    // The player is told why nothing was paid.
+    EXPECT_EQ(f.tips, (std::vector<std::string>{Adverts::NoRewardTip}));
+}
+
+// The advert front answers and opens no screen: the waiting screen and the tip belong to the
+// screen that asked (Adverts for the game's screens).
+TEST(ADManagerTest, TheFrontAnswersEachRequestOnceAndOpensNoScreen) {
+    enum Ask { Video, Interstitial };
+    enum How { Watch, Skip, Nothing };
+    struct Case {
+        const char* what;
+        Ask ask;
+        How how;
+        bool fill;
+        AdResult result;
+    };
+    const Case cases[] = {
+        {"a video watched to the end", Video, Watch, true, AdResult::Rewarded},
+        {"a video skipped", Video, Skip, true, AdResult::NotRewarded},
+        {"no video to be had", Video, Nothing, false, AdResult::NoAdvert},
+        {"an interstitial closed", Interstitial, Watch, true, AdResult::Over},
+        {"no interstitial to be had", Interstitial, Nothing, false, AdResult::NoAdvert},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ads::StandInOptions o = Quick();
+        o.fillNone = !c.fill;
+        AdsFixture f(o, c.fill);
+        std::vector<AdResult> results;
+        int waitsOver = 0;
+        auto done = AdResultCallBack([&](AdResult r) { results.push_back(r); });
+        auto over = CallBack([&] { ++waitsOver; });
+        if (c.ask == Video) f.manager()->ShowRewardVideo(done, over);
+        else f.manager()->ShowInterstitial(done, over);
+        bool screens = false;
+        auto look = [&] {
+            screens |= f.Waiting() || UIPanelManager::Instance().IsOpen(PanelType::TipPanel);
+            return !results.empty();
+        };
+        if (c.how == Nothing) {
+            f.host.RunUntil(look, int(ADManager::WaitLimit * 90) + 30, "the answer");
+        } else {
+            f.host.RunUntil([&] { look(); return f.sdk->CardShown(); }, 200, "the card");
+            f.host.Step(2);
+            EXPECT_EQ(waitsOver, 1) << "the wait is over once the advert is up";
+            EXPECT_TRUE(results.empty());
+            if (c.how == Skip) {
+                ASSERT_TRUE(f.sdk->PressSkip());
+            } else {
+                f.WatchToTheEnd();
+                ASSERT_TRUE(f.sdk->PressClose());
+            }
+            f.host.RunUntil(look, 60, "the answer");
+        }
+        f.host.Step(30);
+        look();
+        EXPECT_EQ(results, (std::vector<AdResult>{c.result}));
+        EXPECT_EQ(waitsOver, 1);
+        EXPECT_FALSE(screens);
+        EXPECT_TRUE(f.tips.empty());
+    }
 }
 
 TEST(ADManagerTest, AnUnverifiedRewardLeavesTheVideoOnScreenUntilItCloses) {
     // A verification that arrives while the video is still up (here: before its close).
     ads::StandInOptions o = Quick();
     AdsFixture f(o);
-    f.manager()->ShowRewardVideo(CallBack([] {}));
+    Adverts::ShowRewardVideo(CallBack([] {}));
     f.host.RunUntil([&] { return f.sdk->CardShown(); }, 100, "the card");
     auto showing = f.sdk->Count("Destroy RewardVideo");
     f.manager()->LoadReward(false);   // what an unverified reward does
@@ -167,7 +229,7 @@ TEST(ADManagerTest, AShowDuringABackgroundLoadIsServedByThatLoad) {
     // The preload of the rewarded video is under way.
     f.host.RunUntil([&] { return f.sdk->Count("LoadRewardVideo") == 1; }, 100, "the preload");
     int paid = 0;
-    f.manager()->ShowRewardVideo(CallBack([&] { ++paid; }));
+    Adverts::ShowRewardVideo(CallBack([&] { ++paid; }));
     f.WatchToTheEnd();
     EXPECT_EQ(f.sdk->Count("LoadRewardVideo"), 1);
     f.sdk->PressClose();
@@ -197,18 +259,18 @@ TEST(ADManagerTest, AnAdvertThatCannotBeHadLetsThePlayerGo) {
         AdsFixture f(c.options, c.preload);
         f.host.Step(30);
         int paid = 0, continued = 0;
-        f.manager()->ShowRewardVideo(CallBack([&] { ++paid; }));
-        f.manager()->ShowInterstitial(CallBack([&] { ++continued; }));
+        Adverts::ShowRewardVideo(CallBack([&] { ++paid; }));
+        Adverts::ShowInterstitial(CallBack([&] { ++continued; }));
         EXPECT_TRUE(f.Waiting());
         f.host.RunUntil([&] { return !f.Waiting(); }, int(ADManager::WaitLimit * 90) + 30, "the waiting overlay closing");
         f.host.Step(30);
         EXPECT_EQ(paid, 0);
         EXPECT_EQ(continued, 1);   // the run's end still reaches the results, once
         ASSERT_FALSE(f.tips.empty());
-        EXPECT_EQ(f.tips.back(), ADManager::NoAdvertTip);
+        EXPECT_EQ(f.tips.back(), Adverts::NoAdvertTip);
         EXPECT_FALSE(f.manager()->WaitingForAdvert());
         // The screen stays usable: a second try fails the same way, without freezing.
-        f.manager()->ShowRewardVideo(CallBack([&] { ++paid; }));
+        Adverts::ShowRewardVideo(CallBack([&] { ++paid; }));
         f.host.RunUntil([&] { return !f.Waiting(); }, int(ADManager::WaitLimit * 90) + 30, "the second try");
         EXPECT_EQ(paid, 0);
         if (std::string(c.name) == "init fails") {
@@ -220,7 +282,7 @@ TEST(ADManagerTest, AnAdvertThatCannotBeHadLetsThePlayerGo) {
 TEST(ADManagerTest, TheInterstitialContinuationRunsOnceWhenItCloses) {
     AdsFixture f(Quick());
     int continued = 0;
-    f.manager()->ShowInterstitial(CallBack([&] { ++continued; }));
+    Adverts::ShowInterstitial(CallBack([&] { ++continued; }));
     f.WatchToTheEnd();
     EXPECT_EQ(continued, 0);   // not while the advert is up
     EXPECT_FALSE(f.sdk->PressSkip());   // an interstitial cannot be skipped
@@ -272,7 +334,7 @@ TEST(ADManagerTest, TheSettingsChooseWhatTheStandInDoes) {
     TestHost t(o);
     t.Step(60);
     int continued = 0;
-    ADManager::Instance()->ShowInterstitial(CallBack([&] { ++continued; }));
+    Adverts::ShowInterstitial(CallBack([&] { ++continued; }));
     t.Step(10);
     EXPECT_EQ(continued, 1);
     EXPECT_EQ(static_cast<ads::StandInAdvertSdk&>(ads::Sdk()).options().videoSeconds, 1);

@@ -5,6 +5,7 @@
 #include "gameplay/AudioManager.h"
 #include "gameplay/GameCtrl.h"
 #include "platform/tween/Tween.h"
+#include "gameplay/Adverts.h"
 #include "services/ADManager.h"
 #include "ui/UIPanelManager.h"
 
@@ -53,13 +54,16 @@ void DiePanel::ClosePanel() {
 }
 
 void DiePanel::RefreshGold() {
-    if (Text* t = goldText_.Get()) t->text = std::to_string(UserDataManager::Instance().TotalGold());
+    int32_t gold = UserDataManager::Instance().TotalGold();
+    if (Text* t = goldText_.Get()) t->text = std::to_string(gold);
     if (Text* t = priceText_.Get()) t->text = std::to_string(goldValue);
+    // Too little gold: the button looks out of reach, yet a press still says why.
+    if (Button* b = goldBtn.Get()) b->normalColor = gold < goldValue ? UnaffordableTint : engine::Color::White();
 }
 
 void DiePanel::OnHandleContinueBtn() {
     AudioManager::Instance().PlayAudio(kClick);
-    ADManager::Instance()->ShowRewardVideo(CallBack([] {
+    Adverts::ShowRewardVideo(CallBack([] {
         if (!StillDead()) return;
         UIPanelManager::Instance().ClosePanel(PanelType::DiePanel);
         GameCtrl::Instance().FullBlood();
@@ -72,6 +76,7 @@ void DiePanel::OnHandleGoldBtn() {
     if (save.TotalGold() < goldValue) {
         UIPanelManager::Instance().OpenPanel(PanelType::TipPanel);
         MessageManager::BroadMessage("OnHandleTipMessage", std::string(LackGoldTip));
+        RefreshGold();
         return;
     }
     save.UpdateGold(-goldValue);

@@ -15,6 +15,8 @@ public:
     int32_t goldValue = 100;
 
     static constexpr const char* LackGoldTip = "金币不足";
+    // The gold button's colour while the player has less gold than the revive costs.
+    static constexpr engine::Color UnaffordableTint{0.55f, 0.55f, 0.55f, 0.7f};
 
     void OnAwaken() override;
     void Init() override;

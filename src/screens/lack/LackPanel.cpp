@@ -3,6 +3,7 @@
 #include "data/UserDataManager.h"
 #include "gameplay/EffectManager.h"
 #include "screens/ScreenTools.h"
+#include "gameplay/Adverts.h"
 #include "services/ADManager.h"
 #include "ui/UIPanelManager.h"
 
@@ -47,7 +48,7 @@ void LackPanel::OnHandleCloseBtn() {
 
 void LackPanel::OnHandleCoinADBtn() {
     screens::Click();
-    ADManager::Instance()->ShowRewardVideo(CallBack([this] {
+    Adverts::ShowRewardVideo(CallBack([this] {
         Credit(AdGold, 0);
         Fly(PoolType::UIGold);
     }));
@@ -55,7 +56,7 @@ void LackPanel::OnHandleCoinADBtn() {
 
 void LackPanel::OnHandleDiamondADBtn() {
     screens::Click();
-    ADManager::Instance()->ShowRewardVideo(CallBack([this] {
+    Adverts::ShowRewardVideo(CallBack([this] {
         Credit(0, AdDiamond);
         Fly(PoolType::UIDiamond);
     }));

@@ -10,6 +10,7 @@
 #include "engine/Time.h"
 #include "gameplay/EffectManager.h"
 #include "screens/ScreenTools.h"
+#include "gameplay/Adverts.h"
 #include "services/ADManager.h"
 #include "ui/UIPanelManager.h"
 
@@ -107,14 +108,14 @@ void LuckPanel::OnHandleLotterBtn() {
         return;
     }
     // Paid by advert: the free spin's day is left as it is.
-    ADManager::Instance()->ShowRewardVideo(CallBack([] {
+    Adverts::ShowRewardVideo(CallBack([] {
         if (LuckPanel* panel = Live()) panel->StartSpin();
     }));
 }
 
 void LuckPanel::OnHandleADBtn() {
     screens::Click();
-    ADManager::Instance()->ShowRewardVideo(CallBack([] {
+    Adverts::ShowRewardVideo(CallBack([] {
         LuckPanel* panel = Live();
         if (!panel || panel->bonusTaken_ || panel->lotterState == 0) return;
         panel->bonusTaken_ = true;

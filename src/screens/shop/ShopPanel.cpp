@@ -3,6 +3,7 @@
 #include "core/GameTools.h"
 #include "data/UserDataManager.h"
 #include "screens/ScreenTools.h"
+#include "gameplay/Adverts.h"
 #include "services/ADManager.h"
 #include "services/ConfigData.h"
 #include "ui/AtlasManager.h"
@@ -127,7 +128,7 @@ void ShopPanel::OnHandleADBtn() {
     screens::Click();
     // The scene the advert was watched for, whatever is selected when the reward comes.
     int sceneId = selectSceneId;
-    ADManager::Instance()->ShowRewardVideo(CallBack([sceneId] {
+    Adverts::ShowRewardVideo(CallBack([sceneId] {
         if (ShopPanel* shop = Live()) shop->Take(sceneId);
         else {
             UserDataManager::Instance().AddScene(sceneId);

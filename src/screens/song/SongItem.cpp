@@ -10,6 +10,7 @@
 #include "gameplay/GameCtrl.h"
 #include "screens/ScreenTools.h"
 #include "screens/song/SongPanel.h"
+#include "gameplay/Adverts.h"
 #include "services/ADManager.h"
 #include "ui/AtlasManager.h"
 #include "ui/PanelContainer.h"
@@ -188,7 +189,7 @@ void SongItem::OnHandleADBtn() {
     if (PlayIfOwned()) return;
     int songId = ItemID;
     std::weak_ptr<bool> alive = alive_;
-    ADManager::Instance()->ShowRewardVideo(CallBack([this, songId, alive] {
+    Adverts::ShowRewardVideo(CallBack([this, songId, alive] {
         if (alive.expired()) {
             // The row is gone; the reward still unlocks the song it was watched for.
             UserDataManager::Instance().AddSong(songId, 0, 0);

@@ -5,6 +5,7 @@
 #include "gameplay/GameplayTestSupport.h"
 #include "platform/ads/StandInAdvertSdk.h"
 #include "screens/die/DiePanel.h"
+#include "gameplay/Adverts.h"
 #include "services/ADManager.h"
 #include "ui/UIPanelManager.h"
 
@@ -44,6 +45,11 @@ TEST_F(DiePanelTest, TheGoldReviveCostsAHundredAndNinetyNineIsNotEnough) {
     RunToTheOffer();
     host->Step(30);
     EXPECT_TRUE(adverts().BannerShown());   // a banner while the offer is open
+    // Out of reach, and it looks so; a press still tells why.
+    auto* look = offer()->goldBtn->gameObject()->GetComponent<engine::Graphic>();
+    ASSERT_NE(look, nullptr);
+    EXPECT_EQ(look->tint, DiePanel::UnaffordableTint);
+    EXPECT_TRUE(offer()->goldBtn->interactable);
     offer()->goldBtn->Press();
     host->Step();
     ASSERT_FALSE(tips.empty());
@@ -65,6 +71,7 @@ TEST_F(DiePanelTest, TheGoldReviveCostsAHundredAndNinetyNineIsNotEnough) {
 TEST_F(DiePanelTest, AGoldReviveThenAMissReopensTheOfferAndAnAdvertReviveRefillsTheLives) {
     UserDataManager::Instance().UpdateGold(100);
     RunToTheOffer();
+    EXPECT_EQ(offer()->goldBtn->normalColor, engine::Color::White()) << "affordable: the usual look";
     offer()->goldBtn->Press();
     StartAgain();
     // The tile that killed comes back into view and is missed again: the offer once more.
@@ -85,6 +92,8 @@ TEST_F(DiePanelTest, AnAdvertSkippedOrMissingPaysNothingAndTheOfferStaysUsable) 
     ASSERT_TRUE(host->RunUntil([&] { return adverts().CardShown(); }, 200, "the advert"));
     ASSERT_TRUE(adverts().PressSkip());
     host->Step(30);
+    ASSERT_FALSE(tips.empty());
+    EXPECT_EQ(tips.back(), Adverts::NoRewardTip) << "a skipped video says that nothing was given";
     EXPECT_TRUE(OfferOpen());
     EXPECT_EQ(ctrl().GameState, GameState::GameDie);
     EXPECT_FALSE(UIPanelManager::Instance().IsOpen(PanelType::WaitingPanel));
@@ -95,7 +104,7 @@ TEST_F(DiePanelTest, AnAdvertSkippedOrMissingPaysNothingAndTheOfferStaysUsable) 
     offer()->adBtn->Press();
     ASSERT_TRUE(host->RunUntil([&] { return !UIPanelManager::Instance().IsOpen(PanelType::WaitingPanel); }, 200,
                                "the waiting overlay closing"));
-    EXPECT_EQ(tips.back(), ADManager::NoAdvertTip);
+    EXPECT_EQ(tips.back(), Adverts::NoAdvertTip);
     offer()->closeBtn->Press();
     EXPECT_FALSE(OfferOpen());
     EXPECT_EQ(ctrl().GameState, GameState::GameEnd);
