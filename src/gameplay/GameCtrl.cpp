@@ -272,6 +272,7 @@ void GameCtrl::GameEnd() {
         EndPractice();
         return;
     }
+    lastRunFinished_ = BlockManager::Instance().AllDone();
     AudioManager::Instance().Stop();
     LogRunEnd();
     BlockManager::Instance().GameEnd();
