@@ -91,6 +91,8 @@ public:
     int RunsEnded() const { return runsEnded_; }
     // Counts GameReady calls: tells one run from the next (the results bank each run once).
     int RunID() const { return runID_; }
+    // The run whose winnings and result were banked last (RunID), -1 for none.
+    int BankedRun() const { return bankedRun_; }
 
     static void BroadcastScore(int score, int combo);
     static void BroadcastLongBlockPos(engine::Vector2 pos);
@@ -125,5 +127,6 @@ private:
     std::string lastRunLine_;
     int runsEnded_ = 0;
     int runID_ = 0;
+    int bankedRun_ = -1;
     CallBack update_;
 };

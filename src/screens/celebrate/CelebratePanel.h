@@ -49,12 +49,9 @@ public:
     void OnHandleItemClick(int kind, int songId);
     void ShowStars(int n);
 
-    // The run whose winnings were banked last (GameCtrl::RunID), -1 for none.
-    int BankedRun() const { return bankedRun_; }
 
 private:
     std::vector<engine::Handle<engine::SceneObject>> rows_;
-    int bankedRun_ = -1;
     // The song these results are for: replay and next keep to it after a next song failed to load.
     int songId_ = 0;
 };
