@@ -7,7 +7,7 @@ PACKAGES=(
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libfontconfig-dev fonts-noto-cjk
   nettle-dev libmpg123-dev libcurl4-openssl-dev libsamplerate0-dev librubberband-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  nginx openssl ca-certificates librsvg2-bin
+  nginx openssl ca-certificates librsvg2-bin imagemagick
   fluidsynth timgm6mb-soundfont lame libaubio-dev aubio-tools sox
 )
 if [[ "${VELMORA_FUZZ:-0}" == "1" ]]; then

@@ -283,6 +283,8 @@ void RegisterEngineComponents() {
         t->bold = n.Bool("bold", false);
         t->wrap = n.Bool("wrap", true);
         t->lineSpacing = n.Float("lineSpacing", 1);
+        t->bestFit = n.Bool("bestFit", false);
+        t->minFontSize = n.Float("minFontSize", 0);
         return t;
     };
     r["Button"] = [](SceneObject& o, const TemplateNode& n) -> Component* {

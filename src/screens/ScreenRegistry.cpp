@@ -24,6 +24,8 @@
 #include "screens/main/MainPanel.h"
 #include "screens/rate/RateLogic.h"
 #include "screens/rate/RatePanel.h"
+#include "screens/practice/PracticeLogic.h"
+#include "screens/practice/PracticePanel.h"
 #include "screens/restore/RestoreLogic.h"
 #include "screens/restore/RestorePanel.h"
 #include "screens/setting/SettingLogic.h"
@@ -56,6 +58,7 @@ constexpr ScreenClass kScreenClasses[] = {
     SCREEN_CLASS(SettingPanel),  SCREEN_CLASS(SettingLogic),
     SCREEN_CLASS(RatePanel),     SCREEN_CLASS(RateLogic),
     SCREEN_CLASS(RestorePanel),  SCREEN_CLASS(RestoreLogic),
+    SCREEN_CLASS(PracticePanel), SCREEN_CLASS(PracticeLogic),
     SCREEN_CLASS(GameSettingPanel), SCREEN_CLASS(GameSettingLogic),
     SCREEN_CLASS(SignPanel),     SCREEN_CLASS(SignLogic),
     SCREEN_CLASS(LuckPanel),     SCREEN_CLASS(LuckLogic),

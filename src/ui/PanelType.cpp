@@ -29,6 +29,7 @@ constexpr EnumEntry<PanelType> kPanelTypes[] = {
     {PanelType::CommonPanel, "CommonPanel"},
     {PanelType::RatePanel, "RatePanel"},
     {PanelType::RestorePanel, "RestorePanel"},
+    {PanelType::PracticePanel, "PracticePanel"},
 };
 constexpr EnumEntry<PanelBtnType> kBtnTypes[] = {
     {PanelBtnType::None, "None"},
@@ -54,6 +55,7 @@ constexpr EnumEntry<PanelBtnType> kBtnTypes[] = {
     {PanelBtnType::CommonPanel, "CommonPanel"},
     {PanelBtnType::RatePanel, "RatePanel"},
     {PanelBtnType::RestorePanel, "RestorePanel"},
+    {PanelBtnType::PracticePanel, "PracticePanel"},
     {PanelBtnType::MainPanel, "MainPanel"},
 };
 constexpr EnumEntry<PanelLayer> kLayers[] = {

@@ -29,6 +29,7 @@ enum class PanelType {
     CommonPanel = 20,
     RatePanel = 21,
     RestorePanel = 40,
+    PracticePanel = 41,
 };
 
 // A screen's key is a multiple of 100; the keys of the same hundred belong to it.
@@ -57,6 +58,7 @@ enum class PanelBtnType {
     RatePanel = 2000,
     MainPanel = 2100,
     RestorePanel = 4000,
+    PracticePanel = 4100,
 };
 
 enum class PanelLayer {

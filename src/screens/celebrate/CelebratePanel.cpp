@@ -8,6 +8,7 @@
 #include "gameplay/GameCtrl.h"
 #include "platform/tween/Tween.h"
 #include "screens/ScreenTools.h"
+#include "screens/practice/PracticePanel.h"
 #include "screens/song/SongPanel.h"
 #include "services/ConfigData.h"
 #include "ui/AtlasManager.h"
@@ -22,6 +23,8 @@ void CelebratePanel::OnAwaken() {
     homeBtn = Item<Button>("HomeBtn");
     nextBtn = Item<Button>("NextBtn");
     replayBtn = Item<Button>("ReplayBtn");
+    practiceBtn = Item<Button>("PracticeBtn");
+    screens::Bind(practiceBtn, [this] { OnHandlePracticeBtn(); });
     goldBtn = Item<Button>("GoldBtn");
     diamondBtn = Item<Button>("DiamondBtn");
     totalDiamondText = Item<Text>("DiamondText");
@@ -149,6 +152,12 @@ void CelebratePanel::OnHandleHomeBtn() {
     ui.ClosePanel(PanelType::CelebratePanel);
     ui.OpenPanel(PanelType::CommonPanel);
     ui.OpenPanel(PanelType::MainPanel);
+}
+
+void CelebratePanel::OnHandlePracticeBtn() {
+    screens::Click();
+    UIPanelManager::Instance().ClosePanel(PanelType::CelebratePanel);
+    PracticePanel::Show(songId_);
 }
 
 void CelebratePanel::OnHandleReplayBtn() {

@@ -23,6 +23,7 @@ class CelebratePanel : public BasePanel {
 public:
     engine::Handle<engine::RectTransform> songListTrans, contentTrans;
     engine::Handle<engine::Button> homeBtn, nextBtn, replayBtn, diamondBtn, goldBtn;
+    engine::Handle<engine::Button> practiceBtn;   // "PracticeBtn": practise a passage of this song
     engine::Handle<engine::Text> totalDiamondText, totalGoldText;
     engine::Handle<engine::Text> songNameText, scoreText;
     engine::Handle<engine::Text> rewardGoldText, highScoreText, rewardDiamondText;
@@ -44,6 +45,7 @@ public:
     void OnHandleGoldMessage();
     void OnHandleHomeBtn();
     void OnHandleReplayBtn();
+    void OnHandlePracticeBtn();
     void OnHandleNextBtn();
     void OnHandleMove(engine::RectTransform* content, int startIndex);
     void OnHandleItemClick(int kind, int songId);

@@ -84,7 +84,14 @@ void SignPanel::RefreshBtnState() {
     screens::SetActive(adBtn.Get(), due);
     screens::SetActive(doneText_.Get(), !due);
     // The seventh day is taken by advert or by touching the day itself.
-    screens::SetActive(claimBtn.Get(), due && DayIndex() != WeekDays - 1);
+    bool claim = due && DayIndex() != WeekDays - 1;
+    screens::SetActive(claimBtn.Get(), claim);
+    // Alone, the advert button takes the middle of the pair's row.
+    if (Button* ad = adBtn.Get()) {
+        RectTransform* rt = ad->transform();
+        if (adBtnX_ == kUnplaced) adBtnX_ = rt->anchoredPosition().x;
+        rt->SetAnchoredPosition({claim ? adBtnX_ : 0.f, rt->anchoredPosition().y});
+    }
 }
 
 void SignPanel::OnHandleItemClick(int id) {

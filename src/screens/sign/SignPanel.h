@@ -51,4 +51,6 @@ private:
     engine::Handle<engine::Text> doneText_;   // "DoneText": come back tomorrow
     int flights_ = 0;   // flights of the last claim still under way
     int opening_ = 0;   // counts openings, so a late landing never closes a later opening
+    static constexpr float kUnplaced = -1e9f;
+    float adBtnX_ = kUnplaced;   // the advert button's place beside the claim button
 };

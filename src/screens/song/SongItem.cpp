@@ -9,6 +9,7 @@
 #include "gameplay/AudioManager.h"
 #include "gameplay/GameCtrl.h"
 #include "screens/ScreenTools.h"
+#include "screens/practice/PracticePanel.h"
 #include "screens/song/SongPanel.h"
 #include "gameplay/Adverts.h"
 #include "services/ADManager.h"
@@ -46,6 +47,7 @@ void SongItem::LookUp(SceneObject* instance) {
     }
     c->PackDic();
     playBtn = c->Get<Button>("PlayBtn");
+    practiceBtn = c->Get<Button>("PracticeBtn");
     adBtn = c->Get<Button>("ADBtn");
     goldBtn = c->Get<Button>("GoldBtn");
     audioBtn = c->Get<Button>("AuditionBtn");
@@ -73,6 +75,7 @@ void SongItem::LookUp(SceneObject* instance) {
 
 void SongItem::Wire() {
     screens::Bind(playBtn, [this] { OnHandlePlayBtn(); });
+    screens::Bind(practiceBtn, [this] { OnHandlePracticeBtn(); });
     screens::Bind(adBtn, [this] { OnHandleADBtn(); });
     screens::Bind(goldBtn, [this] { OnHandleGoldBtn(); });
     screens::Bind(audioBtn, [this] { OnHandleAuditionBtn(); });
@@ -109,6 +112,7 @@ bool SongItem::Unlocked() const { return lockType == 0 || UserDataManager::Insta
 void SongItem::RefreshBtnState() {
     bool unlocked = Unlocked();
     Show(playBtn, unlocked);
+    Show(practiceBtn, unlocked);
     Show(goldBtn, !unlocked && lockType == 1);
     Show(adBtn, !unlocked && lockType == 2);
     Show(diamondBtn, !unlocked && lockType == 3);
@@ -150,6 +154,11 @@ void SongItem::RefreshHeart() {
 void SongItem::OnHandlePlayBtn() {
     screens::Click();
     GameCtrl::Instance().GameReady(ItemID);
+}
+
+void SongItem::OnHandlePracticeBtn() {
+    screens::Click();
+    PracticePanel::Show(ItemID);
 }
 
 bool SongItem::PlayIfOwned() {

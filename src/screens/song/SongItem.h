@@ -30,6 +30,7 @@ public:
     int ItemID = 0;
     TwoIntCallBack callBack;
     engine::Handle<engine::Button> adBtn, playBtn, goldBtn, diamondBtn, audioBtn, pauseBtn, collectBtn;
+    engine::Handle<engine::Button> practiceBtn;   // "PracticeBtn": practise a passage (songs one may play)
     engine::Handle<engine::Image> maskImage;       // the audition's download ring
     engine::Handle<engine::Image> songIconImage;   // the song's own picture (the table's icon)
     engine::Handle<engine::RectTransform> noteIconTrans;   // the plain note, when that picture is missing
@@ -52,6 +53,7 @@ public:
     static const char* LevelText(const std::string& level);
 
     void OnHandlePlayBtn();
+    void OnHandlePracticeBtn();
     void OnHandleGoldBtn();
     void OnHandleDiamondBtn();
     void OnHandleADBtn();
