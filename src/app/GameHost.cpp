@@ -39,6 +39,8 @@
 #include "engine/ui/EventSystem.h"
 #include "gameplay/AudioManager.h"
 #include "gameplay/AutoPlay.h"
+#include "gameplay/Calibration.h"
+#include "gameplay/GameCtrl.h"
 #include "gameplay/MySongsManager.h"
 #include "screens/restore/RestorePanel.h"
 #include "gameplay/Adverts.h"
@@ -127,7 +129,8 @@ std::string GameHost::Usage() {
            "               [--open SCREEN]... [--tip TEXT]... [--fetch-song ID] [--advert KIND]\n"
            "               [--audio-device sim|null] [--audio-drift PPM] [--frame-jitter MS]\n"
            "               [--stall SECONDS:MS] [--audio-out FILE.wav]\n"
-           "               [--play ID|imported] [--autoplay] [--import FILE.mp3] [--practice A:B] [--speed S]\n"
+           "               [--play ID|imported] [--autoplay] [--autoplay-offset MS] [--audio-latency MS]\n"
+           "               [--calibrate] [--import FILE.mp3] [--practice A:B] [--speed S]\n"
            "               [--export-save FILE] [--import-save FILE] [--save FILE.json]\n"
            "  --open SCREEN  open a screen by its PanelType name (TipPanel, WaitingPanel, ...) after start-up\n"
            "  --tip TEXT     then show TEXT on the tip screen\n"
@@ -144,7 +147,11 @@ std::string GameHost::Usage() {
            "                 (imported: the song --import made or found)\n"
            "  --import FILE.mp3  after start-up, import an MP3 as one of the player's songs (as a file dropped\n"
            "                 on the window); while it is charted, headless frames keep real time\n"
-           "  --autoplay     a bot plays every run through the touch input, each tile on the dead line\n"
+           "  --autoplay     a bot plays every run through the touch input, each tile on the dead line;\n"
+           "                 headless without --frames, the program ends once the run (or the tap test) is over\n"
+           "  --autoplay-offset MS  the bot taps MS milliseconds late (negative: early)\n"
+           "  --audio-latency MS    the simulated device plays MS later than it reports; the bot taps as it hears\n"
+           "  --calibrate    open the tap test (sound, then picture) at start-up\n"
            "  --practice A:B with --play: loop the song from A to B seconds, a bar's count-in before each pass\n"
            "  --speed S      the practice loop's speed, 0.5 to 1 (steps of 0.05), pitch kept\n"
            "  --export-save FILE  write the player's whole record to FILE (a folder: velmora-save-<date>.json in it) and stop\n"
@@ -239,6 +246,14 @@ bool GameHost::ParseCommandLine(int argc, char** argv, HostOptions& o, std::stri
             }
         } else if (a == "--autoplay") {
             o.autoplay = true;
+        } else if (a == "--autoplay-offset") {
+            if (!value(v) || !ParseNumber(v, o.autoplayOffsetMs) || std::fabs(o.autoplayOffsetMs) > 1000)
+                return fail("--autoplay-offset needs milliseconds between -1000 and 1000");
+        } else if (a == "--audio-latency") {
+            if (!value(v) || !ParseNumber(v, o.audioLatencyMs) || o.audioLatencyMs < 0 || o.audioLatencyMs > 500)
+                return fail("--audio-latency needs milliseconds between 0 and 500");
+        } else if (a == "--calibrate") {
+            o.calibrate = true;
         } else if (a == "--advert") {
             if (!value(o.advert) ||
                 (o.advert != "banner" && o.advert != "video" && o.advert != "interstitial" && o.advert != "splash"))
@@ -264,6 +279,7 @@ bool GameHost::ParseCommandLine(int argc, char** argv, HostOptions& o, std::stri
     // Never over the player's own save by accident.
     if (!o.saveFile.empty() && o.dataDir.empty()) return fail("--save needs --data-dir (it replaces the save there)");
     if (o.audioDriftPpm != 0 && o.audioDevice != "sim") return fail("--audio-drift needs --audio-device sim");
+    if (o.audioLatencyMs != 0 && o.audioDevice != "sim") return fail("--audio-latency needs --audio-device sim");
     if (o.practiceFrom >= 0 && o.playSong == -1) return fail("--practice needs --play ID");
     if ((o.frameJitterMs > 0 || o.stallAt >= 0) && !o.headless) return fail("--frame-jitter and --stall need --headless");
     if (!o.audioOut.empty() && !o.headless && o.audioDevice.empty())
@@ -373,8 +389,10 @@ bool GameHost::Start(const HostOptions& options, std::string* error) {
     }
     if (options_.audioDevice == "sim") {
         Audio::InitSimulated(options_.audioDriftPpm);
-        char line[80];
-        std::snprintf(line, sizeof line, "audio: simulated device, clock %+.1f ppm", options_.audioDriftPpm);
+        Audio::SetSimulatedLatency(options_.audioLatencyMs / 1000);
+        char line[120];
+        std::snprintf(line, sizeof line, "audio: simulated device, clock %+.1f ppm, heard %.1f ms late",
+                      options_.audioDriftPpm, options_.audioLatencyMs);
         Log::Info(line);
     } else {
         Audio::Init(options_.headless || options_.audioDevice == "null");
@@ -402,7 +420,10 @@ bool GameHost::Start(const HostOptions& options, std::string* error) {
     impl_->play = PlayFlag(options_.playSong);
     if (options_.practiceFrom >= 0)
         impl_->play.SetPractice(options_.practiceFrom, options_.practiceTo, options_.practiceSpeed);
-    if (options_.autoplay) AutoPlay::Instance().enabled = true;
+    if (options_.autoplay) {
+        AutoPlay::Instance().enabled = true;
+        AutoPlay::Instance().offsetSeconds = options_.autoplayOffsetMs / 1000;
+    }
     if (options_.loadStartupScene) {
         std::string tmplError;
         auto text = Resources::LoadText("Scenes/Startup");
@@ -580,7 +601,21 @@ bool GameHost::RunFrame(double frameSeconds, double frameWall) {
     if (options_.frames < 0 && options_.fetchSong >= 0 && fetchState_ >= 0) return false;
     impl_->play.Step();
     ShowRequestedAdvert();
+    if (options_.calibrate && !calibrationOpened_ && ConfigData::Instance().Loaded()) {
+        calibrationOpened_ = true;
+        UIPanelManager::Instance().OpenPanel(PanelType::CalibratePanel);
+    }
     if (Input::quitRequested()) return false;
+    // Headless, a bot's run or tap test without --frames ends the program a moment after it is
+    // over (the results, the revive offer or the outcome are on screen by then).
+    if (options_.headless && options_.frames < 0 && options_.autoplay) {
+        // A bot never takes the revive offer: a death ends it too.
+        GameCtrl& run = GameCtrl::Instance();
+        bool over = (options_.playSong >= 0 && (run.RunsEnded() > 0 || run.GameState == GameState::GameDie)) ||
+                    (options_.calibrate && Calibration::Instance().Finished());
+        if (over && endAt_ < 0) endAt_ = frame_ + kEndFrames;
+        if (endAt_ >= 0 && frame_ >= endAt_) return false;
+    }
     if (!options_.headless) Engine::Render(true);
     return options_.frames < 0 || frame_ < options_.frames;
 }

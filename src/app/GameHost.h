@@ -35,6 +35,9 @@ struct HostOptions {
                                 // PlayFlag::Imported: the song --import made or found)
     std::string importFile;     // --import: an MP3 of the player's, imported after start-up
     bool autoplay = false;      // --autoplay: the bot plays every run
+    double autoplayOffsetMs = 0;   // --autoplay-offset: the bot's fingers come down this late (negative: early)
+    double audioLatencyMs = 0;     // --audio-latency: the simulated device plays this much later than it says
+    bool calibrate = false;        // --calibrate: the tap test opens at start-up
     double practiceFrom = -1;   // --practice A:B: the --play run loops song seconds A to B
     double practiceTo = -1;
     float practiceSpeed = 1;    // --speed: its speed, 0.5 to 1 in steps of 0.05
@@ -87,6 +90,9 @@ private:
     bool opened_ = false;   // the requested screens were opened
     // 0 answered with a clip, 1 failed, -1 still waiting (or no fetch asked for).
     int fetchState_ = -1;
+    bool calibrationOpened_ = false;
+    int endAt_ = -1;                          // headless bot: the last frame once its run is over
+    static constexpr int kEndFrames = 180;    // two seconds of results
     bool fetchPending_ = false;
     bool fetchStarted_ = false;
     bool importStarted_ = false;

@@ -3,11 +3,14 @@
 #include <algorithm>
 
 #include "core/Common.h"
+#include "engine/Application.h"
 #include "engine/Input.h"
+#include "engine/audio/Audio.h"
 #include "engine/RectTransform.h"
 #include "engine/Time.h"
 #include "engine/ui/Camera.h"
 #include "gameplay/BlockManager.h"
+#include "gameplay/Calibration.h"
 #include "gameplay/GameCtrl.h"
 
 using namespace engine;
@@ -32,7 +35,7 @@ void AutoPlay::FeedIfOn() {
     if (Exists() && Instance().enabled) Instance().Feed();
 }
 
-void AutoPlay::Down(int32_t index, double eventTime) {
+void AutoPlay::Down(int32_t index, double eventTime, double early) {
     BlockBase& tile = *BlockManager::Instance().blockList[size_t(index)];
     int finger = FingerOfLane(tile.XValue());
     // A finger still down in this lane lifts first.
@@ -43,12 +46,37 @@ void AutoPlay::Down(int32_t index, double eventTime) {
         } else {
             ++it;
         }
-    Vector2 screen = SceneToScreen({tile.XValue(), GameCtrl::Instance().DeadLineY + 1});
+    // On the tile: an early finger lands where its lower edge still is, above the line.
+    Vector2 screen = SceneToScreen({tile.XValue(), GameCtrl::Instance().DeadLineY + 1 + float(std::max(0.0, early)) * Common::Speed});
     FeedTouchAt(finger, TouchPhase::Began, screen, eventTime);
     held_.push_back({index, finger, screen, !tile.IsLongHold()});
 }
 
+void AutoPlay::FeedCalibration() {
+    Calibration& test = Calibration::Instance();
+    if (test.Round() != calibrationRound_) {
+        calibrationRound_ = test.Round();
+        calibrationBeat_ = 0;
+    }
+    double dt = Time::deltaTime;
+    double c0 = test.Clock(), c1 = c0 + dt, frameStart = Time::time - dt;
+    // A click is heard the device's delay after it is played; a flash is seen when drawn.
+    double late = offsetSeconds + (test.kind == Calibration::Kind::Audio ? engine::Audio::simulatedLatency() : 0);
+    while (calibrationBeat_ < Calibration::Beats) {
+        double at = test.BeatTime(calibrationBeat_) + late;
+        if (at > c1) break;
+        ++calibrationBeat_;
+        Vector2 screen{Application::screenWidth() * 0.5f, Application::screenHeight() * 0.3f};
+        FeedTouchAt(99, TouchPhase::Began, screen, frameStart + std::max(0.0, at - c0));
+        FeedTouchAt(99, TouchPhase::Ended, screen, frameStart + std::max(0.0, at - c0));
+    }
+}
+
 void AutoPlay::Feed() {
+    if (Calibration::Exists() && Calibration::Instance().Running()) {
+        FeedCalibration();
+        return;
+    }
     GameCtrl& ctrl = GameCtrl::Instance();
     BlockManager& blocks = BlockManager::Instance();
     if (blocks.Generation() != generation_) {
@@ -80,13 +108,17 @@ void AutoPlay::Feed() {
     double frameStart = Time::time - dt;
     const auto& order = blocks.TilesByBottom();
     float speed = Common::Speed;
+    // Heard late by the device's delay, less what the run plays its music ahead by.
+    double shift = offsetSeconds + engine::Audio::simulatedLatency() - ctrl.audioOffset;
     while (cursor_ < order.size()) {
         int32_t index = order[cursor_];
         const BlockBase& tile = *blocks.blockList[size_t(index)];
         double meet = (double(tile.YValue()) - ctrl.DeadLineY) / speed;   // run clock of the meeting
-        if (meet > r1) break;
+        double at = meet + shift * rate;   // real seconds on the run clock
+        if (at > r1) break;
         ++cursor_;
         if (tile.CheckState() != 0) continue;
-        Down(index, frameStart + std::max(0.0, meet - r0) / rate);
+        double t = std::max(at, r0);
+        Down(index, frameStart + (t - r0) / rate, meet - t);
     }
 }

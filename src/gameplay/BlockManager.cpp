@@ -240,7 +240,8 @@ bool BlockManager::PressLane(int lane, double lagSeconds) {
         BlockBase& tile = *blockList[size_t(byBottom_[k])];
         double error = tile.ErrorAt(lagSeconds);
         if (error * 1000 < -JudgeWindow::EarlyMiss) break;
-        if (tile.CheckState() != 0 || LaneOf(tile.XValue()) != lane) continue;
+        // Past its last window it is missed by time this frame; the tap is for what comes next.
+        if (tile.CheckState() != 0 || LaneOf(tile.XValue()) != lane || error * 1000 > JudgeWindow::Cool) continue;
         if (tile.OnEventPointerDown(lagSeconds)) return true;
     }
     FlashLane(lane);

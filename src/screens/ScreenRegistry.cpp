@@ -2,6 +2,8 @@
 // PanelType member, logics as their records' LogicType says. A new screen adds its two lines.
 #include "screens/ScreenRegistry.h"
 
+#include "screens/calibrate/CalibrateLogic.h"
+#include "screens/calibrate/CalibratePanel.h"
 #include "screens/celebrate/CelebrateLogic.h"
 #include "screens/celebrate/CelebratePanel.h"
 #include "screens/common/CommonLogic.h"
@@ -63,6 +65,7 @@ constexpr ScreenClass kScreenClasses[] = {
     SCREEN_CLASS(SignPanel),     SCREEN_CLASS(SignLogic),
     SCREEN_CLASS(LuckPanel),     SCREEN_CLASS(LuckLogic),
     SCREEN_CLASS(ShopPanel),     SCREEN_CLASS(ShopLogic),
+    SCREEN_CLASS(CalibratePanel), SCREEN_CLASS(CalibrateLogic),
 };
 }  // namespace
 

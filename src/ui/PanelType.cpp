@@ -30,6 +30,7 @@ constexpr EnumEntry<PanelType> kPanelTypes[] = {
     {PanelType::RatePanel, "RatePanel"},
     {PanelType::RestorePanel, "RestorePanel"},
     {PanelType::PracticePanel, "PracticePanel"},
+    {PanelType::CalibratePanel, "CalibratePanel"},
 };
 constexpr EnumEntry<PanelBtnType> kBtnTypes[] = {
     {PanelBtnType::None, "None"},
@@ -56,6 +57,7 @@ constexpr EnumEntry<PanelBtnType> kBtnTypes[] = {
     {PanelBtnType::RatePanel, "RatePanel"},
     {PanelBtnType::RestorePanel, "RestorePanel"},
     {PanelBtnType::PracticePanel, "PracticePanel"},
+    {PanelBtnType::CalibratePanel, "CalibratePanel"},
     {PanelBtnType::MainPanel, "MainPanel"},
 };
 constexpr EnumEntry<PanelLayer> kLayers[] = {

@@ -30,6 +30,7 @@ enum class PanelType {
     RatePanel = 21,
     RestorePanel = 40,
     PracticePanel = 41,
+    CalibratePanel = 50,
 };
 
 // A screen's key is a multiple of 100; the keys of the same hundred belong to it.
@@ -59,6 +60,7 @@ enum class PanelBtnType {
     MainPanel = 2100,
     RestorePanel = 4000,
     PracticePanel = 4100,
+    CalibratePanel = 5000,
 };
 
 enum class PanelLayer {
