@@ -11,9 +11,19 @@ bool Component::isActiveAndEnabled() const {
     return enabled_ && !destroyed_ && owner_ && owner_->activeInHierarchy();
 }
 
+void Component::RefreshWork() {
+    const unsigned hooks = FrameWork();
+    const bool work = owner_ && enabled_ && !destroyed_ &&
+                      ((hooks & (kUpdateHook | kLateUpdateHook)) != 0 || ((hooks & kStartHook) != 0 && !started_));
+    if (work == counted_) return;
+    counted_ = work;
+    if (owner_) owner_->AddWork(work ? 1 : -1);
+}
+
 void Component::SetEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;
+    RefreshWork();
     if (!owner_ || !owner_->activeInHierarchy() || destroyed_) return;
     if (enabled && !enabledCalled_) {
         enabledCalled_ = true;

@@ -13,6 +13,7 @@ namespace engine {
 class RectTransform : public Component {
 public:
     const char* TypeName() const override { return "RectTransform"; }
+    unsigned FrameWork() const override { return 0; }   // on every object, with nothing per frame
 
     Vector2 anchorMin() const { return anchorMin_; }
     Vector2 anchorMax() const { return anchorMax_; }

@@ -78,6 +78,7 @@ void Scene::DestroyNow(Object* obj) {
         c->OnDisable();
     }
     c->destroyed_ = true;
+    c->RefreshWork();
     if (c->awoken_) c->OnDestroy();
     c->Unregister();
     if (owner) owner->DetachComponent(c);
@@ -94,7 +95,7 @@ void Scene::WalkObjects(const std::vector<std::unique_ptr<SceneObject>>& list, c
         for (size_t i = begin; i < end; ++i) {
             // Pointers stay valid through the pass: destroyed objects are freed at the frame's end.
             SceneObject* o = walkObjects_[i];
-            if (o->walked_ == walkId_) continue;
+            if (o->walked_ == walkId_ || o->work_ == 0) continue;   // nothing below it runs per frame
             bool stayed = o->parent_ == parent && (parent || o->sceneRoot_);
             // One that moved away still runs this pass if its new place is live.
             if (!stayed && !o->activeInHierarchy()) continue;

@@ -90,6 +90,7 @@ Component* SceneObject::Attach(std::unique_ptr<Component> component) {
     Component* raw = component.get();
     components_.push_back(std::move(component));
     componentsGrewAt_ = Scene::Get().walkId_;
+    raw->RefreshWork();
     if (activeInHierarchy()) {
         raw->awoken_ = true;
         raw->Awake();
@@ -110,6 +111,7 @@ std::unique_ptr<SceneObject> SceneObject::Release(SceneObject* child) {
         if (it->get() == child) {
             std::unique_ptr<SceneObject> out = std::move(*it);
             children_.erase(it);
+            AddWork(-out->work_);
             out->parent_ = nullptr;
             return out;
         }
@@ -130,6 +132,7 @@ SceneObject* SceneObject::AddChild(std::unique_ptr<SceneObject> child) {
     raw->sceneRoot_ = false;
     children_.push_back(std::move(child));
     childrenGrewAt_ = Scene::Get().walkId_;
+    AddWork(raw->work_);
     // A detached tree was never active: it wakes now if its new place is.
     if (raw->activeInHierarchy()) raw->PropagateActive(true);
     return raw;
@@ -159,6 +162,7 @@ void SceneObject::SetParent(SceneObject* parent, bool worldPositionStays) {
         sceneRoot_ = false;
         parent->children_.push_back(std::move(self));
         parent->childrenGrewAt_ = Scene::Get().walkId_;
+        parent->AddWork(work_);
     } else {
         Scene::Get().roots_.push_back(std::move(self));
         Scene::Get().rootsGrewAt_ = Scene::Get().walkId_;
@@ -226,11 +230,16 @@ std::string SceneObject::Path() const {
     return out;
 }
 
+void SceneObject::AddWork(int delta) {
+    if (delta == 0) return;
+    for (SceneObject* o = this; o; o = o->parent_) o->work_ += delta;
+}
+
 void SceneObject::RunUpdate() { RunComponents(false); }
 void SceneObject::RunLateUpdate() { RunComponents(true); }
 
 void SceneObject::RunComponents(bool late) {
-    if (!active_ || destroyed_) return;
+    if (!active_ || destroyed_ || work_ == 0) return;
     Scene& scene = Scene::Get();
     const uint32_t pass = scene.walkId_;
     if (walked_ == pass) return;
@@ -247,13 +256,14 @@ void SceneObject::RunComponents(bool late) {
             Component* c = walk[i];
             if (c->walked_ == pass || c->owner_ != this) continue;
             c->walked_ = pass;
-            if (!c->enabled_ || c->destroyed_) continue;
+            if (!c->counted_ || !c->enabled_ || c->destroyed_) continue;
             if (late) {
                 if (c->started_) c->LateUpdate();
             } else {
                 if (!c->enabledCalled_) continue;
                 if (!c->started_) {
                     c->started_ = true;
+                    c->RefreshWork();   // a Start-only component has nothing left to do
                     c->Start();
                     if (c->destroyed_ || !active_) continue;
                 }
@@ -282,6 +292,7 @@ void SceneObject::MarkDestroyed() {
             c->OnDisable();
         }
         c->destroyed_ = true;
+        c->RefreshWork();
         if (c->awoken_) c->OnDestroy();
         c->Unregister();
     }
@@ -313,6 +324,7 @@ void SceneObject::CloneTree(SceneObject& into, CloneMap& map) const {
         auto copy = std::make_unique<SceneObject>(ch->name_);
         ch->CloneTree(*copy, map);
         copy->parent_ = &into;
+        into.AddWork(copy->work_);
         into.children_.push_back(std::move(copy));
     }
 }

@@ -1,7 +1,10 @@
 #pragma once
 // A scene object: name, active flag, layer, ordered children and components, all owned here.
 // Destroys are applied at the end of the frame; the update walks see each list as it stood when
-// they reached it, so changes made from inside an update disturb no sibling.
+// they reached it, so changes made from inside an update disturb no sibling. Each object keeps a
+// tally of the components below it (itself included) that have per-frame work; the walks step
+// into an object only when its tally is above 0, so a field of ten thousand idle tiles costs
+// them one look at its container.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -100,6 +103,9 @@ public:
     // Deep copy of this tree (components included), not yet parented anywhere.
     std::unique_ptr<SceneObject> Clone() const;
 
+    // Components with per-frame work in this subtree (this object included).
+    int frameWork() const { return work_; }
+
     // Lifecycle plumbing used by the scene.
     void Awaken();                        // Awake (+OnEnable) for components of an active tree
     void RunUpdate();                     // Start if needed, then Update, for the active tree
@@ -109,6 +115,8 @@ public:
 
 private:
     friend class Scene;
+    friend class Component;
+    void AddWork(int delta);   // this object and every one above it
     void CloneTree(SceneObject& into, CloneMap& map) const;
     void PropagateActive(bool nowActive);
     void RunComponents(bool late);
@@ -126,6 +134,7 @@ private:
     uint32_t walked_ = 0;              // the scene pass that last ran it
     uint32_t childrenGrewAt_ = 0;      // the scene pass in which a child joined
     uint32_t componentsGrewAt_ = 0;    // the scene pass in which a component joined
+    int work_ = 0;                     // see frameWork()
 };
 
 template <class T, class Base>

@@ -121,3 +121,57 @@ TEST(SceneTest, ComponentsAndObjectsAddedOrRemovedMidUpdate) {
     EXPECT_EQ(root->updates, 1);
     EXPECT_EQ(third->updates, 3);
 }
+
+// Only what has per-frame work is walked: the tally of each object follows its components being
+// added, switched off and on, moved, copied and destroyed, and a component is never hidden by it.
+TEST(SceneTest, TheFrameWalksOnlyWhereAComponentHasPerFrameWork) {
+    TestHost host(EmptyScene());
+    SceneObject* field = SceneObject::Create("Field");
+    SceneObject* idle = SceneObject::Create("Idle", field);
+    for (int i = 0; i < 50; ++i) SceneObject::Create("Tile", idle);   // a transform each, nothing per frame
+    SceneObject* busy = SceneObject::Create("Busy", field);
+    Ticker* ticker = busy->AddComponent<Ticker>();
+    EXPECT_EQ(field->frameWork(), 1);
+    EXPECT_EQ(idle->frameWork(), 0);
+    host.Step();
+    EXPECT_EQ(ticker->updates, 1);
+
+    ticker->SetEnabled(false);
+    EXPECT_EQ(field->frameWork(), 0);
+    host.Step();
+    EXPECT_EQ(ticker->updates, 1);
+    ticker->SetEnabled(true);
+    host.Step();
+    EXPECT_EQ(ticker->updates, 2);
+
+    // Moved under the idle branch, it keeps running and the branch is walked for it.
+    busy->SetParent(idle->GetChild(7));
+    EXPECT_EQ(idle->frameWork(), 1);
+    EXPECT_EQ(field->frameWork(), 1);
+    host.Step();
+    EXPECT_EQ(ticker->updates, 3);
+
+    // Added mid-frame to an object of the idle branch, a component runs in that same frame.
+    Ticker* late = nullptr;
+    ticker->act = [&](Ticker&) { late = idle->GetChild(40)->AddComponent<Ticker>(); };
+    host.Step();
+    ASSERT_NE(late, nullptr);
+    EXPECT_EQ(late->updates, 1);
+    EXPECT_EQ(field->frameWork(), 2);
+
+    // A copy brings its own tally; destroying takes it away again.
+    SceneObject* copy = Scene::Get().Instantiate(*idle, field);
+    EXPECT_EQ(copy->frameWork(), 2);
+    EXPECT_EQ(field->frameWork(), 4);
+    Ticker* copied = copy->GetComponentInChildren<Ticker>();
+    const int before = copied->updates;   // copied with the rest of its settings
+    host.Step();
+    EXPECT_EQ(copied->updates, before + 1);
+    Destroy(copy);
+    DestroyImmediate(late);
+    host.Step();
+    EXPECT_EQ(field->frameWork(), 1);
+    EXPECT_EQ(idle->frameWork(), 1);
+    DestroyImmediate(busy);
+    EXPECT_EQ(field->frameWork(), 0);
+}
