@@ -272,6 +272,7 @@ void GameCtrl::GameEnd() {
         EndPractice();
         return;
     }
+    lastRunFinished_ = BlockManager::Instance().AllDone();
     AudioManager::Instance().Stop();
     LogRunEnd();
     BlockManager::Instance().GameEnd();
@@ -291,6 +292,8 @@ void GameCtrl::GameEnd() {
         save.UpdateDiamond(diamond_);
         save.UpdateGold(gold_);
         save.AddSong(playingID_, starCount_, Score());
+        if (runScore_.mode == JudgeMode::Precise && !runScore_.judgements.empty())
+            save.UpdateBestAccuracy(playingID_, int32_t(std::lround(runScore_.Accuracy() * 10000)));
     }
     int played = save.PlayGameCount();
     bool advert = played != 0 && played % AdvertEvery == 0 &&

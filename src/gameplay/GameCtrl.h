@@ -89,6 +89,8 @@ public:
     // The "run end: ..." line of the last finished run.
     const std::string& LastRunLine() const { return lastRunLine_; }
     int RunsEnded() const { return runsEnded_; }
+    // The last run that ended was played to its last tile (not quit, not lost).
+    bool LastRunFinished() const { return lastRunFinished_; }
     // Counts GameReady calls: tells one run from the next (the results bank each run once).
     int RunID() const { return runID_; }
     // The run whose winnings and result were banked last (RunID), -1 for none.
@@ -126,6 +128,7 @@ private:
     double frameAdvance_ = 0;
     std::string lastRunLine_;
     int runsEnded_ = 0;
+    bool lastRunFinished_ = false;
     int runID_ = 0;
     int bankedRun_ = -1;
     CallBack update_;

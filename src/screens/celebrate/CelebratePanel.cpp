@@ -1,10 +1,15 @@
 #include "screens/celebrate/CelebratePanel.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "core/GameTools.h"
 #include "data/UserDataManager.h"
+#include "engine/Log.h"
+#include "engine/Scene.h"
+#include "engine/SceneObject.h"
+#include "gameplay/AudioRoutes.h"
 #include "gameplay/GameCtrl.h"
 #include "platform/tween/Tween.h"
 #include "screens/ScreenTools.h"
@@ -35,6 +40,27 @@ void CelebratePanel::OnAwaken() {
     totalGoldText = Item<Text>("TotalGoldText");
     highScoreText = Item<Text>("HighScoreText");
     particleEffect = Item<ParticleSystem>("UIEF_Confetti_001");
+    precisionTrans = Item<RectTransform>("Precision");
+    errorStripTrans = Item<RectTransform>("ErrorStrip");
+    titleTrans = Item<RectTransform>("Title");
+    gradeText = Item<Text>("Grade");
+    accuracyText = Item<Text>("AccuracyText");
+    bestAccuracyText = Item<Text>("BestAccuracyText");
+    comboText = Item<Text>("ComboText");
+    countsText = Item<Text>("CountsText");
+    errorText = Item<Text>("ErrorText");
+    adjustBtn = Item<Button>("AdjustBtn");
+    adjustText = Item<Text>("AdjustLabel");
+    screens::Bind(adjustBtn, [this] {
+        screens::Click();
+        std::string route = AudioRoutes::Current();
+        double now = AudioRoutes::For(route).audioMs, to = now + suggestMs_;
+        AudioRoutes::SetAudio(route, to);
+        char line[160];
+        std::snprintf(line, sizeof line, "calibration: audio offset %+.1f ms on %s (from the results)", to, route.c_str());
+        Log::Info(line);
+        if (Button* b = adjustBtn.Get()) b->gameObject()->SetActive(false);
+    });
 
     screens::Bind(homeBtn, [this] { OnHandleHomeBtn(); });
     screens::Bind(replayBtn, [this] { OnHandleReplayBtn(); });
@@ -77,6 +103,7 @@ void CelebratePanel::OnOpenPanel() {
     UserDataManager& save = UserDataManager::Instance();
     songId_ = run.PlayingID();
     // The run banked its winnings and result as it ended; this screen shows them.
+    ShowPrecision();
     OnHandleGoldMessage();
     if (Text* t = songNameText.Get()) t->text = run.PlayingName();
     if (Text* t = scoreText.Get()) t->text = std::to_string(run.Score());
@@ -90,7 +117,8 @@ void CelebratePanel::OnOpenPanel() {
     ShowStars(n);
     for (auto& item : itemArr)
         if (item) item->RefreshBtnState();
-    if (n > 0) {
+    // Confetti for a song played to its end; a run quit or lost still has its stars.
+    if (n > 0 && run.LastRunFinished()) {
         if (ParticleSystem* confetti = particleEffect.Get()) {
             confetti->Stop();
             confetti->Clear();
@@ -100,6 +128,72 @@ void CelebratePanel::OnOpenPanel() {
     } else {
         screens::PlaySound("fail");
     }
+}
+
+void CelebratePanel::ShowPrecision() {
+    GameCtrl& run = GameCtrl::Instance();
+    const RunScore& score = run.Run();
+    bool precise = score.mode == JudgeMode::Precise && run.PlayingID() == songId_;
+    if (RectTransform* p = precisionTrans.Get()) p->gameObject()->SetActive(precise);
+    // The songs to try next make room below.
+    if (RectTransform* t = titleTrans.Get()) t->SetAnchoredPosition({t->anchoredPosition().x, precise ? -1630.0f : -1160.0f});
+    if (RectTransform* list = songListTrans.Get()) list->SetOffsetMax({list->offsetMax().x, precise ? -1660.0f : -1200.0f});
+    if (!precise) return;
+    char line[160];
+    double acc = score.Accuracy();
+    if (Text* t = gradeText.Get()) t->text = RunScore::Grade(acc);
+    std::snprintf(line, sizeof line, "准确率 %.2f%%", acc * 100);
+    if (Text* t = accuracyText.Get()) t->text = line;
+    int best = UserDataManager::Instance().BestAccuracy(run.PlayingID());
+    if (best >= 0) std::snprintf(line, sizeof line, "最佳 %.2f%%", best / 100.0);
+    else line[0] = 0;
+    if (Text* t = bestAccuracyText.Get()) t->text = line;
+    std::snprintf(line, sizeof line, "最大连击 %d", score.maxCombo);
+    if (Text* t = comboText.Get()) t->text = line;
+    std::snprintf(line, sizeof line, "Perfect %d    Great %d    Cool %d    Miss %d", score.Count(BlockJudge::Perfect),
+                  score.Count(BlockJudge::Great), score.Count(BlockJudge::Cool), score.Count(BlockJudge::Miss));
+    if (Text* t = countsText.Get()) t->text = line;
+    double mean = score.MeanErrorMs(), spread = score.SpreadMs();
+    if (std::fabs(mean) < 0.05) mean = 0;
+    const char* lean = mean > 5 ? " · 偏晚" : mean < -5 ? " · 偏早" : "";
+    std::snprintf(line, sizeof line, "平均误差 %+.1f ms · 离散 %.1f ms%s", mean, spread, lean);
+    if (Text* t = errorText.Get()) t->text = line;
+
+    // Each judgement over the song: across by when, up for late, down for early (±135 ms).
+    for (auto& h : ticks_)
+        if (SceneObject* o = h.Get()) Scene::Get().DestroyImmediate(o);
+    ticks_.clear();
+    if (RectTransform* strip = errorStripTrans.Get()) {
+        Vector2 size = strip->size();
+        double end = 0;
+        for (const auto& e : score.judgements) end = std::max(end, e.at);
+        size_t n = score.judgements.size(), step = std::max<size_t>(1, (n + MaxTicks - 1) / MaxTicks);
+        for (size_t i = 0; i < n; i += step) {
+            const auto& e = score.judgements[i];
+            if (e.judge == BlockJudge::None) continue;
+            bool miss = e.judge == BlockJudge::Miss;
+            double y = miss ? 0 : std::clamp(e.error * 1000 / JudgeWindow::Cool, -1.0, 1.0) * (size.y / 2 - 6);
+            SceneObject* tick = SceneObject::Create("Tick", strip->gameObject());
+            RectTransform* rt = tick->transform();
+            rt->SetAnchors({0, 0.5f}, {0, 0.5f});
+            float x = end > 0 ? float(e.at / end) * (size.x - 12) + 6 : size.x / 2;
+            rt->SetAnchoredPosition({x, float(y)});
+            rt->SetSizeDelta({4, miss ? size.y - 8 : 12});
+            auto* img = tick->AddComponent<Image>();
+            img->raycastTarget = false;
+            img->color = miss                                 ? Color{1.0f, 0.36f, 0.42f, 0.55f}
+                         : e.judge == BlockJudge::Perfect ? Color{0.37f, 0.83f, 1.0f, 1}
+                         : e.judge == BlockJudge::Great   ? Color{0.48f, 0.88f, 0.48f, 1}
+                                                          : Color{1.0f, 0.85f, 0.4f, 1};
+            ticks_.emplace_back(tick);
+        }
+    }
+    // A steady lean: the route's calibration is off by about that much; one tap moves it.
+    suggestMs_ = mean;
+    bool suggest = run.LastRunFinished() && std::fabs(mean) > SuggestBeyondMs && spread < SuggestSpreadMs;
+    if (Button* b = adjustBtn.Get()) b->gameObject()->SetActive(suggest);
+    std::snprintf(line, sizeof line, "校准 %+.0f ms", mean);
+    if (Text* t = adjustText.Get()) t->text = line;
 }
 
 void CelebratePanel::ShowStars(int n) {

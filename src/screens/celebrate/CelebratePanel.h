@@ -50,10 +50,22 @@ public:
     void OnHandleMove(engine::RectTransform* content, int startIndex);
     void OnHandleItemClick(int kind, int songId);
     void ShowStars(int n);
+    // Precise runs: counts, longest combo, accuracy and grade, the errors' mean and spread and
+    // the errors plotted over the song; a steady lean earlier or later offers to move the
+    // route's calibration by it.
+    void ShowPrecision();
+    engine::Handle<engine::RectTransform> precisionTrans, errorStripTrans, titleTrans;
+    engine::Handle<engine::Text> gradeText, accuracyText, bestAccuracyText, comboText, countsText, errorText, adjustText;
+    engine::Handle<engine::Button> adjustBtn;
+    static constexpr double SuggestBeyondMs = 10;    // a lean this large ...
+    static constexpr double SuggestSpreadMs = 30;    // ... from taps this steady is a calibration off
+    static constexpr int MaxTicks = 600;
 
 
 private:
     std::vector<engine::Handle<engine::SceneObject>> rows_;
     // The song these results are for: replay and next keep to it after a next song failed to load.
     int songId_ = 0;
+    double suggestMs_ = 0;
+    std::vector<engine::Handle<engine::SceneObject>> ticks_;
 };
