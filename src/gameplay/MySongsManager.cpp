@@ -11,6 +11,7 @@
 #include "core/MessageManager.h"
 #include "core/MonoUpdateManager.h"
 #include "data/ContentBuilder.h"
+#include "data/SaveTransfer.h"
 #include "data/SongConfigScriptObject.h"
 #include "data/UserDataManager.h"
 #include "engine/Application.h"
@@ -216,6 +217,86 @@ void MySongsManager::Init() {
         if (MySongsManager::Exists()) MySongsManager::Instance().OnUpdaten();
     });
     MonoUpdateManager::RegisterUpdate(update_);
+    SaveTransfer::RegisterPart({SaveTransfer::ImportedSongsKey, [] { return MySongsManager::Instance().CarriedJson(); },
+                                &MySongsManager::CheckCarried, [](std::string_view json, std::string* error) {
+                                    return MySongsManager::Instance().TakeCarried(json, error);
+                                }});
+}
+
+std::string MySongsManager::CarriedJson() {
+    json list = json::array();
+    for (const auto& s : Songs()) {
+        auto chart = engine::ReadFile(ChartPath(s.id), engine::FileLimit::Config);
+        if (!chart) continue;   // a song without its chart cannot travel
+        list.push_back({{"id", s.id}, {"name", s.name}, {"bpm", s.bpm}, {"tiles", s.tiles}, {"seconds", s.seconds},
+                        {"hash", s.hash}, {"chart", *chart}});
+    }
+    return list.dump();
+}
+
+bool MySongsManager::CheckCarried(std::string_view text, std::string* error) {
+    json j = json::parse(text, nullptr, false);
+    auto fail = [&](const std::string& why) {
+        if (error) *error = why;
+        return false;
+    };
+    if (!j.is_array()) return fail("the player's songs are not a list");
+    std::vector<int32_t> ids;
+    for (const auto& e : j) {
+        if (!e.is_object() || !e.value("id", json()).is_number_integer() || !e.value("name", json()).is_string() ||
+            !e.value("chart", json()).is_string())
+            return fail("a song has no id, name or chart");
+        int32_t id = e["id"].get<int32_t>();
+        if (id < mysongs::FirstId || std::find(ids.begin(), ids.end(), id) != ids.end())
+            return fail("a song's id is not one of the player's: " + std::to_string(id));
+        ids.push_back(id);
+        std::vector<std::string> errors;
+        auto chart = mysongs::ParseChart(e["chart"].get<std::string>());
+        if (chart.empty() || !content::CheckChart(std::to_string(id), chart, &errors))
+            return fail("the chart of song " + std::to_string(id) + " cannot be played");
+    }
+    return true;
+}
+
+bool MySongsManager::TakeCarried(std::string_view text, std::string* error) {
+    if (!CheckCarried(text, error)) return false;
+    Load();
+    bool listed = false;
+    for (const auto& e : json::parse(text)) {
+        Song song;
+        song.id = e["id"].get<int32_t>();
+        song.name = mysongs::SongName(e["name"].get<std::string>() + ".mp3");
+        song.bpm = e.value("bpm", json(0)).is_number() ? e["bpm"].get<double>() : 0;
+        song.tiles = e.value("tiles", json(0)).is_number_integer() ? e["tiles"].get<int>() : 0;
+        song.seconds = e.value("seconds", json(0)).is_number() ? e["seconds"].get<double>() : 0;
+        song.hash = e.value("hash", json("")).is_string() ? e["hash"].get<std::string>() : "";
+        const std::string chartText = e["chart"].get<std::string>();
+        engine::MakeDirectories(Folder());
+        std::string why;
+        if (!engine::AtomicWriteFile(ChartPath(song.id), chartText, &why)) {
+            if (error) *error = "the chart of song " + std::to_string(song.id) + " cannot be stored: " + why;
+            return false;
+        }
+        if (!engine::FileExists(AudioPath(song.id))) {
+            // Its MP3 stayed on the other device: kept until the player brings the file.
+            engine::MakeDirectories(Folder() + "carried/");
+            json kept = e;
+            kept.erase("chart");
+            engine::AtomicWriteFile(Folder() + "carried/" + std::to_string(song.id) + ".json", kept.dump(1), &why);
+            engine::Log::Info("my song " + std::to_string(song.id) + " came with the save, waiting for its MP3");
+            continue;
+        }
+        auto same = std::find_if(songs_.begin(), songs_.end(), [&](const Song& s) { return s.id == song.id; });
+        if (same != songs_.end())
+            *same = song;
+        else
+            songs_.push_back(song);
+        if (ConfigData::Instance().Loaded()) Register(song, mysongs::ParseChart(chartText));
+        listed = true;
+    }
+    if (listed && !WriteList(error)) return false;
+    if (listed && changed_) changed_();
+    return true;
 }
 
 MySongsManager::~MySongsManager() {

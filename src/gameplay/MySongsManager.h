@@ -91,6 +91,15 @@ public:
     // Removes the song and its files; false for an id that is not the player's.
     bool Remove(int32_t id);
 
+    // A saved record carries the player's songs without their MP3s: each song's entry and its
+    // chart. CarriedJson gives them (a JSON array of {id, name, bpm, tiles, seconds, hash,
+    // chart}); CheckCarried says whether such an array can be taken; TakeCarried stores the
+    // charts and lists every song whose MP3 is on this device; the others wait in
+    // "MySongs/carried/{id}.json" for the player's file. Registered with SaveTransfer on Init.
+    std::string CarriedJson();
+    static bool CheckCarried(std::string_view json, std::string* error);
+    bool TakeCarried(std::string_view json, std::string* error);
+
     // Called whenever the list changed (an import finished, a song was removed).
     void SetChangedListener(CallBack listener) { changed_ = std::move(listener); }
 

@@ -168,3 +168,48 @@ TEST(MySongs, AFileThatIsNoSongStoresNothing) {
 }
 
 }  // namespace
+
+TEST(MySongs, ACarriedSaveTakesThePlayersSongsChartsAlongButNotTheirMp3s) {
+    const std::string dir = FreshDir("mysongs-carried");
+    const std::string data = dir + "/data", file = dir + "/velmora-save.json";
+    auto chart = engine::ReadFile(std::string(VELMORA_SOURCE_DIR) + "/content/charts/1045.csv");
+    auto mp3 = engine::ReadFile(TestHost::BuildDir() + "/assets/StreamingAssets/Song/1045.mp3");
+    ASSERT_TRUE(chart && mp3);
+    fs::create_directories(data + "/MySongs");
+    fs::create_directories(data + "/Song");
+    ASSERT_TRUE(testweb::WriteFile(data + "/MySongs/900001.csv", *chart));
+    ASSERT_TRUE(testweb::WriteFile(data + "/Song/900001.mp3", *mp3));
+    ASSERT_TRUE(testweb::WriteFile(data + "/MySongs/songs.json",
+                                   R"({"songs": [{"id": 900001, "name": "mine", "bpm": 120.0, "tiles": 113,
+                                       "seconds": 60.5, "hash": "0123456789abcdef"}]})"));
+    auto transfer = [&](bool out) {
+        HostOptions o;
+        o.headless = true;
+        o.dataDir = data;
+        o.assetsDir = TestHost::BuildDir() + "/assets";
+        (out ? o.exportSave : o.importSave) = file;
+        GameHost host;
+        std::string error;
+        EXPECT_TRUE(host.Start(o, &error)) << error;
+        int status = host.Run();
+        host.Shutdown();
+        return status;
+    };
+    ASSERT_EQ(transfer(true), 0);
+    EXPECT_NE(engine::ReadFile(file).value_or("").find("\"importedSongs\": [\n    {"), std::string::npos);
+
+    // Back on a device that lost the player's songs: the chart returns and the song is listed
+    // where its MP3 is; without its MP3 it waits for the file.
+    fs::remove_all(data + "/MySongs");
+    ASSERT_EQ(transfer(false), 0);
+    EXPECT_EQ(engine::ReadFile(data + "/MySongs/900001.csv"), chart);
+    EXPECT_NE(engine::ReadFile(data + "/MySongs/songs.json").value_or("").find("900001"), std::string::npos);
+    fs::remove_all(data + "/MySongs");
+    fs::remove(data + "/Song/900001.mp3");
+    ASSERT_EQ(transfer(false), 0);
+    EXPECT_EQ(engine::ReadFile(data + "/MySongs/900001.csv"), chart);
+    EXPECT_TRUE(engine::FileExists(data + "/MySongs/carried/900001.json"));
+    EXPECT_FALSE(engine::FileExists(data + "/MySongs/songs.json"));
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
