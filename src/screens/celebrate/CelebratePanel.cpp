@@ -108,20 +108,8 @@ void CelebratePanel::OnOpenPanel() {
     GameCtrl& run = GameCtrl::Instance();
     UserDataManager& save = UserDataManager::Instance();
     songId_ = run.PlayingID();
-    // A run is banked and recorded once: the screen may be opened again for the same run.
-    bool bank = run.GameState == GameState::GameEnd && run.RunID() != bankedRun_;
-    if (bank) {
-        bankedRun_ = run.RunID();
-        save.UpdateDiamond(run.Diamond());
-        save.UpdateGold(run.Gold());
-        // A run of a locked song (started from outside the menus) earns no ownership.
-        const SongConfigure* song = ConfigData::Instance().GetSongConfigByID(run.PlayingID());
-        if (song && ConfigData::Instance().IsPlayable(*song)) save.AddSong(run.PlayingID(), run.StarCount(), run.Score());
-        const RunScore& score = run.Run();
-        if (score.mode == JudgeMode::Precise && !score.judgements.empty())
-            save.UpdateBestAccuracy(run.PlayingID(), int32_t(std::lround(score.Accuracy() * 10000)));
-    }
-    // What can be afforded now includes these winnings: the list starts again at its top.
+    // The run banked its winnings and result as it ended; this screen shows them. What can be
+    // afforded now includes those winnings: the list starts again at its top.
     songConfigArr = UpNext();
     if (scrollView) scrollView->JumpTo(0);
     ShowPrecision();
