@@ -2,6 +2,8 @@
 # Builds everything and runs the whole test suite.
 # VELMORA_TSAN=1: builds the tests with ThreadSanitizer in build-tsan/ and runs the thread group
 # (the real sound device thread, and web requests aborted and destroyed in flight).
+# VELMORA_ASAN=1: builds everything with the address and undefined-behaviour sanitizers
+# (VELMORA_SANITIZE) in build-asan/ and runs the whole suite there with leak checks on.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [[ "${VELMORA_TSAN:-0}" == "1" ]]; then
@@ -15,6 +17,19 @@ if [[ "${VELMORA_TSAN:-0}" == "1" ]]; then
   # curl) are covered by the suppressions file.
   export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/../tests/support/tsan.supp"
   ./velmora_tests --gtest_filter='AudioTest.*:WebTest.*:AudioSourceTest.*:WebFaultTest.*:WebLocalTest.*'
+  exit $?
+fi
+if [[ "${VELMORA_ASAN:-0}" == "1" ]]; then
+  bash scripts/setup.sh
+  if [[ ! -f build-asan/build.ninja ]]; then
+    cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE=ON -DVELMORA_BENCH=OFF
+  fi
+  cmake --build build-asan -j "$(nproc)"
+  cd build-asan
+  # Any report fails its test, leaks included, in the test program and in the game's own runs.
+  export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+  ctest --output-on-failure -j "$(nproc)" --timeout 900
   exit $?
 fi
 bash scripts/build.sh
