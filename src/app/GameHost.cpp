@@ -21,6 +21,7 @@
 #include "core/Common.h"
 #include "core/FPS.h"
 #include "core/Game.h"
+#include "core/GameRandom.h"
 #include "core/MessageManager.h"
 #include "core/MonoUpdateManager.h"
 #include "core/Settings.h"
@@ -138,7 +139,7 @@ std::string GameHost::Usage() {
            "               [--settings FILE] [--script FILE] [--log FILE] [--size WxH] [--debug-overlay]\n"
            "               [--open SCREEN]... [--tip TEXT]... [--fetch-song ID] [--advert KIND]\n"
            "               [--audio-device sim|null] [--audio-drift PPM] [--frame-jitter MS]\n"
-           "               [--stall SECONDS:MS] [--audio-out FILE.wav]\n"
+           "               [--stall SECONDS:MS] [--audio-out FILE.wav] [--seed N]\n"
            "               [--play ID|imported] [--autoplay] [--autoplay-offset MS] [--audio-latency MS]\n"
            "               [--calibrate] [--import FILE.mp3] [--practice A:B] [--speed S]\n"
            "               [--export-save FILE] [--import-save FILE] [--save FILE.json]\n"
@@ -152,6 +153,8 @@ std::string GameHost::Usage() {
            "  --frame-jitter MS   headless frames last 1/90 s plus or minus up to MS (seeded)\n"
            "  --stall SECONDS:MS  one headless frame of MS milliseconds once the frame clock reaches SECONDS\n"
            "  --audio-out FILE.wav  write what the null or simulated device played\n"
+           "  --seed N       the seed of every random choice (backgrounds, tile colours, the wheel, effects);\n"
+           "                 headless runs use a fixed one unless told, so they repeat\n"
            "  --advert KIND  once adverts are ready, show one: banner, video, interstitial or splash\n"
            "  --play ID      after start-up, a run of song ID; its start button is pressed when the HUD shows\n"
            "                 (imported: the song --import made or found)\n"
@@ -237,6 +240,16 @@ bool GameHost::ParseCommandLine(int argc, char** argv, HostOptions& o, std::stri
         } else if (a == "--stall") {
             if (!value(v) || !ParseStall(v, o.stallAt, o.stallMs))
                 return fail("--stall needs SECONDS:MS, e.g. 20:250 (MS up to 60000)");
+        } else if (a == "--seed") {
+            try {
+                size_t used = 0;
+                if (!value(v)) throw 0;
+                long long n = std::stoll(v, &used);
+                if (used != v.size() || n < 0) throw 0;
+                o.seed = n;
+            } catch (...) {
+                return fail("--seed needs a whole number, 0 or more");
+            }
         } else if (a == "--audio-out") {
             if (!value(o.audioOut) || o.audioOut.empty()) return fail("--audio-out needs a file name");
         } else if (a == "--import") {
@@ -331,6 +344,9 @@ bool GameHost::Start(const HostOptions& options, std::string* error) {
     cfg.version = Settings::Get().version;
     cfg.identifier = Settings::Get().packageId;
     Application::Configure(cfg);
+    // One seeded source for every random choice: a headless run repeats unless told otherwise.
+    if (options_.seed >= 0 || options_.headless)
+        GameRandom::Seed(uint64_t(options_.seed >= 0 ? options_.seed : HostOptions::kDefaultSeed));
     Prefs::Open(cfg.persistentDir);
     undo.push_back([] { Prefs::Close(); });
     if (!options_.exportSave.empty() || !options_.importSave.empty()) {

@@ -28,6 +28,9 @@ struct HostOptions {
     std::string audioDevice;    // "" (the sound device; the null device headless), "null" or "sim"
     double audioDriftPpm = 0;   // the simulated device's clock against the frame clock
     double frameJitterMs = 0;   // headless frames last 1/90 s ± up to this (seeded, repeatable)
+    // --seed: the seed of the game's one random source (-1: kDefaultSeed headless, the clock in a window).
+    int64_t seed = -1;
+    static constexpr int64_t kDefaultSeed = 1045;
     double stallAt = -1;        // frame-clock seconds of one long headless frame (-1: none)
     double stallMs = 0;         // its length
     std::string audioOut;       // WAV of what the null or simulated device played

@@ -17,6 +17,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/web/TestServers.h"
+#include "core/GameRandom.h"
 #include "data/JsonDataTool.h"
 #include "data/UserDataManager.h"
 #include "engine/Application.h"
@@ -119,6 +120,36 @@ TEST(GameHostTest, SoundAndFrameTimingFlags) {
         EXPECT_FALSE(Parse(c.args, b, &error));
         EXPECT_EQ(error, c.error);
     }
+}
+
+// Every random choice (backgrounds, tile colours, the wheel, effects) comes from one source,
+// seeded by --seed or, headless, by a fixed default: headless runs repeat.
+TEST(GameHostTest, EveryRandomChoiceOfAHeadlessRunComesFromOneSeed) {
+    HostOptions o;
+    std::string error;
+    ASSERT_TRUE(Parse({"--headless", "--seed", "7"}, o, &error)) << error;
+    EXPECT_EQ(o.seed, 7);
+    for (const char* bad : {"soon", "-3", "7x"}) {
+        HostOptions b;
+        EXPECT_FALSE(Parse({"--seed", bad}, b, &error));
+        EXPECT_EQ(error, "--seed needs a whole number, 0 or more");
+    }
+    auto draws = [](int64_t seed) {
+        TestHost::Options opt;
+        opt.seed = seed;
+        TestHost t(opt);
+        t.Step(30);
+        std::vector<uint32_t> v;
+        for (int i = 0; i < 4; ++i) v.push_back(GameRandom::NextU32());
+        return v;
+    };
+    GameRandom::Seed(12345);   // whatever an earlier game drew
+    auto first = draws(-1);
+    GameRandom::Seed(999);
+    EXPECT_EQ(draws(-1), first);
+    auto seven = draws(7);
+    EXPECT_EQ(draws(7), seven);
+    EXPECT_NE(seven, first);
 }
 
 // The music follows the field's clock on a sound device whose clock runs 300 ppm fast, with

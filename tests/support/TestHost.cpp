@@ -33,6 +33,7 @@ TestHost::TestHost(const Options& options) {
     }
     o.loadStartupScene = options.startGame;
     o.loadingScreen = options.loadingScreen;
+    o.seed = options.seed;
     std::string error;
     bool ok = host_.Start(o, &error);
     // The start-up component switches the console on; tests read the capture instead.

@@ -1,6 +1,7 @@
 #pragma once
 // A headless game for tests: a fresh temporary data folder, the built assets, fixed 1/90 s
 // frames, taps by object name, and the log capture. Everything is reset when it goes.
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -20,6 +21,7 @@ public:
         std::string settingsText = {};
         // An existing data folder to start on (taken over: removed at the end) instead of a fresh one.
         std::string dataDir = {};
+        int64_t seed = -1;   // --seed (-1: the headless default)
     };
     TestHost() : TestHost(Options{}) {}
     explicit TestHost(const Options& options);
