@@ -1,10 +1,12 @@
 #include "screens/gamesetting/GameSettingPanel.h"
 
 #include "core/EventTriggerListener.h"
+#include "core/StringFormat.h"
 #include "data/UserDataManager.h"
 #include "engine/ui/Image.h"
 #include "gameplay/AudioManager.h"
 #include "gameplay/PlayerSwitches.h"
+#include "gameplay/RunSettings.h"
 #include "ui/AtlasManager.h"
 #include "ui/UIPanelManager.h"
 
@@ -42,6 +44,22 @@ void GameSettingPanel::OnAwaken() {
     Bind(musicBtn, [this] { OnHandleMusicBtn(); });
     Bind(soundBtn, [this] { OnHandleSoundBtn(); });
     Bind(vibrationBtn, [this] { OnHandleVibrateBtn(); });
+    judgeBtn = Item<Button>("JudgeBtn");
+    scrollDownBtn = Item<Button>("ScrollDownBtn");
+    scrollUpBtn = Item<Button>("ScrollUpBtn");
+    scrollText = Item<Text>("ScrollText");
+    Bind(judgeBtn, [this] {
+        RunSettings::ToggleMode();
+        RefreshBtnState();
+    });
+    Bind(scrollDownBtn, [this] {
+        RunSettings::StepScroll(-1);
+        RefreshBtnState();
+    });
+    Bind(scrollUpBtn, [this] {
+        RunSettings::StepScroll(1);
+        RefreshBtnState();
+    });
     if (SceneObject* mask = maskObj.Get())
         EventTriggerListener::Get(mask)->OnEventPointerClick = [this](PointerEventData&) { OnHandlePointClick(); };
 }
@@ -80,4 +98,6 @@ void GameSettingPanel::RefreshBtnState() {
     ShowSwitch(musicBtn, save.Music(), moveValue);
     ShowSwitch(soundBtn, save.Sound(), moveValue);
     ShowSwitch(vibrationBtn, save.Vibrate(), moveValue);
+    ShowSwitch(judgeBtn, RunSettings::Mode() == JudgeMode::Precise ? 1 : 0, moveValue);
+    if (Text* t = scrollText.Get()) t->text = Format("{0}.{1}x", RunSettings::ScrollTenths() / 10, RunSettings::ScrollTenths() % 10);
 }

@@ -5,6 +5,7 @@
 // stored the moment it is flipped; closing changes nothing. The click plays before the change,
 // so turning sound off still clicks and turning it on is silent. Main thread only.
 #include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
 #include "ui/BasePanel.h"
 
 class GameSettingPanel : public BasePanel {
@@ -13,6 +14,10 @@ public:
     engine::Handle<engine::Button> okBtn;          // "OKBtn"
     engine::Handle<engine::Button> musicBtn;       // "MusicBtn"
     engine::Handle<engine::Button> soundBtn;       // "SoundBtn"
+    engine::Handle<engine::Button> judgeBtn;        // "JudgeBtn": precise judging for the next run
+    engine::Handle<engine::Button> scrollDownBtn;   // "ScrollDownBtn" / "ScrollUpBtn": tile spacing in tenths
+    engine::Handle<engine::Button> scrollUpBtn;
+    engine::Handle<engine::Text> scrollText;        // "ScrollText": "1.0x"
     engine::Handle<engine::Button> vibrationBtn;   // "VibrationBtn"
     engine::Handle<engine::SceneObject> maskObj;   // "MaskObj": a click here closes
     float moveValue = 46;                          // knob offset, canvas units

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "data/SaveTransfer.h"
+#include "core/StringFormat.h"
 #include "data/UserDataManager.h"
 #include "engine/Log.h"
 #include "screens/ScreenTools.h"
@@ -11,6 +12,7 @@
 #include "engine/ui/Image.h"
 #include "gameplay/AudioManager.h"
 #include "gameplay/PlayerSwitches.h"
+#include "gameplay/RunSettings.h"
 #include "ui/AtlasManager.h"
 #include "ui/UIPanelManager.h"
 
@@ -42,6 +44,22 @@ void SettingPanel::OnAwaken() {
     Bind(soundBtn, [this] { OnHandleSoundBtn(); });
     Bind(vibrationBtn, [this] { OnHandleVibrateBtn(); });
     Bind(musicBtn, [this] { OnHandleMusicBtn(); });
+    judgeBtn = Item<Button>("JudgeBtn");
+    scrollDownBtn = Item<Button>("ScrollDownBtn");
+    scrollUpBtn = Item<Button>("ScrollUpBtn");
+    scrollText = Item<Text>("ScrollText");
+    Bind(judgeBtn, [this] {
+        RunSettings::ToggleMode();
+        Redraw();
+    });
+    Bind(scrollDownBtn, [this] {
+        RunSettings::StepScroll(-1);
+        Redraw();
+    });
+    Bind(scrollUpBtn, [this] {
+        RunSettings::StepScroll(1);
+        Redraw();
+    });
     exportBtn = Item<Button>("ExportBtn");
     importBtn = Item<Button>("ImportBtn");
     Bind(exportBtn, [this] { OnHandleExportBtn(); });
@@ -109,4 +127,6 @@ void SettingPanel::Redraw() {
     ShowSwitch(musicBtn, save.Music());
     ShowSwitch(soundBtn, save.Sound());
     ShowSwitch(vibrationBtn, save.Vibrate());
+    ShowSwitch(judgeBtn, RunSettings::Mode() == JudgeMode::Precise ? 1 : 0);
+    if (Text* t = scrollText.Get()) t->text = Format("{0}.{1}x", RunSettings::ScrollTenths() / 10, RunSettings::ScrollTenths() % 10);
 }

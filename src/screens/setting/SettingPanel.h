@@ -14,6 +14,10 @@ class SettingPanel : public BasePanel {
 public:
     engine::Handle<engine::Button> closeBtn;       // "CloseBtn"
     engine::Handle<engine::Button> soundBtn;       // "SoundBtn"
+    engine::Handle<engine::Button> judgeBtn;        // "JudgeBtn": precise judging for the next run
+    engine::Handle<engine::Button> scrollDownBtn;   // "ScrollDownBtn" / "ScrollUpBtn": tile spacing in tenths
+    engine::Handle<engine::Button> scrollUpBtn;
+    engine::Handle<engine::Text> scrollText;        // "ScrollText": "1.0x"
     engine::Handle<engine::Button> vibrationBtn;   // "VibrateBtn"
     engine::Handle<engine::Button> musicBtn;       // "MusicBtn"
     engine::Handle<engine::Text> versionText;      // "VersionText"

@@ -10,6 +10,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/ui/Image.h"
 #include "gameplay/AudioManager.h"
+#include "gameplay/RunSettings.h"
 #include "platform/Vibrator.h"
 #include "screens/common/CommonPanel.h"
 #include "screens/gamesetting/GameSettingPanel.h"
@@ -177,4 +178,25 @@ TEST_F(SettingPanelTest, ExportAndImportCarryTheRecordThroughTheExportFolderAndS
     panel->OnHandleImportBtn();
     EXPECT_EQ(tipText(), SaveTransfer::DamagedTip);
     EXPECT_EQ(UserDataManager::Instance().TotalGold(), 778);
+}
+
+TEST_F(SettingPanelTest, BothScreensSwitchPreciseJudgingAndStepTheScrollSpeedWithinItsRange) {
+    auto* sheet = Open<GameSettingPanel>(PanelType::GameSettingPanel);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(RunSettings::Mode(), JudgeMode::Casual) << "casual until the player chooses";
+    panel->judgeBtn->onClick.Invoke();
+    EXPECT_EQ(record().judgeMode, 1);
+    EXPECT_EQ(RunSettings::Mode(), JudgeMode::Precise);
+    EXPECT_EQ(SpriteOf(panel->judgeBtn), SpriteOf(panel->musicBtn)) << "shown on like any switch that is on";
+    sheet->judgeBtn->onClick.Invoke();
+    EXPECT_EQ(record().judgeMode, 0) << "the in-game sheet presses the same switch";
+
+    for (int i = 0; i < 15; ++i) sheet->scrollUpBtn->onClick.Invoke();
+    EXPECT_EQ(record().scrollSpeed, 20);
+    EXPECT_EQ(sheet->scrollText->text, "2.0x");
+    for (int i = 0; i < 20; ++i) panel->scrollDownBtn->onClick.Invoke();
+    EXPECT_EQ(record().scrollSpeed, 5);
+    EXPECT_FLOAT_EQ(RunSettings::ScrollScale(), 0.5f);
+    record().scrollSpeed = 99;   // a damaged value plays at the song's own speed
+    EXPECT_FLOAT_EQ(RunSettings::ScrollScale(), 1.0f);
 }
