@@ -872,8 +872,9 @@ def main_atlas():
     sp["M_Sign_Day"] = {"border": [52, 52, 52, 52]}
     write(F, "M_Sign_Select", card(220, 268, 40, "#ffcf5a", "#ff8a1f", "#fff4c0", 0.9, "Today's day, highlighted, sliced.", glow="#ffe08a"))
     sp["M_Sign_Select"] = {"border": [52, 52, 52, 52]}
-    write(F, "M_Sign_Mask", svg(64, 64, '  <rect width="64" height="64" rx="24" fill="#05060e" fill-opacity="0.55"/>\n', note="Dims a day, sliced."))
-    sp["M_Sign_Mask"] = {"border": [26, 26, 26, 26]}
+    # The same rounded body as the day card beneath it, so no corner shows past the card's.
+    write(F, "M_Sign_Mask", svg(112, 112, '  <rect x="8" y="8" width="96" height="96" rx="40" fill="#05060e" fill-opacity="0.55"/>\n', note="Dims a day, sliced."))
+    sp["M_Sign_Mask"] = {"border": [52, 52, 52, 52]}
     write(F, "M_Sign_State", badge(96, "#7ef07a", "#20a84a", "#e0ffd8", "tick", "A claimed day."))
     # The lucky wheel.
     write(F, "M_Wheel_001", wheel(720))
