@@ -4,6 +4,7 @@
 #include <cmath>
 #include <chrono>
 #include <complex>
+#include <functional>
 #include <thread>
 
 #include "data/UserDataManager.h"
@@ -116,17 +117,20 @@ protected:
         TestHost host;
         Audio::InitSimulated(0);
         Audio::SetCapture(true);
-        EXPECT_TRUE(host.RunUntil([] { return ConfigData::Instance().Loaded(); }, 300, "tables"));
+        // The tables load and the song decodes on workers: wall time.
+        auto until = [&](const std::function<bool()>& done) {
+            auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!done() && std::chrono::steady_clock::now() < end) {
+                host.Step();
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            return done();
+        };
+        EXPECT_TRUE(until([] { return ConfigData::Instance().Loaded(); })) << "tables";
         AutoPlay::Instance().enabled = true;
         int goldBefore = UserDataManager::Instance().TotalGold();
         PracticeLoop::Instance().Begin(1045, {20, 30, speed});
-        // The song decodes on a worker: wall time.
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!GameCtrl::Instance().IsReadyToStart() && std::chrono::steady_clock::now() < end) {
-            host.Step();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        EXPECT_TRUE(GameCtrl::Instance().IsReadyToStart()) << host.log().Dump();
+        EXPECT_TRUE(until([] { return GameCtrl::Instance().IsReadyToStart(); })) << host.log().Dump();
         Audio::TakeCapture();
         if (!GameLinks::PressStart()) GameCtrl::Instance().OnHandleGameState(GameState::GameStart);
         AudioSource* music = AudioManager::Instance().audioSource.Get();
