@@ -4,7 +4,6 @@
 #include <cmath>
 #include <chrono>
 #include <complex>
-#include <functional>
 #include <thread>
 
 #include "data/UserDataManager.h"
@@ -117,20 +116,22 @@ protected:
         TestHost host;
         Audio::InitSimulated(0);
         Audio::SetCapture(true);
-        // The tables load and the song decodes on workers: wall time.
-        auto until = [&](const std::function<bool()>& done) {
-            auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-            while (!done() && std::chrono::steady_clock::now() < end) {
-                host.Step();
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            }
-            return done();
-        };
-        EXPECT_TRUE(until([] { return ConfigData::Instance().Loaded(); })) << "tables";
+        // The tables and the song load on workers: wait in wall time, a busy machine is slow.
+        auto tablesBy = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!ConfigData::Instance().Loaded() && std::chrono::steady_clock::now() < tablesBy) {
+            host.Step();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_TRUE(ConfigData::Instance().Loaded()) << host.log().Dump();
         AutoPlay::Instance().enabled = true;
         int goldBefore = UserDataManager::Instance().TotalGold();
         PracticeLoop::Instance().Begin(1045, {20, 30, speed});
-        EXPECT_TRUE(until([] { return GameCtrl::Instance().IsReadyToStart(); })) << host.log().Dump();
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!GameCtrl::Instance().IsReadyToStart() && std::chrono::steady_clock::now() < end) {
+            host.Step();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_TRUE(GameCtrl::Instance().IsReadyToStart()) << host.log().Dump();
         Audio::TakeCapture();
         if (!GameLinks::PressStart()) GameCtrl::Instance().OnHandleGameState(GameState::GameStart);
         AudioSource* music = AudioManager::Instance().audioSource.Get();
