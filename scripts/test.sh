@@ -18,5 +18,10 @@ if [[ "${VELMORA_TSAN:-0}" == "1" ]]; then
   exit $?
 fi
 bash scripts/build.sh
-cd build
-ctest --output-on-failure -j "$(nproc)" --timeout 300
+(cd build && ctest --output-on-failure -j "$(nproc)" --timeout 300)
+# The browser group: the browser build (its libraries cached outside the checkout) in headless
+# Chromium. VELMORA_WEB_TESTS=0 leaves it out.
+if [[ "${VELMORA_WEB_TESTS:-1}" != "0" ]]; then
+  bash scripts/web/build.sh >/dev/null
+  ctest --test-dir build-web --output-on-failure --timeout 600
+fi

@@ -15,12 +15,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "velmora: %s\n%s", error.c_str(), GameHost::Usage().c_str());
         return 2;
     }
+#if defined(__EMSCRIPTEN__)
+    // The page goes on after main returns: the browser runs the frames.
+    static GameHost host;
+#else
     GameHost host;
+#endif
     if (!host.Start(options, &error)) {
         engine::Log::Error("velmora: " + error);
         return 1;
     }
     int status = host.Run();
+#if !defined(__EMSCRIPTEN__)
     host.Shutdown();
+#endif
     return status;
 }

@@ -8,6 +8,10 @@
 #include <thread>
 #include <unistd.h>
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten/emscripten.h>
+#endif
+
 #include "app/GameComponents.h"
 #include "app/PlayFlag.h"
 #include "app/PlatformStandIns.h"
@@ -61,12 +65,18 @@ namespace {
 constexpr float kHeadlessStep = 1.0f / 90.0f;
 
 std::string ProgramDir() {
+#if defined(__EMSCRIPTEN__)
+    return "";   // the page's files are preloaded at /assets
+#endif
     std::error_code ec;
     auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     return ec ? std::string(".") : exe.parent_path().string();
 }
 
 std::string DefaultDataDir() {
+#if defined(__EMSCRIPTEN__)
+    return "/data";   // the page keeps it in the browser's storage
+#endif
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/velmora";
     if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/velmora";
     return ProgramDir() + "/userdata";
@@ -622,6 +632,27 @@ bool GameHost::RunFrame(double frameSeconds, double frameWall) {
 
 int GameHost::Run() {
     if (transferStatus_ >= 0) return transferStatus_;
+#if defined(__EMSCRIPTEN__)
+    if (!options_.headless) {
+        // The browser calls one frame per display frame; Run returns at once and the host lives
+        // on with the page.
+        lastBrowserFrame_ = Engine::realTime();
+        emscripten_set_main_loop_arg(
+            [](void* self) {
+                auto* host = static_cast<GameHost*>(self);
+                const double now = Engine::realTime();
+                const double dt = now - host->lastBrowserFrame_;
+                host->lastBrowserFrame_ = now;
+                if (host->RunFrame(dt, now)) return;
+                emscripten_cancel_main_loop();
+                int status = host->FinishRun();
+                Log::Info("the game stopped, status " + std::to_string(status));
+                host->Shutdown();
+            },
+            this, 0, 0);
+        return 0;
+    }
+#endif
     if (options_.headless) {
         while (RunFrame())
             if (WaitingOnWallTime()) std::this_thread::sleep_for(std::chrono::duration<double>(kHeadlessStep));

@@ -62,7 +62,8 @@ public:
     void Step(int frames = 1);
     // Steps until `done` holds; false (with a description) when maxFrames pass first.
     bool RunUntil(const std::function<bool()>& done, int maxFrames, std::string* why = nullptr);
-    // The whole run as the program does it; returns the exit status.
+    // The whole run as the program does it; returns the exit status. In a page it hands the
+    // frames to the browser and returns 0 at once: the host must then live as long as the page.
     int Run();
     // One frame as every loop runs it (desktop, headless and the browser's): events, the
     // frame's update, the command line's requests, drawing. `frameSeconds` and `frameWall` (the
@@ -87,6 +88,7 @@ private:
     void ShowRequestedAdvert();
     bool advertShown_ = false;
     int frame_ = 0;
+    double lastBrowserFrame_ = 0;
     bool opened_ = false;   // the requested screens were opened
     // 0 answered with a clip, 1 failed, -1 still waiting (or no fetch asked for).
     int fetchState_ = -1;

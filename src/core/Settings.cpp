@@ -36,10 +36,20 @@ std::string Eight(const std::string& v) {
 }
 // Exactly https://host[:port]: a host name or IPv4 address of letters, digits, dots and
 // hyphens (or an IPv6 address in brackets), and a port of 1 to 65535.
+// Plain http only to this machine itself (localhost, *.localhost, 127.x.x.x, [::1]), as
+// browsers allow: the page's own development server is one.
+bool LoopbackHost(const std::string& host) {
+    auto endsWith = [&](const std::string& tail) {
+        return host.size() >= tail.size() && host.compare(host.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    return host == "localhost" || endsWith(".localhost") || host == "[::1]" || host.rfind("127.", 0) == 0;
+}
+
 std::string HttpsOrigin(const std::string& v) {
-    const std::string wrong = "must be an https origin (https://host[:port])";
-    if (v.rfind("https://", 0) != 0) return wrong;
-    std::string rest = v.substr(8);
+    const std::string wrong = "must be an https origin (https://host[:port]; http only to localhost)";
+    const bool plain = v.rfind("http://", 0) == 0;
+    if (v.rfind("https://", 0) != 0 && !plain) return wrong;
+    std::string rest = v.substr(plain ? 7 : 8);
     std::string host = rest, port;
     if (!rest.empty() && rest[0] == '[') {
         size_t close = rest.find(']');
@@ -71,6 +81,7 @@ std::string HttpsOrigin(const std::string& v) {
         long n = std::stol(port);
         if (n < 1 || n > 65535) return wrong;
     }
+    if (plain && !LoopbackHost(host)) return wrong;
     return "";
 }
 std::string MediaKey(const std::string& v) {

@@ -10,6 +10,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten/em_asm.h>
+#endif
+
 namespace engine {
 namespace {
 std::mutex g_failMutex;
@@ -146,6 +150,13 @@ bool TempFile::Commit(bool sync, std::string* error) {
             ::fsync(dfd);
             ::close(dfd);
         }
+#if defined(__EMSCRIPTEN__)
+        // In a page the data folder is a copy in memory of the browser's storage: a durable
+        // write is one that reaches it (the page coalesces the syncs).
+        MAIN_THREAD_ASYNC_EM_ASM({
+            if (Module.velmoraSync) Module.velmoraSync();
+        });
+#endif
     }
     return true;
 }

@@ -18,6 +18,7 @@
 #include "engine/FileUtil.h"
 #include "engine/JsonDepth.h"
 #include "engine/Log.h"
+#include "engine/NumberText.h"
 #include "engine/audio/AudioClip.h"
 #include "gameplay/Convert2Song.h"
 #include "platform/MusicAnalyzer.h"
@@ -84,7 +85,7 @@ std::vector<SongConfig> ParseChart(const std::string& text) {
             const char* b = cell.data();
             const char* e = b + cell.size();
             if (column == 0 || column == 2 || column == 4) ok = std::from_chars(b, e, *ints[column / 2]).ec == std::errc();
-            else if (column < 6) ok = std::from_chars(b, e, *floats[column == 1 ? 0 : column == 3 ? 1 : 2]).ec == std::errc();
+            else if (column < 6) ok = engine::FloatFromChars(b, e, *floats[column == 1 ? 0 : column == 3 ? 1 : 2]).ec == std::errc();
             ++column;
         }
         if (!ok || column != 6) return {};

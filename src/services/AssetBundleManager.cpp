@@ -166,7 +166,13 @@ void AssetBundleManager::SongFailed(const std::shared_ptr<SongTry>& t, const std
 
 void AssetBundleManager::SongStep(const std::shared_ptr<SongTry>& t) {
     const std::string device = DeviceSongPath(t->songId);
+#if defined(__EMSCRIPTEN__)
+    // A page ships no songs with it: each comes from the song server when first played and is
+    // kept on the device from then on, as a song that is not shipped.
+    bool shipped = false;
+#else
     const bool shipped = ConfigData::Instance().InLocal(t->songId);
+#endif
     std::string url;
     if (shipped) {
         url = Format(Common::ReadOnlySongPath(), t->songId);

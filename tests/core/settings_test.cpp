@@ -142,6 +142,13 @@ TEST(Settings, TheSongServerIsExactlyAnHttpsOrigin) {
         {"https://", false},
         {"http://songs.example", false},
         {"https://[::1", false},
+        // Plain http only to this machine, as browsers allow it.
+        {"http://127.0.0.1:8080", true},
+        {"http://localhost:8080", true},
+        {"http://area.songs.localhost:8080", true},
+        {"http://[::1]:8080", true},
+        {"http://localhost.example", false},
+        {"http://128.0.0.1", false},
     };
     for (auto& [origin, ok] : cases) {
         SettingsValues out;
@@ -155,7 +162,7 @@ TEST(Settings, TheSongServerIsExactlyAnHttpsOrigin) {
         text += "\"}";
         EXPECT_EQ(Settings::ApplyText(text, "s.json", out, &error), ok) << origin << " " << error;
         if (!ok) {
-            EXPECT_EQ(error, "s.json: \"songServer\" must be an https origin (https://host[:port])") << origin;
+            EXPECT_EQ(error, "s.json: \"songServer\" must be an https origin (https://host[:port]; http only to localhost)") << origin;
         }
     }
 }

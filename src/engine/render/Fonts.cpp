@@ -5,8 +5,15 @@
 #include <map>
 #include <utility>
 
-#if !defined(__ANDROID__)
+#if defined(__EMSCRIPTEN__)
+#include "engine/Application.h"
+#include "engine/FileUtil.h"
+#define VELMORA_FONTCONFIG 0
+#elif !defined(__ANDROID__)
 #include <fontconfig/fontconfig.h>
+#define VELMORA_FONTCONFIG 1
+#else
+#define VELMORA_FONTCONFIG 0
 #endif
 
 #include "engine/Log.h"
@@ -44,7 +51,7 @@ void CloseAll() {
     S().open.clear();
 }
 
-#if !defined(__ANDROID__)
+#if VELMORA_FONTCONFIG
 // fontconfig's best match for the pattern, if it really has Chinese glyphs.
 bool Match(const char* pattern, bool wantBold, FontFace& out) {
     FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern));
@@ -83,10 +90,15 @@ void Resolve() {
     if (!s.explicitFaces) {
         s.regular = {};
         s.bold = {};
-#if !defined(__ANDROID__)
+#if VELMORA_FONTCONFIG
         if (!s.fcUp) s.fcUp = FcInit() == FcTrue;
         if (s.fcUp && Match("sans-serif:lang=zh-cn", false, s.regular))
             Match("sans-serif:lang=zh-cn:weight=bold", true, s.bold);
+#elif defined(__EMSCRIPTEN__)
+        // The page ships the font cut down to the characters the game's texts use.
+        const std::string dir = Application::Config().assetsDir + "/Fonts/";
+        if (FileExists(dir + "CJK-Regular.otf")) s.regular = {dir + "CJK-Regular.otf", 0};
+        if (FileExists(dir + "CJK-Bold.otf")) s.bold = {dir + "CJK-Bold.otf", 0};
 #endif
     }
     if (s.regular.file.empty()) {
@@ -121,7 +133,7 @@ void Fonts::Release() {
     CloseAll();
     if (s.ttfUp) TTF_Quit();
     s.ttfUp = false;
-#if !defined(__ANDROID__)
+#if VELMORA_FONTCONFIG
     if (s.fcUp) FcFini();
 #endif
     s.fcUp = false;

@@ -1,6 +1,7 @@
 #pragma once
-// The web layer behind WebRequest. Transfers run on libcurl's multi interface in a web thread;
-// local files are read, and audio clips and bundles decoded, on a worker thread. Neither thread
+// The web layer behind WebRequest. Transfers run on libcurl's multi interface in a web thread
+// (in a page: the browser's fetch); local files are read, and audio clips and bundles decoded,
+// on a worker thread. Neither thread
 // calls game code or the log: results wait until Pump hands them over on the main thread.
 // Certificates are checked by curl's normal rules (system CA store, host name); an extra CA
 // file may be added, never verification switched off.
