@@ -256,10 +256,22 @@ private:
 
 }  // namespace
 
+namespace {
+constexpr int kAnalysisRate = 44100;
+}  // namespace
+
 MonoSignal MixToMono(const engine::AudioClip& clip) {
     MonoSignal m;
-    const auto& pcm = clip.pcm();
+    std::shared_ptr<const engine::AudioPcm> pcm = clip.pcm();
     if (!pcm || pcm->channels <= 0 || pcm->frequency <= 0) return m;
+    // The detectors' frame sizes are set for 44.1 kHz: a song at another rate (the game's own
+    // render at 48 kHz) is heard at that rate, so its onsets and tempo come out as they were tuned.
+    if (pcm->frequency != kAnalysisRate) {
+        std::string error;
+        auto at = engine::AudioClip::ConvertRate(std::make_shared<engine::AudioClip>(clip.name(), pcm), kAnalysisRate,
+                                                 &error);
+        if (at && at->pcm()) pcm = at->pcm();
+    }
     m.rate = pcm->frequency;
     const size_t frames = pcm->frames();
     const int ch = pcm->channels;

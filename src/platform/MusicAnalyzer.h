@@ -59,6 +59,7 @@ struct MonoSignal {
     int rate = 0;
     std::vector<float> samples;
 };
+// Mono at 44.1 kHz, the rate the detectors are tuned for (a clip at another rate is converted).
 MonoSignal MixToMono(const engine::AudioClip& clip);
 
 // The tempo (beats per minute) of the onsets' grid, between minBpm and maxBpm: the finest step
