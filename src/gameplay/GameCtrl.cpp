@@ -285,6 +285,16 @@ void GameCtrl::GameEnd() {
     }
     gold_ += Common::StarGoldNum * starCount_;
     diamond_ += Common::StarDiamondNum * starCount_;
+    // The winnings and the result are the run's own: banked here, once, whether or not a
+    // results screen can open to show them.
+    if (bankedRun_ != runID_) {
+        bankedRun_ = runID_;
+        save.UpdateDiamond(diamond_);
+        save.UpdateGold(gold_);
+        save.AddSong(playingID_, starCount_, Score());
+        if (runScore_.mode == JudgeMode::Precise && !runScore_.judgements.empty())
+            save.UpdateBestAccuracy(playingID_, int32_t(std::lround(runScore_.Accuracy() * 10000)));
+    }
     int played = save.PlayGameCount();
     bool advert = played != 0 && played % AdvertEvery == 0 &&
                   GameLinks::ShowInterstitial(CallBack([this] { ShowResults(false); }));

@@ -102,17 +102,7 @@ void CelebratePanel::OnOpenPanel() {
     GameCtrl& run = GameCtrl::Instance();
     UserDataManager& save = UserDataManager::Instance();
     songId_ = run.PlayingID();
-    // A run is banked and recorded once: the screen may be opened again for the same run.
-    bool bank = run.GameState == GameState::GameEnd && run.RunID() != bankedRun_;
-    if (bank) {
-        bankedRun_ = run.RunID();
-        save.UpdateDiamond(run.Diamond());
-        save.UpdateGold(run.Gold());
-        save.AddSong(run.PlayingID(), run.StarCount(), run.Score());
-        const RunScore& score = run.Run();
-        if (score.mode == JudgeMode::Precise && !score.judgements.empty())
-            save.UpdateBestAccuracy(run.PlayingID(), int32_t(std::lround(score.Accuracy() * 10000)));
-    }
+    // The run banked its winnings and result as it ended; this screen shows them.
     ShowPrecision();
     OnHandleGoldMessage();
     if (Text* t = songNameText.Get()) t->text = run.PlayingName();

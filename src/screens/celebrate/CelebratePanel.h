@@ -61,12 +61,9 @@ public:
     static constexpr double SuggestSpreadMs = 30;    // ... from taps this steady is a calibration off
     static constexpr int MaxTicks = 600;
 
-    // The run whose winnings were banked last (GameCtrl::RunID), -1 for none.
-    int BankedRun() const { return bankedRun_; }
 
 private:
     std::vector<engine::Handle<engine::SceneObject>> rows_;
-    int bankedRun_ = -1;
     // The song these results are for: replay and next keep to it after a next song failed to load.
     int songId_ = 0;
     double suggestMs_ = 0;

@@ -2,6 +2,7 @@
 
 #include "screens/HomeTestSupport.h"
 #include "screens/celebrate/CelebratePanel.h"
+#include "ui/PanelConfigScriptObject.h"
 
 using namespace hometest;
 using engine::LogType;
@@ -108,6 +109,28 @@ TEST_F(CelebratePanelTest, OpeningTheResultsAgainBanksNothingMore) {
     EXPECT_EQ(save().TotalGold(), 20);
     EXPECT_EQ(save().TotalDiamond(), 3);
     EXPECT_EQ(results()->rewardGoldText->text, "+20");
+}
+
+// The run banks its own winnings: a results screen that cannot open (a damaged screen
+// configuration) loses nothing.
+TEST_F(CelebratePanelTest, ARunWhoseResultsCannotOpenStillBanksItsWinningsOnce) {
+    PanelConfigScriptObject::Instance().panelDic.erase(PanelType::CelebratePanel);
+    Playable(1001);
+    ctrl().GameReady(1001);
+    ASSERT_TRUE(StepUntil([&] { return ctrl().IsReadyToStart(); }));
+    Start();
+    host->Step(5);
+    ctrl().OnHandleGold(25);
+    ctrl().OnHandleDiamond(2);
+    ctrl().OnHandleGameState(GameState::GamePause);
+    ctrl().OnHandleGameState(GameState::GameEnd);
+    host->Step(5);
+    EXPECT_FALSE(IsOpen(PanelType::CelebratePanel));
+    EXPECT_EQ(save().TotalGold(), 25);
+    EXPECT_EQ(save().TotalDiamond(), 2);
+    EXPECT_TRUE(save().IsExistSong(1001)) << "the result is recorded too";
+    EXPECT_EQ(ctrl().BankedRun(), ctrl().RunID());
+    EXPECT_FALSE(save().Dirty()) << "and written";
 }
 
 TEST_F(CelebratePanelTest, NextOnTheLastSongPlaysTheFirstAndTheResultsWaitForIt) {
