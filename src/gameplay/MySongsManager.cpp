@@ -355,7 +355,9 @@ bool MySongsManager::WriteList(std::string* error) {
     for (const auto& s : songs_)
         list.push_back({{"id", s.id}, {"name", s.name}, {"bpm", s.bpm}, {"tiles", s.tiles}, {"seconds", s.seconds}, {"hash", s.hash}});
     engine::MakeDirectories(Folder());
-    return engine::AtomicWriteFile(ListPath(), json{{"songs", list}}.dump(1), error);
+    // Renamed into place whole, without waiting for the disk: this runs in a frame, and the files
+    // it names were synced by the worker.
+    return engine::AtomicWriteFile(ListPath(), json{{"songs", list}}.dump(1), error, false);
 }
 
 void MySongsManager::Register(const Song& song, std::vector<SongConfig> chart) {
@@ -366,6 +368,8 @@ void MySongsManager::Register(const Song& song, std::vector<SongConfig> chart) {
 void MySongsManager::OnUpdaten() {
     if (!registered_ && ConfigData::Instance().Loaded()) {
         registered_ = true;
+        // The chart set is read now, at start-up, not in the frame an import finishes.
+        SongConfigScriptObject::Instance();
         Load();
         std::vector<Song> kept;
         for (const auto& s : songs_) {
