@@ -436,8 +436,6 @@ bool MySongsManager::Import(const std::string& path) {
     job->audioPath = AudioPath(id);
     job->chartPath = ChartPath(id);
     for (const auto& s : songs_) job->known.emplace_back(s.hash, s.id);
-    engine::MakeDirectories(Folder());
-    engine::MakeDirectories(engine::Application::persistentDataPath() + "/Song/");
     job_ = job;
     lastFailed_ = false;
     shownProgress_ = -1;
@@ -463,7 +461,9 @@ bool MySongsManager::Import(const std::string& path) {
         uint32_t seed = uint32_t(std::stoull(job->hash.substr(0, 8), nullptr, 16));
         job->result = mysongs::ChartImportedSong(*bytes, seed, &job->progress);
         if (job->result.tip.empty()) {
-            // Both files or neither.
+            // Both files or neither; the folders only once there is a song to keep.
+            engine::MakeDirectories(std::filesystem::path(job->audioPath).parent_path().string());
+            engine::MakeDirectories(std::filesystem::path(job->chartPath).parent_path().string());
             if (!engine::AtomicWriteFile(job->audioPath, *bytes, &error) ||
                 !engine::AtomicWriteFile(job->chartPath, job->result.chartText, &error)) {
                 std::error_code ec;
