@@ -28,8 +28,7 @@ void PutLE(std::ofstream& out, uint32_t v, int bytes) {
 
 // Three minutes of piano-like notes (a few decaying harmonics, eight notes a second, panned),
 // so the encoder has as much to do as with a real song.
-void WriteSongWav(const std::string& path, double seconds) {
-    const int rate = 44100;
+void WriteSongWav(const std::string& path, double seconds, int rate) {
     const size_t frames = size_t(seconds * rate);
     std::ofstream out(path, std::ios::binary);
     out.write("RIFF", 4);
@@ -73,16 +72,14 @@ std::string ReadAll(const std::string& path) {
     return ss.str();
 }
 
-}  // namespace
-
-// A 3-minute 192 kbps MP3, made once per build folder with lame. Also used by bench_web.cpp.
-std::string BenchSong180Path() {
+// A 3-minute 192 kbps MP3 at `rate`, made once per build folder with lame.
+std::string MakeBenchSong(int rate) {
     std::string dir = std::string(VELMORA_BUILD_DIR) + "/bench-data";
-    std::string mp3 = dir + "/song180.mp3";
+    std::string mp3 = dir + "/song180-" + std::to_string(rate) + ".mp3";
     if (std::filesystem::exists(mp3)) return mp3;
     std::filesystem::create_directories(dir);
-    std::string wav = dir + "/song180.wav";
-    WriteSongWav(wav, 180);
+    std::string wav = dir + "/song180-" + std::to_string(rate) + ".wav";
+    WriteSongWav(wav, 180, rate);
     std::string tmp = mp3 + ".tmp";
     const char* args[] = {"lame", "--silent", "-b", "192", wav.c_str(), tmp.c_str(), nullptr};
     pid_t pid = 0;
@@ -94,6 +91,13 @@ std::string BenchSong180Path() {
     std::filesystem::rename(tmp, mp3);
     return mp3;
 }
+
+}  // namespace
+
+// The 3-minute song as songs ship: 48 kHz, the device's rate. Also used by bench_web.cpp.
+std::string BenchSong180Path() { return MakeBenchSong(48000); }
+// The same at 44.1 kHz, as an imported song or an older download may come.
+static std::string BenchSong180Path44k() { return MakeBenchSong(44100); }
 
 static void BM_DecodeMp3Song3Min(benchmark::State& state) {
     std::string path = BenchSong180Path();
@@ -125,9 +129,9 @@ static void BM_DecodeMp3Song3Min(benchmark::State& state) {
 BENCHMARK(BM_DecodeMp3Song3Min)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // A 3-minute song from its MP3 bytes to a clip the mixer plays, as the web worker makes it for a
-// run: decoded, then at the device's rate. Beside BM_DecodeMp3Song3Min on the same song.
-static void BM_SongReady3Min(benchmark::State& state) {
-    std::string path = BenchSong180Path();
+// run (AudioClip::DecodeSong at the device's rate). BM_SongReady3Min: a shipped song, beside
+// BM_DecodeMp3Song3Min on the same file; ...Imported44k: one at 44.1 kHz, converted.
+static void SongReady(benchmark::State& state, const std::string& path) {
     if (path.empty()) {
         state.SkipWithError("cannot make the 3-minute song (is lame installed?)");
         return;
@@ -137,8 +141,7 @@ static void BM_SongReady3Min(benchmark::State& state) {
     int rate = 0;
     for (auto _ : state) {
         std::string error;
-        auto clip = engine::AudioClip::DecodeMp3(bytes, "song", &error);
-        if (clip) clip = engine::AudioClip::ConvertRate(clip, engine::Audio::kOutputRate, &error);
+        auto clip = engine::AudioClip::DecodeSong(bytes, "song", engine::Audio::kOutputRate, &error);
         if (!clip) {
             state.SkipWithError(error.c_str());
             return;
@@ -150,7 +153,10 @@ static void BM_SongReady3Min(benchmark::State& state) {
     state.counters["song_s"] = length;
     state.counters["rate"] = rate;
 }
+static void BM_SongReady3Min(benchmark::State& state) { SongReady(state, BenchSong180Path()); }
 BENCHMARK(BM_SongReady3Min)->Unit(benchmark::kMillisecond)->Iterations(5);
+static void BM_SongReady3MinImported44k(benchmark::State& state) { SongReady(state, BenchSong180Path44k()); }
+BENCHMARK(BM_SongReady3MinImported44k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // One device callback (480 frames, 10 ms at 48 kHz) with the game's four sources busy: the run's
 // music, a preview at another pitch, and two effect sources each with a few one-shots.
@@ -197,18 +203,20 @@ static void BM_MixerCallbackFourSources(benchmark::State& state) {
 BENCHMARK(BM_MixerCallbackFourSources)->Unit(benchmark::kMicrosecond);
 
 // Converting a decoded 3-minute 44.1 kHz stereo song to the device's 48 kHz, as the decoding
-// worker does once per song (band-limited sinc, medium quality).
+// worker does once for such a song: Arg 1 with the fast converter it uses for an MP3, Arg 0 with
+// the medium one (a WAV's, and every song's before).
 static void BM_ConvertSongTo48k3Min(benchmark::State& state) {
-    std::string path = BenchSong180Path();
+    std::string path = BenchSong180Path44k();
     std::string error;
     auto song = path.empty() ? nullptr : engine::AudioClip::DecodeMp3(ReadAll(path), "song", &error);
     if (!song) {
         state.SkipWithError("no song to convert");
         return;
     }
+    const auto quality = state.range(0) ? engine::AudioClip::RateQuality::Fast : engine::AudioClip::RateQuality::Medium;
     float length = song->length();
     for (auto _ : state) {
-        auto out = engine::AudioClip::ConvertRate(song, 48000, &error);
+        auto out = engine::AudioClip::ConvertRate(song, 48000, &error, nullptr, quality);
         if (!out) {
             state.SkipWithError(error.c_str());
             return;
@@ -219,7 +227,7 @@ static void BM_ConvertSongTo48k3Min(benchmark::State& state) {
                                                       benchmark::Counter::kIsRate);
     state.counters["song_s"] = length;
 }
-BENCHMARK(BM_ConvertSongTo48k3Min)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ConvertSongTo48k3Min)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The same callback as BM_MixerCallbackFourSources with the run's music following a clock: the
 // comparison with the target and the nudged rate at every callback.

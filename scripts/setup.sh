@@ -8,7 +8,7 @@ PACKAGES=(
   nettle-dev libmpg123-dev libcurl4-openssl-dev libsamplerate0-dev librubberband-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   nginx openssl ca-certificates librsvg2-bin imagemagick
-  fluidsynth timgm6mb-soundfont lame libaubio-dev aubio-tools sox
+  fluidsynth timgm6mb-soundfont lame libaubio-dev aubio-tools sox python3-mir-eval
   emscripten chromium fonttools dpkg-dev python3
 )
 # The browser tests drive chromium with puppeteer-core from npm; any npm will do.

@@ -183,14 +183,22 @@ void UserDataManager::UpdateNewPlayer(int32_t state) {
     Data().UpdateNewPlayer(state);
     Changed();
 }
+namespace {
+// Whoever shows a balance hears of the change; with no such screen made yet there is no one to
+// tell, which is no fault (a run ending before any home screen was opened).
+void TellBalances() {
+    if (MessageManager::HasListeners("OnHandleGoldMessage")) MessageManager::BroadMessage("OnHandleGoldMessage");
+}
+}  // namespace
+
 void UserDataManager::UpdateGold(int32_t delta) {
     Data().UpdateGold(delta);
-    MessageManager::BroadMessage("OnHandleGoldMessage");
+    TellBalances();
     Changed();
 }
 void UserDataManager::UpdateDiamond(int32_t delta) {
     Data().UpdateDiamond(delta);
-    MessageManager::BroadMessage("OnHandleGoldMessage");
+    TellBalances();
     Changed();
 }
 void UserDataManager::UpdateSound(int32_t value) {

@@ -73,6 +73,7 @@ void AudioManager::LoadAudio(int _id, IntCallBack _success, CallBack _failCallBa
 }
 
 void AudioManager::PlayAuditionMusic(int songId, FloatCallBack progressCallBack, CallBack callBack) {
+    if (mayPreview && !mayPreview()) return;
     AudioSource* preview = bgmAudioSource.Get();
     if (preview && auditionAudioID == songId && preview->clip() && preview->clip()->loaded()) {
         preview->Stop();
@@ -83,17 +84,19 @@ void AudioManager::PlayAuditionMusic(int songId, FloatCallBack progressCallBack,
         if (callBack) callBack();
         return;
     }
+    int ticket = ++previewTicket_;
     AssetBundleManager::Instance().DownLoadSong(
         songId,
-        AudioClipCallBack([this, songId, callBack](std::shared_ptr<AudioClip> clip) {
+        AudioClipCallBack([this, songId, callBack, ticket](std::shared_ptr<AudioClip> clip) {
             AudioSource* src = bgmAudioSource.Get();
             if (!src) return;
             FreeClip(src->clip(), clip);
             lastAudioClip = clip;
             src->Stop();
-            if (isGameRunning && isGameRunning()) {
-                // A run owns the sound now. The dropped song's samples are not kept in memory
-                // (the request cache would hold them); a later preview reads the device copy again.
+            if (ticket != previewTicket_ || (mayPreview && !mayPreview())) {
+                // Stopped or replaced meanwhile, or a run is on its way and owns the sound now.
+                // The dropped song's samples are not kept in memory (the request cache would hold
+                // them); a later preview reads the device copy again.
                 AudioSource* music = audioSource.Get();
                 if (clip && !(music && music->clip() == clip)) clip->Destroy();
                 return;
@@ -112,6 +115,7 @@ void AudioManager::PlayAuditionMusic(int songId, FloatCallBack progressCallBack,
 }
 
 void AudioManager::StopAudionMusic() {
+    ++previewTicket_;   // a preview still on its way stays silent
     if (AudioSource* src = bgmAudioSource.Get()) src->Stop();
 }
 

@@ -27,9 +27,11 @@ public:
     // Fetches song `_id` onto the music source (no playback): `_success(_id)` or `_failCallBack()`.
     // Progress goes out as "OnHandleDownLoad"; a failure also shows its text on the tip screen.
     void LoadAudio(int _id, IntCallBack _success = {}, CallBack _failCallBack = {});
-    // Loops a preview of `songId`; `callBack` once it plays. A preview that arrives while a run
-    // is in progress is dropped.
+    // Loops a preview of `songId`; `callBack` once it plays. Previews play only while `mayPreview`
+    // says so (the home screens): one asked for outside them is not fetched, and one that arrives
+    // once a run is being prepared, or after a stop or a newer preview, is dropped.
     void PlayAuditionMusic(int songId, FloatCallBack progressCallBack = {}, CallBack callBack = {});
+    // Stops the preview, and any preview still on its way.
     void StopAudionMusic();
     void Play(float pitch);
     // Once per running frame: the run's music should be at `musicSeconds` at this frame's time
@@ -50,8 +52,9 @@ public:
     static constexpr const char* NetworkFailTip = "网络连接失败，请检查网络后重试";
     static constexpr const char* BadSongTip = "歌曲文件有误，请稍后重试";
 
-    // Whether a run is in progress; the run controller sets it when it is created.
-    std::function<bool()> isGameRunning;
+    // Whether a preview may play now (no run being prepared or played); the run controller sets
+    // it when it is created. Unset: always.
+    std::function<bool()> mayPreview;
 
     engine::Handle<engine::AudioSource> bgmAudioSource;   // preview source
     engine::Handle<engine::AudioSource> audioSource;      // music source of a run
@@ -69,5 +72,6 @@ private:
     // Logs why a song could not be had and tells the player in the game's words.
     void SongFailed(int songId, const std::string& text, bool network);
     int clipLength_ = 0;
+    int previewTicket_ = 0;   // the preview asked for last; a stop moves it on
     std::string lastFailText_;
 };

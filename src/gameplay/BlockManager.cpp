@@ -178,6 +178,15 @@ void BlockManager::RefreshBlockTexture(int32_t sceneId, Color color) {
         if (blockList[i]->CheckState() == 0) blockList[i]->RefreshSceneData(sceneId, color);
 }
 
+void BlockManager::ShowRewound(float containerY) {
+    while (goneCursor_ > 0) {
+        BlockBase& tile = *blockList[size_t(byTop_[goneCursor_ - 1])];
+        if (tile.TopValue() + containerY <= 0) break;
+        tile.SetActiveObject(true);
+        --goneCursor_;
+    }
+}
+
 void BlockManager::RefreshVisible() {
     if (RectTransform* tiles = Common::BlockTrans()) {
         containerY_ = tiles->anchoredPosition().y;
@@ -444,6 +453,8 @@ void BlockManager::OnUpdaten() {
     holdList_.erase(std::remove_if(holdList_.begin(), holdList_.end(),
                                    [&](int32_t i) { return !blockList[size_t(i)]->IsHold; }),
                     holdList_.end());
+    // A death this frame rewinds the field: what has gone is counted again from where it ends up.
+    if (ctrl.GameState != GameState::GameRunning) return;
     while (goneCursor_ < byTop_.size()) {
         BlockBase& tile = *blockList[size_t(byTop_[goneCursor_])];
         if (tile.CheckState() != 2 || tile.TopValue() + cy > 0) break;

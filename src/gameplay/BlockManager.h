@@ -64,6 +64,9 @@ public:
     float ContainerY() const;
     // Shows the tiles on or near the screen for the container's current position.
     void RefreshVisible();
+    // The field is being rewound to container y `containerY` (the death): finished tiles that
+    // position brings back on screen are drawn again where they stood, still out of play.
+    void ShowRewound(float containerY);
     // Every judgement of the run in the order they happened (the run's score keeps them).
     const std::vector<Judgement>& Judgements() const;
     void OnHoldStarted(int32_t index);

@@ -54,8 +54,12 @@ void GameCtrl::Init() {
     });
     BlockManager::Instance().onTileReport = [](const TileReport& r) { return GameCtrl::Instance().OnTileReport(r); };
     MonoUpdateManager::RegisterUpdate(update_);
-    AudioManager::Instance().isGameRunning = [] {
-        return GameCtrl::Exists() && GameCtrl::Instance().GameState == ::GameState::GameRunning;
+    // Previews belong to the home screens: from the moment a run is being prepared to its end,
+    // the run owns the sound.
+    AudioManager::Instance().mayPreview = [] {
+        if (!GameCtrl::Exists()) return true;
+        ::GameState s = GameCtrl::Instance().GameState;
+        return s == ::GameState::None || s == ::GameState::GameEnd;
     };
     // What the HUD and the background read of the run and tell it (unless a stand-in run of a
     // test already answers).
@@ -202,7 +206,7 @@ void GameCtrl::OnHandleLoadAudio(int id) {
     // Made now rather than at the run's first timer or busiest moment: a run allocates nothing.
     TimerManager::Instance().StartUp();
     tween::Reserve(256);
-    runScore_.judgements.reserve(size_t(BlockManager::Instance().BlockTotal()) + 16);
+    runScore_.Reserve(size_t(BlockManager::Instance().BlockTotal()));
     AssetBundleManager::Instance().DisposeDownRequest();
     UserDataManager::Instance().UpdateLastSongID(id);
     UIPanelManager::Instance().ClosePanel(PanelType::CommonPanel);
@@ -255,6 +259,7 @@ void GameCtrl::GameDie() {
     BlockManager::Instance().ReleaseHolds();
     AudioManager::Instance().Pause();
     totalTime -= DieBackTime;
+    BlockManager::Instance().ShowRewound(float(-totalTime * Common::Speed));
     if (RectTransform* tiles = Common::BlockTrans()) {
         tween::KillTarget(tiles);
         tween::AnchorPos(tiles, {0, float(-totalTime * Common::Speed)}, DieBackAnimTime).OnComplete([] {
@@ -285,6 +290,18 @@ void GameCtrl::GameEnd() {
     }
     gold_ += Common::StarGoldNum * starCount_;
     diamond_ += Common::StarDiamondNum * starCount_;
+    // The winnings and the result are the run's own: banked here, once, whether or not a
+    // results screen can open to show them.
+    if (bankedRun_ != runID_) {
+        bankedRun_ = runID_;
+        save.UpdateDiamond(diamond_);
+        save.UpdateGold(gold_);
+        // A run of a locked song (started from outside the menus) earns no ownership.
+        const SongConfigure* song = ConfigData::Instance().GetSongConfigByID(playingID_);
+        if (song && ConfigData::Instance().IsPlayable(*song)) save.AddSong(playingID_, starCount_, Score());
+        if (runScore_.mode == JudgeMode::Precise && !runScore_.judgements.empty())
+            save.UpdateBestAccuracy(playingID_, int32_t(std::lround(runScore_.Accuracy() * 10000)));
+    }
     int played = save.PlayGameCount();
     bool advert = played != 0 && played % AdvertEvery == 0 &&
                   GameLinks::ShowInterstitial(CallBack([this] { ShowResults(false); }));

@@ -93,6 +93,8 @@ public:
     bool LastRunFinished() const { return lastRunFinished_; }
     // Counts GameReady calls: tells one run from the next (the results bank each run once).
     int RunID() const { return runID_; }
+    // The run whose winnings and result were banked last (RunID), -1 for none.
+    int BankedRun() const { return bankedRun_; }
 
     static void BroadcastScore(int score, int combo);
     static void BroadcastLongBlockPos(engine::Vector2 pos);
@@ -128,5 +130,6 @@ private:
     int runsEnded_ = 0;
     bool lastRunFinished_ = false;
     int runID_ = 0;
+    int bankedRun_ = -1;
     CallBack update_;
 };

@@ -31,10 +31,18 @@ const char* JudgeModeName(JudgeMode mode) { return mode == JudgeMode::Precise ? 
 void RunScore::Reset(JudgeMode m) {
     // The list keeps its room: a run reserved at its load then records without allocating.
     std::vector<Entry> kept = std::move(judgements);
+    std::vector<int32_t> keptLast = std::move(lastOf);
     kept.clear();
+    keptLast.clear();
     *this = RunScore{};
     judgements = std::move(kept);
+    lastOf = std::move(keptLast);
     mode = m;
+}
+
+void RunScore::Reserve(size_t tiles) {
+    judgements.reserve(tiles + 16);
+    lastOf.reserve(tiles);
 }
 
 int RunScore::Points(BlockJudge j) {
@@ -47,6 +55,12 @@ int RunScore::Points(BlockJudge j) {
 }
 
 int RunScore::Add(int32_t index, BlockJudge judge, double errorSeconds, double at) {
+    if (index >= 0) {
+        if (size_t(index) >= lastOf.size()) lastOf.resize(size_t(index) + 1, -1);
+        int32_t& last = lastOf[size_t(index)];
+        if (last >= 0) --counts[int(judgements[size_t(last)].judge)];
+        last = int32_t(judgements.size());
+    }
     judgements.push_back({index, judge, errorSeconds, at});
     ++counts[int(judge)];
     score += Points(judge);

@@ -51,9 +51,15 @@ struct RunScore {
     int32_t score = 0;
     int32_t combo = 0;
     int32_t maxCombo = 0;
-    int32_t counts[5] = {};   // by BlockJudge
+    int32_t counts[5] = {};   // by BlockJudge, each tile once, by its last judgement
     int32_t holdsBroken = 0;
-    std::vector<Entry> judgements;
+    std::vector<Entry> judgements;   // every judgement, in the order they happened
+    // Where each tile's last judgement stands in `judgements` (-1: none yet). A tile judged again
+    // (the killing tile, played after the revive) moves its count to its new judgement.
+    std::vector<int32_t> lastOf;
+
+    // Room for a run of `tiles` tiles, so that it records without allocating.
+    void Reserve(size_t tiles);
 
     void Reset(JudgeMode m);
     // Adds one judgement; returns the HUD's combo payload of a scored tap: the streak for a

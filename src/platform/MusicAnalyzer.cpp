@@ -19,11 +19,12 @@ struct Candidate {
 };
 
 // One aubio detector over the whole signal, `stepFrames` at a time.
-std::vector<double> FluxOnsets(const MonoSignal& signal, const AnalyzerSettings& s, size_t stepFrames);
+std::vector<double> FluxOnsets(const MonoSignal& signal, const AnalyzerSettings& s, size_t stepFrames,
+                               std::vector<double>* weaker);
 
 std::vector<double> DetectOnsets(const MonoSignal& signal, const AnalyzerSettings& s, const std::string& method,
-                                 size_t stepFrames) {
-    if (method == "flux") return FluxOnsets(signal, s, stepFrames);
+                                 size_t stepFrames, std::vector<double>* weaker = nullptr) {
+    if (method == "flux") return FluxOnsets(signal, s, stepFrames, weaker);
     std::vector<double> times;
     const uint_t hop = uint_t(s.hopSize);
     aubio_onset_t* onset = new_aubio_onset(method.c_str(), uint_t(s.bufferSize), hop, uint_t(signal.rate));
@@ -55,7 +56,10 @@ std::vector<double> DetectOnsets(const MonoSignal& signal, const AnalyzerSetting
 // Log-compressed spectral flux with a maximum filter across frequency (a vibrato or a
 // reverberant tail does not count as new energy), on log-spaced bands, peak-picked against a
 // moving average. Piano attacks stand out of it even under noise and a room's echo.
-std::vector<double> FluxOnsets(const MonoSignal& signal, const AnalyzerSettings& s, size_t stepFrames) {
+// `weaker` (optional) gets the peaks that rise by only `secondThreshold` of the threshold: notes
+// a room's echo and noise half hide, to be admitted later where the beat grid expects a note.
+std::vector<double> FluxOnsets(const MonoSignal& signal, const AnalyzerSettings& s, size_t stepFrames,
+                               std::vector<double>* weaker) {
     std::vector<double> times;
     const uint_t buf = uint_t(s.bufferSize), hop = uint_t(s.hopSize);
     aubio_fft_t* fft = new_aubio_fft(buf);
@@ -143,8 +147,12 @@ std::vector<double> FluxOnsets(const MonoSignal& signal, const AnalyzerSettings&
             level = std::max((prefix[size_t(b)] - prefix[size_t(a)]) / double(std::max(1L, b - a)),
                              s.quietFloor * songMean);
         }
-        if (odf[size_t(t)] < avg + s.threshold * level) continue;
         double time = double(t) * hop / signal.rate - latency;
+        if (odf[size_t(t)] < avg + s.threshold * level) {
+            if (weaker && s.secondThreshold > 0 && odf[size_t(t)] >= avg + s.secondThreshold * s.threshold * level)
+                weaker->push_back(std::max(0.0, time));
+            continue;
+        }
         if (last >= 0 && time - last < s.minGap) continue;
         times.push_back(std::max(0.0, time));
         last = time;
@@ -254,12 +262,76 @@ private:
     std::vector<double> sums_;
 };
 
+// The second pass: a weaker peak counts as a note where the notes' own grid (the coarsest division
+// of the beat that holds nine in ten of them) expects one and no onset is near. Under a room's
+// echo the quieter notes of a fast run rise only a little above the ring of the ones before.
+void AddGridOnsets(const MonoSignal& signal, const AnalyzerSettings& s, double period, std::vector<double> weaker,
+                   AnalysisResult& result) {
+    auto& onsets = result.onsets;
+    double grid = 0, phase = 0;
+    for (int div : {1, 2, 3, 4}) {
+        const double g = period / div;
+        std::complex<double> sum = 0;
+        for (double t : onsets) sum += std::polar(1.0, 2 * kPi * t / g);
+        const double ph = std::arg(sum) / (2 * kPi) * g;
+        size_t near = 0;
+        for (double t : onsets)
+            if (std::fabs(std::remainder(t - ph, g)) <= s.gridTolerance) ++near;
+        if (double(near) >= 0.9 * double(onsets.size())) {
+            grid = g;
+            phase = ph;
+            break;
+        }
+    }
+    if (grid <= 0) return;
+    std::sort(weaker.begin(), weaker.end());
+    EnergyRise rise(signal, s.riseWindow);
+    const double songPower = rise.MeanPower();
+    std::vector<std::pair<double, double>> notes;   // (time, strength)
+    for (size_t i = 0; i < onsets.size(); ++i)
+        notes.emplace_back(onsets[i], i < result.strengths.size() ? result.strengths[i] : 0.0);
+    const size_t found = notes.size();
+    for (double w : weaker) {
+        if (std::fabs(std::remainder(w - phase, grid)) > s.gridTolerance) continue;
+        auto at = std::lower_bound(onsets.begin(), onsets.end(), w);
+        const double next = at == onsets.end() ? 1e300 : *at, prev = at == onsets.begin() ? -1e300 : *(at - 1);
+        const double room = std::max(s.minGap, 0.5 * grid);
+        if (next - w < room || w - prev < room) continue;
+        auto r = rise.Find(std::max({0.0, w - 0.03, 0.5 * (prev + w)}), std::min(w + 0.015, 0.5 * (w + next)), s.walkBack);
+        const double level = 10 * std::log10((r.power + 1e-12) / (songPower + 1e-12));
+        if (r.db < std::max(s.minRiseDb, s.secondMinRiseDb) || level < s.gateDb) continue;
+        if (std::fabs(std::remainder(r.time - phase, grid)) > s.gridTolerance) continue;
+        notes.emplace_back(r.time, std::sqrt(r.db > 0 ? r.power * (1 - std::pow(10.0, -r.db / 10)) : 0.0));
+    }
+    if (notes.size() == found) return;
+    std::sort(notes.begin(), notes.end());
+    onsets.clear();
+    result.strengths.clear();
+    for (const auto& [t, strength] : notes)
+        if (onsets.empty() || t - onsets.back() >= s.minGap) {
+            onsets.push_back(t);
+            result.strengths.push_back(strength);
+        }
+}
+
+}  // namespace
+
+namespace {
+constexpr int kAnalysisRate = 44100;
 }  // namespace
 
 MonoSignal MixToMono(const engine::AudioClip& clip) {
     MonoSignal m;
-    const auto& pcm = clip.pcm();
+    std::shared_ptr<const engine::AudioPcm> pcm = clip.pcm();
     if (!pcm || pcm->channels <= 0 || pcm->frequency <= 0) return m;
+    // The detectors' frame sizes are set for 44.1 kHz: a song at another rate (the game's own
+    // render at 48 kHz) is heard at that rate, so its onsets and tempo come out as they were tuned.
+    if (pcm->frequency != kAnalysisRate) {
+        std::string error;
+        auto at = engine::AudioClip::ConvertRate(std::make_shared<engine::AudioClip>(clip.name(), pcm), kAnalysisRate,
+                                                 &error);
+        if (at && at->pcm()) pcm = at->pcm();
+    }
     m.rate = pcm->frequency;
     const size_t frames = pcm->frames();
     const int ch = pcm->channels;
@@ -376,9 +448,9 @@ AnalysisResult MusicAnalyzer::Analyze(const MonoSignal& signal, int initialLengt
     AnalyzerSettings scaled = s;
     scaled.bufferSize = std::max(64, s.bufferSize / factor);
     scaled.hopSize = std::max(16, s.hopSize / factor);
-    std::vector<double> raw;
+    std::vector<double> raw, weaker;
     for (const auto& method : s.methods) {
-        auto times = DetectOnsets(detect, scaled, method, step / size_t(factor));
+        auto times = DetectOnsets(detect, scaled, method, step / size_t(factor), &weaker);
         raw.insert(raw.end(), times.begin(), times.end());
     }
     std::sort(raw.begin(), raw.end());
@@ -424,6 +496,8 @@ AnalysisResult MusicAnalyzer::Analyze(const MonoSignal& signal, int initialLengt
         // The beat tracker tells which grid is the beat; the onsets tell its exact period.
         bpm = TempoFromOnsets(result.onsets, s.minBpm, s.maxBpm, AubioTempo(signal, s), weights);
     }
+    if (s.refine && s.secondThreshold > 0 && std::isfinite(bpm) && bpm > 0 && result.onsets.size() >= 8 && !weaker.empty())
+        AddGridOnsets(signal, s, 60.0 / bpm, weaker, result);
     if (std::isfinite(bpm) && bpm > 0 && !result.onsets.empty()) {
         // A beat grid through the first onset, one beat per period to the end.
         double period = 60.0 / bpm;

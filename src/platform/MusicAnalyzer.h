@@ -50,6 +50,10 @@ struct AnalyzerSettings {
     double walkBack = 0;            // then back while above this share of the rise (0: no)
     double minRiseDb = 0;           // an onset whose energy rises less than this is none
     double gateDb = -21;            // nor one this far below the song's mean level
+    double secondThreshold = 0.5;   // flux: a second pass admits peaks this share of the threshold high
+                                    // where the notes' grid expects one (0: no second pass)
+    double gridTolerance = 0.025;   // seconds from a grid line that still count as on it
+    double secondMinRiseDb = 2;     // and whose energy rises at least this many dB
     std::string tempo = "onsets";   // "onsets" (grid fit of the onsets) or "aubio" (beat tracker)
     double minBpm = 60, maxBpm = 200;
 };
@@ -59,6 +63,7 @@ struct MonoSignal {
     int rate = 0;
     std::vector<float> samples;
 };
+// Mono at 44.1 kHz, the rate the detectors are tuned for (a clip at another rate is converted).
 MonoSignal MixToMono(const engine::AudioClip& clip);
 
 // The tempo (beats per minute) of the onsets' grid, between minBpm and maxBpm: the finest step

@@ -7,6 +7,7 @@
 #include "engine/Object.h"
 #include "engine/ui/Button.h"
 #include "ui/PanelType.h"
+#include "ui/UIPanelManager.h"
 
 namespace screens {
 
@@ -27,5 +28,11 @@ void ShowTip(const std::string& text);
 // coming (a menu entry for a screen not yet in the game does nothing else).
 void OpenIfConfigured(PanelType type);
 void SetActive(engine::Object* widget, bool active);
+// The panel of screen `type` as a P, or null when that screen was never opened.
+template <class P>
+P* PanelOf(PanelType type) {
+    BaseLogic* logic = UIPanelManager::Instance().GetLogic(type);
+    return logic ? dynamic_cast<P*>(logic->uiPanel.get()) : nullptr;
+}
 
 }  // namespace screens

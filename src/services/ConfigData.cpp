@@ -1,5 +1,7 @@
 #include "services/ConfigData.h"
 
+#include <algorithm>
+
 #include "core/GameRandom.h"
 #include "core/GameTools.h"
 #include "data/UserDataManager.h"
@@ -98,11 +100,14 @@ float ConfigData::GetSongSpeed(int32_t id) {
 }
 const SongConfigure* ConfigData::GetSongConfigByID(int32_t id) { return Song(id); }
 
+bool ConfigData::IsPlayable(const SongConfigure& song) {
+    return song.lockType == 0 || UserDataManager::Instance().IsExistSong(song.id);
+}
+
 std::vector<SongConfigure> ConfigData::GetSongADArr() {
     std::vector<SongConfigure> locked, playable;
-    auto& user = UserDataManager::Instance();
     for (const auto& s : SongDataArr) {
-        if (s.lockType == 0 || user.IsExistSong(s.id))
+        if (IsPlayable(s))
             playable.push_back(s);
         else
             locked.insert(locked.begin(), s);
@@ -119,6 +124,27 @@ int32_t ConfigData::GetNextSong(int32_t id) {
     for (size_t i = 0; i < SongDataArr.size(); ++i)
         if (SongDataArr[i].id == id) return i + 1 < SongDataArr.size() ? SongDataArr[i + 1].id : SongDataArr[0].id;
     return SongDataArr[0].id;
+}
+
+std::vector<SongConfigure> ConfigData::GetUpNextArr(int32_t gold, int32_t diamond) {
+    std::vector<SongConfigure> order = GetSongADArr();
+    std::stable_partition(order.begin(), order.end(), [&](const SongConfigure& s) {
+        if (IsPlayable(s) || s.lockType == 2) return true;
+        if (s.lockType == 1) return gold >= s.gold;
+        if (s.lockType == 3) return diamond >= s.gold;
+        return false;
+    });
+    return order;
+}
+
+int32_t ConfigData::GetNextPlayableSong(int32_t id) {
+    int32_t next = GetNextSong(id);
+    for (size_t i = 0; i < SongDataArr.size() && next != id && next >= 0; ++i) {
+        const SongConfigure* s = Song(next);
+        if (s && IsPlayable(*s)) return next;
+        next = GetNextSong(next);
+    }
+    return -1;
 }
 
 int32_t ConfigData::GetADSong() {

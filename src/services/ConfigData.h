@@ -26,8 +26,16 @@ public:
     const SongConfigure* GetSongConfigByID(int32_t id);
     // Locked songs the player does not own, in reverse table order, then the playable ones.
     std::vector<SongConfigure> GetSongADArr();
+    // The songs to try next after a run: GetSongADArr's order with every song the player owns,
+    // may play or can unlock now (`gold` and `diamond` cover its price, or it takes an advert)
+    // ahead of those priced beyond them.
+    std::vector<SongConfigure> GetUpNextArr(int32_t gold, int32_t diamond);
     // The song after `id` in table order; the first song after the last or for an unknown id.
     int32_t GetNextSong(int32_t id);
+    // The first song the player owns or may play after `id` in that order (never `id` itself), or -1.
+    int32_t GetNextPlayableSong(int32_t id);
+    // Free, or owned by the save.
+    bool IsPlayable(const SongConfigure& song);
     // A random advert-locked song the player does not own yet, or -1.
     int32_t GetADSong();
     std::string GetRandomColor();

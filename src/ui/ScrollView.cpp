@@ -24,6 +24,9 @@ ScrollView::ScrollView(RectTransform* trans, float padding, int initCount, int t
     totalCount = total - initCount;
     if (!Vertical(scrollType)) initHeight = float(initCount) * itemPadding;
     if (content) {
+        contentPos_ = content->anchoredPosition();
+        if (content->gameObject()->childCount() > 0)
+            firstItemPos_ = content->gameObject()->GetChild(0)->transform()->anchoredPosition();
         fullExtent_ = FullExtent(content, total);
         SetExtent(content, ExtentAt(0));
     }
@@ -143,4 +146,19 @@ void ScrollView::BackwardStep(RectTransform* content) {
     last->transform()->SetAnchoredPosition(firstPos - Direction() * itemPadding);
     SetExtent(content, ExtentAt(startIndex));
     if (moveCallBack) moveCallBack(content, startIndex);
+}
+
+void ScrollView::JumpTo(int index) {
+    RectTransform* content = contentTrans.Get();
+    if (!content) return;
+    SceneObject* list = content->gameObject();
+    startIndex = std::clamp(index, 0, std::max(totalCount, 0));
+    for (int k = 0; k < list->childCount(); ++k)
+        list->GetChild(k)->transform()->SetAnchoredPosition(firstItemPos_ + Direction() * (itemPadding * float(startIndex + k)));
+    SetExtent(content, ExtentAt(startIndex));
+    if (moveCallBack) moveCallBack(content, startIndex);
+    if (ScrollRect* rect = scrollRect.Get()) {
+        rect->StopMovement();
+        rect->SetContentAnchoredPosition(contentPos_ - Direction() * (itemPadding * float(startIndex)));
+    }
 }

@@ -54,6 +54,9 @@ public:
 
     // One recycling step at most; runs on every scroll movement.
     void UpdateListView();
+    // Brings data item `index` to the window's leading edge at once (as near as the end of the
+    // list allows): the items are laid out again from there, refilled, and the movement stopped.
+    void JumpTo(int index);
 
 private:
     void OnHandleValueChange(engine::Vector2 position);
@@ -67,5 +70,6 @@ private:
     void SetExtent(engine::RectTransform* content, float extent) const;
     engine::Vector2 Direction() const;
     float fullExtent_ = -1;
+    engine::Vector2 firstItemPos_, contentPos_;   // as they stood at construction (startIndex 0)
     std::shared_ptr<ScrollView*> self_;   // the scroll rectangle's listener reaches us through it
 };

@@ -124,6 +124,7 @@ TEST_F(GameCtrlTest, EveryWayOutEndsTheRunOncePaysOnceAndCountsOnce) {
     struct Case {
         const char* name;
         std::function<void(GameCtrlTest&)> play;
+        const char* tally = nullptr;   // of the run-end line, where every tile is finished
     } cases[] = {
         {"quit from the pause menu, then quit again",
          [](GameCtrlTest& t) {
@@ -149,7 +150,9 @@ TEST_F(GameCtrlTest, EveryWayOutEndsTheRunOncePaysOnceAndCountsOnce) {
              t.ctrl().OnHandleGameState(GameState::GameStart);
              ASSERT_TRUE(t.Until(GameState::GameEnd));
              t.host->Step(200);
-         }},
+         },
+         // Five tiles, each counted once: the killing tile missed again after the revive.
+         "perfect 0, great 0, cool 0, miss 5,"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -161,6 +164,7 @@ TEST_F(GameCtrlTest, EveryWayOutEndsTheRunOncePaysOnceAndCountsOnce) {
         EXPECT_EQ(ctrl().GameState, GameState::GameEnd);
         EXPECT_EQ(ctrl().RunsEnded(), 1);
         EXPECT_EQ(host->log().CountText(ctrl().LastRunLine()), 1);
+        if (c.tally) EXPECT_NE(ctrl().LastRunLine().find(c.tally), std::string::npos) << ctrl().LastRunLine();
         EXPECT_EQ(UserDataManager::Instance().PlayGameCount(), 1);
         EXPECT_EQ(ctrl().Gold(), 60 * ctrl().StarCount());
     }
@@ -181,6 +185,13 @@ TEST_F(GameCtrlTest, TheFourthMissRewindsAndTheKillingTileCanBeHitAfterTheRevive
     EXPECT_NEAR(rewound, 4.2 - 2.0, 0.012);
     EXPECT_DOUBLE_EQ(ctrl().totalTime, rewound);
     EXPECT_GT(tile(3).TopValue() + blocks().ContainerY(), 0) << "the killing tile is back on screen";
+    // So are the tiles missed before it, drawn where they stood and out of play.
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(tile(i).CheckState(), 2);
+        EXPECT_GT(tile(i).TopValue() + blocks().ContainerY(), 0);
+        EXPECT_TRUE(tile(i).BlockObj()->activeInHierarchy());
+    }
 
     ctrl().OnHandleGameState(GameState::GameRevive);
     ctrl().FullBlood();
@@ -370,6 +381,39 @@ TEST_F(GameCtrlTest, ARunAfterPreviewsOfOtherSongsPlaysItsMusic) {
     ctrl().OnHandleGameState(GameState::GameEnd);
     preview(y);
     run(x);   // run X, preview Y, replay X
+}
+
+// A preview belongs to the home screens: one still on its way when a run is chosen never starts
+// (not while the song loads, not on the HUD before start, not in the run), and none is fetched
+// while the run is being prepared.
+TEST_F(GameCtrlTest, APreviewStillOnItsWayWhenARunIsChosenNeverStarts) {
+    SetChart(kSong, Taps({1, 3}));
+    SetChart(kOtherSong, Taps({1, 3}));
+    WriteSongClip(kSong, 6);
+    WriteSongClip(kOtherSong, 6);
+    AudioManager& audio = AudioManager::Instance();
+    engine::AudioSource* preview = audio.bgmAudioSource.Get();
+    ASSERT_NE(preview, nullptr);
+    int started = 0;
+    audio.PlayAuditionMusic(kOtherSong, {}, CallBack([&] { ++started; }));
+    ctrl().GameReady(kSong);
+    ASSERT_TRUE(StepUntil([&] { return ctrl().IsReadyToStart(); }));
+    audio.PlayAuditionMusic(kOtherSong, {}, CallBack([&] { ++started; }));   // a row pressed on the HUD's way in
+    host->Step(60);
+    EXPECT_EQ(started, 0);
+    EXPECT_FALSE(preview->isPlaying());
+    Start();
+    ASSERT_TRUE(host->RunUntil([&] { return ctrl().PlayMusic; }, 300, "the lead-in"));
+    host->Step(30);
+    EXPECT_EQ(started, 0);
+    EXPECT_FALSE(preview->isPlaying());
+    EXPECT_TRUE(music()->isPlaying());
+    // Back home, previews play again.
+    ctrl().OnHandleGameState(GameState::GamePause);
+    ctrl().OnHandleGameState(GameState::GameEnd);
+    audio.PlayAuditionMusic(kOtherSong, {}, CallBack([&] { ++started; }));
+    ASSERT_TRUE(StepUntil([&] { return started == 1; }));
+    EXPECT_TRUE(preview->isPlaying());
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ TEST_F(GameLinksTest, AFailingInterstitialStillReachesTheResultsOnce) {
     // The results banked this run, once.
     BaseLogic* results = UIPanelManager::Instance().GetLogic(PanelType::CelebratePanel);
     ASSERT_NE(results, nullptr);
-    EXPECT_EQ(static_cast<CelebratePanel*>(results->uiPanel.get())->BankedRun(), ctrl().RunID());
+    EXPECT_EQ(ctrl().BankedRun(), ctrl().RunID());
 }
 
 TEST_F(GameLinksTest, TheFirstRunNeverShowsOne) {

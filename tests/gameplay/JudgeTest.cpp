@@ -58,6 +58,30 @@ TEST(JudgeTest, TheRunScoreCountsCombosAccuracyAndErrorsPerMode) {
     EXPECT_EQ(none.SpreadMs(), 0);
 }
 
+TEST(JudgeTest, EachTileCountsOnceByItsLastJudgement) {
+    using B = BlockJudge;
+    struct Case {
+        std::vector<std::pair<int, B>> judged;   // tile, judgement, in order
+        int perfect, great, miss;
+    } cases[] = {
+        {{{0, B::Perfect}, {1, B::Great}}, 1, 1, 0},
+        // The killing tile, missed at the death and hit after the revive.
+        {{{0, B::Perfect}, {1, B::Miss}, {1, B::Perfect}, {2, B::Great}}, 2, 1, 0},
+        // Missed again after the revive: one miss, not two.
+        {{{0, B::Miss}, {1, B::Miss}, {1, B::Miss}}, 0, 0, 2},
+    };
+    for (const Case& c : cases) {
+        RunScore r;
+        r.Reset(JudgeMode::Casual);
+        r.Reserve(4);
+        for (auto [tile, judge] : c.judged) r.Add(tile, judge, 0, 0);
+        EXPECT_EQ(r.Count(B::Perfect), c.perfect);
+        EXPECT_EQ(r.Count(B::Great), c.great);
+        EXPECT_EQ(r.Count(B::Miss), c.miss);
+        EXPECT_EQ(r.judgements.size(), c.judged.size()) << "the history keeps every judgement";
+    }
+}
+
 TEST(JudgeTest, GradesFollowTheAccuracyCutOffs) {
     struct Case {
         double accuracy;

@@ -145,10 +145,11 @@ TEST_F(AudioManagerTest, ASongThatCannotBeFetchedRunsTheFailurePathAndTellsThePl
 
 TEST_F(AudioManagerTest, APreviewThatArrivesDuringARunIsDropped) {
     ASSERT_TRUE(Load(kSongA));
-    bool running = true;
-    am().isGameRunning = [&] { return running; };
+    bool running = false;
+    am().mayPreview = [&] { return !running; };
     bool started = false;
     am().PlayAuditionMusic(kSongB, {}, CallBack([&] { started = true; }));
+    running = true;   // the run begins before the preview's song has arrived
     ASSERT_TRUE(Wait([] { return AssetBundleManager::Instance().httpList.empty(); }));
     host->Step(2);
     EXPECT_FALSE(started);

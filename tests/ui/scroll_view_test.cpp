@@ -151,3 +151,23 @@ TEST(ScrollView, HorizontalListsGrowAlongX) {
     EXPECT_EQ(f.content->gameObject()->GetChild(4)->transform()->anchoredPosition(), (Vector2{500, 0}));
     EXPECT_EQ(f.content->sizeDelta().x, 600);
 }
+
+TEST(ScrollView, JumpingLaysTheItemsOutFromThereAndStepsOnAsUsual) {
+    TestHost t({false, 1080, 1920, ""});
+    ListFixture f(6);
+    auto view = f.Make(6, 20);
+    view->JumpTo(7);
+    EXPECT_EQ(view->startIndex, 7);
+    EXPECT_EQ(f.refills.back(), std::make_pair(f.content, 7));
+    EXPECT_EQ(f.content->anchoredPosition(), (Vector2{0, 700}));   // item 7 at the window's top
+    EXPECT_EQ(f.content->gameObject()->GetChild(0)->transform()->anchoredPosition(), (Vector2{0, -700}));
+    EXPECT_EQ(f.content->gameObject()->GetChild(5)->transform()->anchoredPosition(), (Vector2{0, -1200}));
+    EXPECT_EQ(f.Extent(), 1400);
+    size_t refills = f.refills.size();
+    f.MoveTo(689.5f);   // a gap opens above: one step back
+    EXPECT_EQ(view->startIndex, 6);
+    EXPECT_EQ(f.refills.size(), refills + 1);
+    view->JumpTo(99);   // past the end: the last items
+    EXPECT_EQ(view->startIndex, 14);
+    EXPECT_EQ(f.Extent(), 2000);
+}

@@ -5,7 +5,8 @@
 //
 //   chartcheck [--songs DIR] [--audio DIR]... [--charts DIR] [--songscore PROGRAM] [--only ID]...
 //              [--hard ID,ID] [--work DIR] [--methods a,b] [--threshold X] [--hop N] [--buffer N]
-//              [--min-gap S] [--tempo onsets|aubio] [--no-refine] [--no-targets]
+//              [--min-gap S] [--tempo onsets|aubio] [--no-refine] [--no-targets] [--dump DIR]
+// --dump writes each piece's found onsets ({id}.onsets, seconds) and tempo ({id}.tempo) to DIR.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -134,6 +135,7 @@ struct Row {
 double TempoErrorPercent(const Row& r) { return r.trueBpm > 0 ? (r.bpm / r.trueBpm - 1) * 100 : 0; }
 
 bool verbose = false;
+std::string dumpDir;   // --dump: the found onsets and tempo of each piece, for other scorers
 
 std::optional<Row> Measure(const std::string& name, const std::string& audio, const Truth& truth,
                            const platform::MusicAnalyzer& analyzer, const std::string& chart) {
@@ -159,6 +161,18 @@ std::optional<Row> Measure(const std::string& name, const std::string& audio, co
     r.bpm = result.beats.empty() ? 0 : result.beats.back().bpm;
     r.trueBpm = truth.bpm;
     r.speed = elapsed > 0 ? result.length / elapsed : 0;
+    if (!dumpDir.empty()) {
+        std::string text;
+        char buf[32];
+        for (double t : result.onsets) {
+            std::snprintf(buf, sizeof buf, "%.4f\n", t);
+            text += buf;
+        }
+        const std::string id = name.substr(0, name.find(' ')) + (name.find(" hard") != std::string::npos ? "-hard" : "");
+        engine::AtomicWriteFile(dumpDir + "/" + id + ".onsets", text, nullptr, false);
+        std::snprintf(buf, sizeof buf, "%.3f\n", r.bpm);
+        engine::AtomicWriteFile(dumpDir + "/" + id + ".tempo", buf, nullptr, false);
+    }
     if (verbose) {
         // Unmatched onsets, true (-) and found (+), to see what the analysis misses.
         size_t i = 0, j = 0;
@@ -297,6 +311,10 @@ int main(int argc, char** argv) {
         else if (f == "--no-refine") settings.refine = false;
         else if (f == "--no-targets") targets = false;
         else if (f == "--verbose") verbose = true;
+        else if (f == "--dump") dumpDir = take();
+        else if (f == "--second") settings.secondThreshold = std::stod(take());
+        else if (f == "--grid-tolerance") settings.gridTolerance = std::stod(take());
+        else if (f == "--second-rise") settings.secondMinRiseDb = std::stod(take());
         else {
             std::fprintf(stderr, "chartcheck: unknown option %s\n", f.c_str());
             return 2;

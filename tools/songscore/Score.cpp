@@ -225,6 +225,10 @@ private:
             } else if (words[i] == "program") {
                 if (n < 0 || n > 127) Error(line, "program must be 0 to 127");
                 else v.program = n;
+            } else if (words[i] == "kit") {
+                // A drum kit plays on channel 10, its notes the kit's instruments.
+                if (n != 0 && n != 1) Error(line, "kit must be 0 or 1");
+                else if (n == 1) v.channel = 9;
             } else {
                 Error(line, "unknown voice setting " + words[i]);
             }

@@ -9,9 +9,10 @@
 //   tail 2.5             seconds of ring-out after the last note ends (default 2)
 //   define NAME          a phrase: the token lines up to "end" can be pasted with @NAME
 //   end
-//   voice NAME [vel N] [program N]
+//   voice NAME [vel N] [program N] [kit 1]
 //                        the token lines that follow belong to this voice; naming a voice again
-//                        continues it where it stopped. Each voice is one MIDI channel.
+//                        continues it where it stopped. Each voice is one MIDI channel; kit 1
+//                        makes it the drum kit (channel 10: c2 kick, d2 snare, f#2 closed hat).
 // Tokens of a voice or phrase:
 //   c4 f#5 bb3           a note (c4 is middle C) lasting the current length; c4:2, c4:1/2, c4:3/2
 //                        give a length in beats

@@ -163,12 +163,11 @@ namespace {
 // grid where input and output frames meet (a × rate / frequency is whole), so the pieces line up
 // exactly. False with `why` on failure or when cancelled.
 bool ConvertSpan(const AudioPcm& in, int rate, size_t a, size_t b, size_t from, size_t to, int16_t* out,
-                 const std::atomic<bool>* cancel, std::string& why) {
+                 const std::atomic<bool>* cancel, int converter, std::string& why) {
     const int ch = in.channels;
     const double ratio = double(rate) / double(in.frequency);
     int err = 0;
-    // Medium quality: flat to about 90 % of the band with 97 dB of rejection.
-    SRC_STATE* src = src_new(SRC_SINC_MEDIUM_QUALITY, ch, &err);
+    SRC_STATE* src = src_new(converter, ch, &err);
     if (!src) {
         why = std::string("cannot start the rate converter: ") + src_strerror(err);
         return false;
@@ -227,7 +226,8 @@ size_t Gcd(size_t x, size_t y) {
 }  // namespace
 
 std::shared_ptr<AudioClip> AudioClip::ConvertRate(const std::shared_ptr<AudioClip>& clip, int rate,
-                                                 std::string* error, const std::atomic<bool>* cancel) {
+                                                 std::string* error, const std::atomic<bool>* cancel,
+                                                 RateQuality quality) {
     if (!clip || !clip->loaded() || rate <= 0) {
         SetError(error, "no sound to convert");
         return nullptr;
@@ -248,6 +248,7 @@ std::shared_ptr<AudioClip> AudioClip::ConvertRate(const std::shared_ptr<AudioCli
     auto onGrid = [&](size_t frames) { return (frames + grid - 1) / grid * grid; };
     const size_t piece = onGrid(10 * freq), context = onGrid(2048);
     const size_t pieces = std::max<size_t>(1, (n + piece - 1) / piece);
+    const int converter = quality == RateQuality::Fast ? SRC_SINC_FASTEST : SRC_SINC_MEDIUM_QUALITY;
     std::atomic<size_t> next{0};
     std::atomic<bool> failed{false};
     std::mutex whyLock;
@@ -259,7 +260,7 @@ std::shared_ptr<AudioClip> AudioClip::ConvertRate(const std::shared_ptr<AudioCli
             const size_t from = size_t(uint64_t(s) * uint64_t(rate) / freq);
             const size_t to = i + 1 == pieces ? total : size_t(uint64_t(e) * uint64_t(rate) / freq);
             if (!ConvertSpan(in, rate, s > context ? s - context : 0, std::min(n, e + context), from, to,
-                             pcm->samples.data(), cancel, mine)) {
+                             pcm->samples.data(), cancel, converter, mine)) {
                 std::lock_guard<std::mutex> lock(whyLock);
                 if (!failed.exchange(true)) why = mine;
                 return;
@@ -276,6 +277,14 @@ std::shared_ptr<AudioClip> AudioClip::ConvertRate(const std::shared_ptr<AudioCli
         return nullptr;
     }
     return std::make_shared<AudioClip>(clip->name(), std::move(pcm));
+}
+
+std::shared_ptr<AudioClip> AudioClip::DecodeSong(std::string_view bytes, std::string name, int rate,
+                                                 std::string* error, const std::atomic<bool>* cancel) {
+    const bool wav = bytes.size() >= 12 && bytes.substr(0, 4) == "RIFF" && bytes.substr(8, 4) == "WAVE";
+    auto clip = Decode(bytes, std::move(name), error, cancel);
+    if (!clip) return nullptr;
+    return ConvertRate(clip, rate, error, cancel, wav ? RateQuality::Medium : RateQuality::Fast);
 }
 
 std::shared_ptr<AudioClip> AudioClip::Decode(std::string_view bytes, std::string name,

@@ -38,12 +38,24 @@ public:
                                                 const std::atomic<bool>* cancel = nullptr);
     static std::shared_ptr<AudioClip> DecodeWav(std::string_view bytes, std::string name,
                                                 std::string* error);
-    // The same sound at `rate` frames per second through a band-limited (sinc) converter, from
-    // any thread; the clip itself when it already has that rate. Null with `error` set when
-    // cancelled or when the converter fails.
+    // libsamplerate's band-limited (sinc) converters. Both reject images by 97 dB; Medium keeps
+    // the band flat to 90 % of the lower Nyquist frequency (19.8 kHz of a 44.1 kHz sound), Fast to
+    // 80 % (17.6 kHz) at about a third of the work.
+    enum class RateQuality { Medium, Fast };
+    // The same sound at `rate` frames per second, from any thread; the clip itself when it
+    // already has that rate. Null with `error` set when cancelled or when the converter fails.
     static std::shared_ptr<AudioClip> ConvertRate(const std::shared_ptr<AudioClip>& clip, int rate,
                                                   std::string* error,
-                                                  const std::atomic<bool>* cancel = nullptr);
+                                                  const std::atomic<bool>* cancel = nullptr,
+                                                  RateQuality quality = RateQuality::Medium);
+    // A song as the mixer plays it: decoded, then at `rate` (the device's). Songs ship at the
+    // device rate and cost no conversion; any other (an imported song, an older download) is
+    // converted once. An MP3 converts with the Fast converter: its encoder has already cut the
+    // band above 16 to 19 kHz (by bit rate), so the narrower band loses nothing the file holds,
+    // and images stay 97 dB down. A WAV, full band, keeps Medium. From any thread.
+    static std::shared_ptr<AudioClip> DecodeSong(std::string_view bytes, std::string name, int rate,
+                                                 std::string* error,
+                                                 const std::atomic<bool>* cancel = nullptr);
     // Interleaved 16-bit samples as given (channels 1 or 2, frequency > 0).
     static std::shared_ptr<AudioClip> Create(std::string name, int frequency, int channels,
                                              std::vector<int16_t> samples);

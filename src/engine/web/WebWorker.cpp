@@ -29,10 +29,10 @@ void Convert(WebResult& r, Kind kind, std::string body, const std::atomic<bool>&
         r.body = std::move(body);
         break;
     case Kind::AudioClip:
-        r.clip = AudioClip::Decode(body, FileNameStem(r.transfer->address), &r.contentError, &cancel);
-        // Once, here on the worker: the device's rate, band-limited (the mixer's interpolation
-        // would dull and alias a 44.1 kHz song played at 48 kHz).
-        if (r.clip) r.clip = AudioClip::ConvertRate(r.clip, Audio::kOutputRate, &r.contentError, &cancel);
+        // Once, here on the worker, at the device's rate (the mixer's interpolation would dull and
+        // alias a 44.1 kHz song played at 48 kHz); shipped songs already are.
+        r.clip = AudioClip::DecodeSong(body, FileNameStem(r.transfer->address), Audio::kOutputRate, &r.contentError,
+                                       &cancel);
         break;
     case Kind::AssetBundle:
         r.bundle = AssetBundle::LoadFromMemory(std::move(body), &r.contentError);

@@ -13,6 +13,7 @@
 #include "gameplay/GameCtrl.h"
 #include "platform/tween/Tween.h"
 #include "screens/ScreenTools.h"
+#include "screens/common/CommonPanel.h"
 #include "screens/practice/PracticePanel.h"
 #include "screens/song/SongPanel.h"
 #include "services/ConfigData.h"
@@ -81,7 +82,7 @@ void CelebratePanel::Init() {
         star->gameObject()->GetComponentsInChildren<Image>(images, true);
         for (Image* img : images) starArr.emplace_back(img);
     }
-    songConfigArr = ConfigData::Instance().GetSongADArr();
+    songConfigArr = UpNext();
     int rows = std::min(initNum, int(songConfigArr.size()));
     MakeSongRows(contentTrans.Get(), itemPath, rows, itemHeight, 50, rows_, itemArr);
     if (RectTransform* list = songListTrans.Get())
@@ -91,7 +92,12 @@ void CelebratePanel::Init() {
     if (Button* next = nextBtn.Get()) tween::Scale(next->transform(), 1.1f, 1).Loops(-1, tween::Loop::Yoyo);
 }
 
-void CelebratePanel::RefreshPanel() { songConfigArr = ConfigData::Instance().GetSongADArr(); }
+std::vector<SongConfigure> CelebratePanel::UpNext() {
+    UserDataManager& save = UserDataManager::Instance();
+    return ConfigData::Instance().GetUpNextArr(save.TotalGold(), save.TotalDiamond());
+}
+
+void CelebratePanel::RefreshPanel() { songConfigArr = UpNext(); }
 
 void CelebratePanel::OnHandleMove(RectTransform* content, int startIndex) {
     BindSongRows(content, startIndex, songConfigArr, rows_, itemArr, TwoIntCallBack(this, &CelebratePanel::OnHandleItemClick));
@@ -102,17 +108,10 @@ void CelebratePanel::OnOpenPanel() {
     GameCtrl& run = GameCtrl::Instance();
     UserDataManager& save = UserDataManager::Instance();
     songId_ = run.PlayingID();
-    // A run is banked and recorded once: the screen may be opened again for the same run.
-    bool bank = run.GameState == GameState::GameEnd && run.RunID() != bankedRun_;
-    if (bank) {
-        bankedRun_ = run.RunID();
-        save.UpdateDiamond(run.Diamond());
-        save.UpdateGold(run.Gold());
-        save.AddSong(run.PlayingID(), run.StarCount(), run.Score());
-        const RunScore& score = run.Run();
-        if (score.mode == JudgeMode::Precise && !score.judgements.empty())
-            save.UpdateBestAccuracy(run.PlayingID(), int32_t(std::lround(score.Accuracy() * 10000)));
-    }
+    // The run banked its winnings and result as it ended; this screen shows them. What can be
+    // afforded now includes those winnings: the list starts again at its top.
+    songConfigArr = UpNext();
+    if (scrollView) scrollView->JumpTo(0);
     ShowPrecision();
     OnHandleGoldMessage();
     if (Text* t = songNameText.Get()) t->text = run.PlayingName();
@@ -272,8 +271,19 @@ void CelebratePanel::OnHandleReplayBtn() {
 
 void CelebratePanel::OnHandleNextBtn() {
     screens::Click();
-    // The run closes this screen once the next song has loaded; a failed fetch leaves it up.
-    GameCtrl::Instance().GameReady(ConfigData::Instance().GetNextSong(songId_));
+    ConfigData& table = ConfigData::Instance();
+    int next = table.GetNextPlayableSong(songId_);
+    if (next >= 0) {
+        // The run closes this screen once the next song has loaded; a failed fetch leaves it up.
+        GameCtrl::Instance().GameReady(next);
+        return;
+    }
+    // Nothing further can be played: the song list, at the next song's unlock offer.
+    UIPanelManager& ui = UIPanelManager::Instance();
+    ui.ClosePanel(PanelType::CelebratePanel);
+    ui.OpenPanel(PanelType::CommonPanel);
+    if (CommonPanel* bar = screens::PanelOf<CommonPanel>(PanelType::CommonPanel)) bar->SelectTab(CommonPanel::SongTab);
+    if (SongPanel* list = screens::PanelOf<SongPanel>(PanelType::SongPanel)) list->ShowSong(table.GetNextSong(songId_));
 }
 
 void CelebratePanel::OnHandleItemClick(int kind, int songId) {

@@ -2,9 +2,10 @@
 // The results of a run: banks the run's gold and diamonds and records the song's best (once per
 // run, however often the screen is opened), shows score, best and stars with their pop-in,
 // sparkles and "star_" sounds, confetti and "success" for a run with stars ("fail" without),
-// and offers home, replay and the next song, with songs to try next below. "NextBtn" leaves the
-// results up until the next song has loaded (the run closes them), so a failed fetch leaves them
-// usable. Main thread only.
+// and offers home, replay and the next song, with songs to try next below (those the player owns
+// or can afford first). "NextBtn" plays the next song the player may play, leaving the results up
+// until it has loaded (the run closes them, and a failed fetch leaves them usable); when no other
+// song can be played it shows the song list at the next song's unlock offer. Main thread only.
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +51,8 @@ public:
     void OnHandleMove(engine::RectTransform* content, int startIndex);
     void OnHandleItemClick(int kind, int songId);
     void ShowStars(int n);
+    // The recommendation order for the player's balances now.
+    static std::vector<SongConfigure> UpNext();
     // Precise runs: counts, longest combo, accuracy and grade, the errors' mean and spread and
     // the errors plotted over the song; a steady lean earlier or later offers to move the
     // route's calibration by it.
@@ -61,12 +64,9 @@ public:
     static constexpr double SuggestSpreadMs = 30;    // ... from taps this steady is a calibration off
     static constexpr int MaxTicks = 600;
 
-    // The run whose winnings were banked last (GameCtrl::RunID), -1 for none.
-    int BankedRun() const { return bankedRun_; }
 
 private:
     std::vector<engine::Handle<engine::SceneObject>> rows_;
-    int bankedRun_ = -1;
     // The song these results are for: replay and next keep to it after a next song failed to load.
     int songId_ = 0;
     double suggestMs_ = 0;

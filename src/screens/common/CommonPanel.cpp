@@ -5,6 +5,7 @@
 #include "data/UserDataManager.h"
 #include "engine/ui/Image.h"
 #include "screens/ScreenTools.h"
+#include "screens/luck/LuckPanel.h"
 #include "ui/AtlasManager.h"
 #include "ui/UIPanelManager.h"
 
@@ -58,8 +59,9 @@ void CommonPanel::ClosePanel() {
 
 void CommonPanel::OnHandleGoldMessage() {
     UserDataManager& save = UserDataManager::Instance();
-    if (Text* t = goldText.Get()) t->text = std::to_string(save.TotalGold());
-    if (Text* t = diamondText.Get()) t->text = std::to_string(save.TotalDiamond());
+    // A wheel prize shows once the wheel rests, though it is paid as the spin starts.
+    if (Text* t = goldText.Get()) t->text = std::to_string(save.TotalGold() - LuckPanel::PrizeStillTurning(1));
+    if (Text* t = diamondText.Get()) t->text = std::to_string(save.TotalDiamond() - LuckPanel::PrizeStillTurning(2));
 }
 
 void CommonPanel::SelectTab(int n) {

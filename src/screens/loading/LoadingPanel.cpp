@@ -162,7 +162,12 @@ bool LoadingPanel::IsShown() const {
 
 void LoadingPanel::ComplianceCallBack(int code, std::string) {
     bool shown = IsShown();
-    if (code != account::Code::Passed) StopLoading();
+    // A player signed out or held back from playing must not be let in by a bar already under
+    // way; a network error or a code the game does not know leaves the screen as it is.
+    bool stops = code == account::Code::Exited || code == account::Code::SwitchAccount ||
+                 code == account::Code::RealNameStopped || code == account::Code::TimeLimit ||
+                 code == account::Code::AgeLimit || code == account::Code::PeriodRestricted;
+    if (stops) StopLoading();
     switch (code) {
         case account::Code::Passed:
             // A pass for a screen that has closed starts nothing over the game.

@@ -65,11 +65,18 @@ void LuckPanel::OnAwaken() {
     });
 }
 
+int LuckPanel::PrizeStillTurning(int type) {
+    LuckPanel* panel = Live();
+    if (!panel || panel->lotterState != 1 || !UIPanelManager::Instance().IsOpen(PanelType::LuckPanel)) return 0;
+    return (panel->lotterType == 2) == (type == 2) ? panel->lotterValue : 0;
+}
+
 void LuckPanel::OnOpenPanel() {
     ++opening_;
     BasePanel::OnOpenPanel();
     Register(true);
     ADManager::Instance()->ShowBanner(true);
+    if (lotterState == 1) MessageManager::BroadMessage("OnHandleGoldMessage");   // a spin resumes
 }
 
 void LuckPanel::RefreshPanel() { RefreshBtnState(); }
@@ -78,6 +85,8 @@ void LuckPanel::ClosePanel() {
     ADManager::Instance()->ShowBanner(false);
     Register(false);
     BasePanel::ClosePanel();
+    // A prize paid for a spin left turning shows in the purse now.
+    if (lotterState == 1) MessageManager::BroadMessage("OnHandleGoldMessage");
 }
 
 void LuckPanel::Register(bool on) {
@@ -160,6 +169,7 @@ void LuckPanel::OnUpdaten() {
     if (stopped) {
         lotterState = 2;
         pending_ = 0;
+        MessageManager::BroadMessage("OnHandleGoldMessage");   // the purse shows the prize now
         Fly(1, false);
     }
 }

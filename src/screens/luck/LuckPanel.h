@@ -52,6 +52,11 @@ public:
     static bool StepSpin(float& angle, float& speed, int rate);
 
     void OnAwaken() override;
+    // The prize of the spin still turning on the open wheel, in gold (type 1) or diamonds
+    // (type 2): paid at the start of the spin, so a kill cannot lose it, but the purse in the top
+    // bar shows it only once the wheel rests. 0 when no such spin is under way.
+    static int PrizeStillTurning(int type);
+
     void OnOpenPanel() override;
     void RefreshPanel() override;
     void ClosePanel() override;

@@ -130,6 +130,12 @@ void SongPanel::SelectTab(int n) {
     }
 }
 
+void SongPanel::ShowSong(int id) {
+    SelectTab(AllTab);
+    auto it = std::find_if(songConfigArr.begin(), songConfigArr.end(), [id](const SongConfigure& s) { return s.id == id; });
+    if (it != songConfigArr.end() && scrollView) scrollView->JumpTo(int(it - songConfigArr.begin()));
+}
+
 void SongPanel::RebuildCollectList() {
     collectSongList.clear();
     RectTransform* parent = collectTrans.Get();

@@ -43,6 +43,8 @@ public:
     void OnOpenPanel() override;
 
     void SelectTab(int n);
+    // The all-songs tab with the row of song `id` at the top of the list (its unlock offer in view).
+    void ShowSong(int id);
     int SelectedTab() const { return selected_; }
     void RebuildCollectList();
     // The player's songs after the import row, as the list of them stands now.

@@ -43,17 +43,26 @@ double Amplitude(const AudioClip& clip, double hz) {
 }
 
 TEST(AudioClipTest, ConvertingTheRateKeepsTheToneAndLeavesNoImages) {
-    for (double hz : {1000.0, 15000.0, 19000.0}) {
-        SCOPED_TRACE(hz);
+    using Q = AudioClip::RateQuality;
+    // The fast converter's band ends lower, above what an MP3 of ours carries (LAME cuts at
+    // 17 kHz for 160 kbps).
+    const struct {
+        Q quality;
+        double hz;
+    } cases[] = {{Q::Medium, 1000}, {Q::Medium, 15000}, {Q::Medium, 19000}, {Q::Fast, 1000}, {Q::Fast, 15000},
+                 {Q::Fast, 16500}};
+    for (const auto& c : cases) {
+        const double hz = c.hz;
+        SCOPED_TRACE(std::to_string(hz) + (c.quality == Q::Fast ? " fast" : " medium"));
         std::vector<int16_t> s(44100);
         for (size_t i = 0; i < s.size(); ++i) s[i] = int16_t(std::lrint(13107 * std::sin(2 * M_PI * hz * double(i) / 44100)));
         auto in = AudioClip::Create("tone", 44100, 1, std::move(s));
         std::string error;
-        auto out = AudioClip::ConvertRate(in, 48000, &error);
+        auto out = AudioClip::ConvertRate(in, 48000, &error, nullptr, c.quality);
         ASSERT_TRUE(out) << error;
         EXPECT_EQ(out->frequency(), 48000);
         EXPECT_EQ(out->samples(), 48000) << "the same second of sound";
-        EXPECT_NEAR(Amplitude(*out, hz) / 0.4, 1.0, 0.06) << "no dulling up to 19 kHz (0.5 dB)";
+        EXPECT_NEAR(Amplitude(*out, hz) / 0.4, 1.0, 0.06) << "no dulling within the band (0.5 dB)";
         // Upsampling by interpolation leaves an image of the tone mirrored at 44.1 kHz, which at
         // 48 kHz sounds at hz + 3.9 kHz.
         EXPECT_LT(Amplitude(*out, hz + 3900) / 0.4, 1e-3) << "images 60 dB down";

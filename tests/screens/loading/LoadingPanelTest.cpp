@@ -119,8 +119,8 @@ TEST(LoadingPanelTest, EveryComplianceCodeHasItsReaction) {
     }
 }
 
-TEST(LoadingPanelTest, APassTwiceRestartsTheBarAndAnyOtherResultStopsIt) {
-    LoadingFixture f(Codes({500, 500, 1030}));
+TEST(LoadingPanelTest, APassTwiceRestartsTheBar) {
+    LoadingFixture f(Codes({500, 500}));
     f.SignIn();
     f.UntilCompliance();
     f.host.Step(180);   // two seconds into the bar
@@ -130,14 +130,40 @@ TEST(LoadingPanelTest, APassTwiceRestartsTheBarAndAnyOtherResultStopsIt) {
     f.UntilCompliance(2);
     EXPECT_LT(f.panel->progressImage->fillAmount, 0.1f);   // from 0 again
     EXPECT_TRUE(f.Loading());
-    // A play-period limit half-way: the hidden bar must not complete and start the game.
-    f.host.Step(90);
-    account::Sdk().StartCompliance(f.panel->userIdentifier);
-    f.UntilCompliance(3);
-    EXPECT_FALSE(f.Loading());
-    EXPECT_TRUE(f.LoginShown());
-    f.host.Step(600);
-    EXPECT_TRUE(UIPanelManager::Instance().IsOpen(PanelType::LoadingPanel));
+}
+
+// A result while the bar runs: one that signs the player out or holds play back stops it, so the
+// hidden bar cannot complete and start the game; a network error only shows the tip and a code
+// the game does not know changes nothing.
+TEST(LoadingPanelTest, AResultWhileTheBarRunsStopsItOnlyWhenThePlayerMayNotGoOn) {
+    struct Case {
+        int code;
+        bool stops;
+    };
+    const Case cases[] = {{1000, true}, {1050, true}, {1100, true}, {1030, true},
+                          {1200, false}, {4242, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        LoadingFixture f(Codes({500, c.code}));
+        f.SignIn();
+        f.UntilCompliance();
+        f.host.Step(90);
+        ASSERT_TRUE(f.Loading());
+        account::Sdk().StartCompliance(f.panel->userIdentifier);
+        f.UntilCompliance(2);
+        f.host.Step(2);
+        EXPECT_EQ(f.Loading(), !c.stops);
+        EXPECT_EQ(!f.tips.empty() && f.tips.back() == LoadingPanel::NetworkTip, c.code == 1200);
+        if (c.stops) {
+            EXPECT_TRUE(f.LoginShown());
+            f.host.Step(600);
+            EXPECT_TRUE(UIPanelManager::Instance().IsOpen(PanelType::LoadingPanel)) << "the game does not start";
+        } else {
+            EXPECT_TRUE(f.ProgressShown());
+            f.host.RunUntil([&] { return !UIPanelManager::Instance().IsOpen(PanelType::LoadingPanel); }, 600,
+                            "the bar running to its end");
+        }
+    }
 }
 
 TEST(LoadingPanelTest, AFailingAccountServiceIsAskedAFewTimesASecondAtMost) {

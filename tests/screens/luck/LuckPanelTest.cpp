@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "core/GameRandom.h"
+#include "screens/common/CommonPanel.h"
 #include "engine/Time.h"
 #include "screens/EconomyTestSupport.h"
 
@@ -73,6 +74,35 @@ TEST_F(LuckPanelTest, AFreshSaveSpinsFreeThenAnAdvertPaysForTheNextAndThePrizeIs
     EXPECT_EQ(p->lotterState, 1);
     EXPECT_EQ(save().Record().rotateTimestamp, spent);
     EXPECT_EQ(save().TotalGold() + save().TotalDiamond(), value + p->lotterValue);
+}
+
+// Paid as the wheel starts (a kill cannot lose it), shown in the top bar as it rests; a spin left
+// turning by closing the wheel shows at once.
+TEST_F(LuckPanelTest, TheTopBarShowsThePrizeWhenTheWheelRests) {
+    auto* bar = Open<CommonPanel>(PanelType::CommonPanel);
+    auto shown = [&](int type) { return std::stoi((type == 2 ? bar->diamondText : bar->goldText)->text); };
+    for (bool closeMidSpin : {false, true}) {
+        SCOPED_TRACE(closeMidSpin ? "closed mid-spin" : "left to rest");
+        save().Record().rotateTimestamp = 0;   // a free spin each round
+        LuckPanel* p = Wheel();
+        Press(p->lotterBtn);
+        const int type = p->lotterType, value = p->lotterValue, before = Purse(type) - value;
+        ASSERT_GT(value, 0);
+        host->Step(20);
+        EXPECT_EQ(shown(type), before) << "not while the wheel turns";
+        if (closeMidSpin) {
+            UIPanelManager::Instance().ClosePanel(PanelType::LuckPanel);
+            host->Step();
+            EXPECT_EQ(shown(type), before + value);
+            p = Wheel();   // it turns on from where it was
+            host->Step();
+            EXPECT_EQ(shown(type), before);
+        }
+        ASSERT_TRUE(host->RunUntil([&] { return Rests(p); }, 2000, "the wheel at rest"));
+        EXPECT_EQ(shown(type), before + value);
+        EXPECT_EQ(Purse(type), before + value);
+        host->Step(200);
+    }
 }
 
 TEST_F(LuckPanelTest, EverySpinRestsInsideASectorWhateverTheSeedAndFrameRate) {

@@ -1,0 +1,229 @@
+#!/usr/bin/python3
+"""The chart tool's evaluation corpus: seeded pieces the tool and its tuning never saw, rendered
+as our songs are (score -> MIDI -> FluidSynth -> LAME), each also as a hard copy (room reverb and
+pink noise 10 to 20 dB under the music), then measured with chartcheck and scored with mir_eval.
+
+    /usr/bin/python3 tools/chartcheck/corpus.py [--build DIR] [--work DIR] [--pieces N] [--only NAME,NAME]
+                                                [--chartcheck "OPTIONS"]
+
+Pieces: a lead (piano, mallets, guitars, harp, banjo, e-piano) over a bass, some with a drum
+kit, in 3/4 and 4/4, straight and swung, 60 to 200 BPM. Every rendering is cached in the work
+folder under a name that carries the hash of its score, so a second run renders nothing.
+Prints a Markdown table (onset F, precision and recall at +-50 ms, tempo) and the summary.
+"""
+import argparse
+import hashlib
+import os
+import random
+import subprocess
+import sys
+import tempfile
+
+LEADS = [(0, "piano"), (12, "marimba"), (11, "vibraphone"), (13, "xylophone"), (24, "nylon guitar"),
+         (25, "steel guitar"), (46, "harp"), (105, "banjo"), (4, "e-piano"), (8, "celesta")]
+BASSES = [32, 33, 0]
+SCALE = [0, 2, 4, 5, 7, 9, 11]
+NAMES = ["c", "c#", "d", "d#", "e", "f", "f#", "g", "g#", "a", "a#", "b"]
+
+
+def note(midi):
+    return f"{NAMES[midi % 12]}{midi // 12 - 1}"
+
+
+def frac(x):
+    from fractions import Fraction
+    f = Fraction(x).limit_denominator(12)
+    return f"{f.numerator}/{f.denominator}" if f.denominator != 1 else str(f.numerator)
+
+
+def piece(index):
+    """The score text of piece `index`, and a short description."""
+    rng = random.Random(1000 + index)
+    tempo = [60, 64, 68, 72, 76, 80, 84, 88, 92, 96, 100, 104, 108, 112, 116, 120, 126, 132, 138, 144,
+             150, 156, 162, 168, 174, 180, 186, 192, 196, 200][index % 30]
+    tempo += rng.choice([0, 1, -1, 2])
+    tempo = max(60, min(200, tempo))
+    meter = rng.choice([3, 4, 4])
+    swing = rng.random() < 0.35
+    drums = rng.random() < 0.45
+    program, lead = LEADS[index % len(LEADS)]
+    bass = rng.choice(BASSES)
+    beat = 60.0 / tempo
+    # The finest step a player can tell apart (and the score allows: 90 ms between notes).
+    subdivisions = [s for s in ([1, 2, 3] if swing else [1, 2, 4]) if beat / s >= 0.1]
+    bars = max(12, int(48 / (beat * meter)))
+    root = 60 + rng.choice([0, 2, 5, 7, -3])
+    lines = [f"# corpus piece {index}: {lead}, {tempo} bpm, {meter}/4" + (", swung" if swing else "") +
+             (", drums" if drums else ""), f"tempo {tempo}", f"meter {meter}", "tail 2"]
+    melody, low, kit = [], [], []
+    degree = 7
+    for bar in range(bars):
+        cells = []
+        for b in range(meter):
+            if swing:
+                choices = [[1], [2 / 3, 1 / 3]] + ([[1 / 3, 1 / 3, 1 / 3]] if 3 in subdivisions else [])
+            else:
+                choices = [[1], [1 / 2, 1 / 2]] + ([[1 / 4] * 4, [3 / 4, 1 / 4], [1 / 2, 1 / 4, 1 / 4]] if 4 in subdivisions else [])
+                if 2 not in subdivisions:
+                    choices = [[1]]
+            cell = rng.choice(choices)
+            if rng.random() < 0.12 and b > 0:
+                cell = ["r"]
+            cells.append(cell)
+        tokens = []
+        for b, cell in enumerate(cells):
+            if cell == ["r"]:
+                tokens.append("r:1")
+                continue
+            for k, length in enumerate(cell):
+                degree = max(0, min(14, degree + rng.choice([-2, -1, -1, 0, 1, 1, 2])))
+                midi = root + 12 * (degree // 7) + SCALE[degree % 7] - 12
+                accent = ">" if b == 0 and k == 0 else ""
+                tokens.append(f"{accent}{note(midi)}:{frac(length)}")
+        melody.append(" ".join(tokens) + " |")
+        bass_note = note(root - 24 + rng.choice([0, 5, 7, 0]))
+        if meter == 3:
+            low.append(f"{bass_note}:1 r:2 |")
+        else:
+            low.append(f"{bass_note}:1 r:1 {bass_note}:1 r:1 |")
+        if drums:
+            hits = []
+            for b in range(meter):
+                first = "c2" if b == 0 or (meter == 4 and b == 2) else ("d2" if b % 2 == 1 else "f#2")
+                if 2 in subdivisions or (swing and 3 in subdivisions):
+                    off = "f#2"
+                    hits.append(f"{first}:{frac(2 / 3 if swing else 1 / 2)} {off}:{frac(1 / 3 if swing else 1 / 2)}")
+                else:
+                    hits.append(f"{first}:1")
+            kit.append(" ".join(hits) + " |")
+    # The last bar: one long note, so the piece ends as songs do.
+    melody.append(f"{note(root)}:{meter} |")
+    low.append(f"{note(root - 24)}:{meter} |")
+    if drums:
+        kit.append(f"c2:{meter} |")
+    lines.append(f"voice lead vel 96 program {program}")
+    lines += melody
+    lines.append(f"voice bass vel 70 program {bass}")
+    lines += low
+    if drums:
+        lines.append("voice kit vel 64 kit 1")
+        lines += kit
+    desc = f"{lead}, {meter}/4" + (", swing" if swing else "") + (", drums" if drums else "")
+    return "\n".join(lines) + "\n", desc, tempo
+
+
+def run(args, **kw):
+    return subprocess.run(args, check=True, capture_output=True, text=True, **kw).stdout
+
+
+def hard_copy(mp3, out, snr):
+    """The piece in a room, with pink noise `snr` dB under the music, as an MP3."""
+    with tempfile.TemporaryDirectory() as tmp:
+        clean, wet, noise, mix = (os.path.join(tmp, n) for n in ("c.wav", "w.wav", "n.wav", "m.wav"))
+        decoded = os.path.join(tmp, "d.wav")
+        run(["lame", "--quiet", "--decode", mp3, decoded])
+        run(["sox", "-q", decoded, "-r", "44100", "-c", "1", clean])
+        stat = subprocess.run(["sox", clean, "-n", "stat"], capture_output=True, text=True).stderr
+        rms = float(stat.split("RMS     amplitude:")[1].split()[0])
+        length = subprocess.run(["soxi", "-D", clean], capture_output=True, text=True).stdout.strip()
+        run(["sox", "-q", "-R", clean, wet, "reverb", "50", "50", "80", "100", "20", "0"])
+        vol = rms * 10 ** (-snr / 20) / 0.22
+        run(["sox", "-q", "-R", "-n", "-r", "44100", "-c", "1", "-b", "16", noise, "synth", length,
+             "pinknoise", "vol", f"{vol:.6f}"])
+        run(["sox", "-q", "-R", "-m", wet, noise, "-b", "16", mix])
+        run(["lame", "--quiet", "-b", "160", mix, out + ".tmp"])
+        os.replace(out + ".tmp", out)
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--build", default=os.path.join(here, "..", "..", "build"))
+    ap.add_argument("--work", default=None)
+    ap.add_argument("--pieces", type=int, default=20)
+    ap.add_argument("--only", default="")
+    ap.add_argument("--chartcheck", default="", help="more chartcheck options, as one string")
+    args = ap.parse_args()
+    build = os.path.abspath(args.build)
+    work = os.path.abspath(args.work or os.path.join(build, "corpus"))
+    audio, truth, found = (os.path.join(work, d) for d in ("audio", "truth", "found"))
+    for d in (audio, truth, found):
+        os.makedirs(d, exist_ok=True)
+    songscore = os.path.join(build, "songscore")
+    render = os.path.join(here, "..", "songscore", "render.sh")
+    only = set(filter(None, args.only.split(",")))
+    meta = {}
+    for i in range(args.pieces):
+        text, desc, tempo = piece(i)
+        tag = hashlib.sha1(text.encode()).hexdigest()[:8]
+        name = f"p{i:02d}"
+        if only and name not in only:
+            continue
+        score = os.path.join(work, f"{name}-{tag}.song")
+        mp3 = os.path.join(audio, f"{name}.mp3")
+        stamp = os.path.join(work, f"{name}.tag")
+        if not (os.path.exists(stamp) and open(stamp).read() == tag and os.path.exists(mp3)):
+            with open(score, "w") as f:
+                f.write(text)
+            run(["bash", render, songscore, "fluidsynth", "lame", "/usr/share/sounds/sf2/TimGM6mb.sf2", score, mp3])
+            snr = 10 + (i * 7) % 11   # 10 to 20 dB
+            hard_copy(mp3, os.path.join(audio, f"{name}h.mp3"), snr)
+            for n in (name, name + "h"):
+                with open(os.path.join(truth, n + ".onsets"), "w") as f:
+                    f.write(run([songscore, "onsets", score]))
+                with open(os.path.join(truth, n + ".tempo"), "w") as f:
+                    f.write(run([songscore, "tempo", score]))
+            with open(stamp, "w") as f:
+                f.write(tag)
+        snr = 10 + (i * 7) % 11
+        meta[name] = (desc, tempo, "clean")
+        meta[name + "h"] = (desc, tempo, f"hard {snr} dB")
+    names = sorted(meta)
+    out = run([os.path.join(build, "chartcheck"), "--audio", audio, "--truth", truth, "--dump", found,
+               "--no-targets"] + args.chartcheck.split() + sum((["--only", n] for n in names), []))
+    speeds = {}
+    for line in out.splitlines():
+        cells = [c.strip() for c in line.strip("|").split("|")]
+        if len(cells) > 12 and cells[0] in meta:
+            speeds[cells[0]] = cells[12]
+    import numpy as np
+    import mir_eval
+
+    def numbers(path):
+        with open(path) as f:
+            return np.array([float(x) for x in f.read().split()])
+
+    print("| piece | kind | audio | F | precision | recall | true bpm | found bpm | tempo | speed |")
+    print("|---|---|---|---|---|---|---|---|---|---|")
+    fs, within1, acc1, acc2, pscores = [], 0, 0, 0, []
+    for n in names:
+        ref = numbers(os.path.join(truth, n + ".onsets"))
+        est = numbers(os.path.join(found, n + ".onsets"))
+        f, p, r = mir_eval.onset.f_measure(ref, est, window=0.05)
+        true_bpm = numbers(os.path.join(truth, n + ".tempo"))[0]
+        bpm = numbers(os.path.join(found, n + ".tempo"))[0]
+        err = bpm / true_bpm - 1
+        ok1 = abs(err) <= 0.01
+        a1 = abs(err) <= 0.04
+        a2 = any(abs(bpm * k / true_bpm - 1) <= 0.04 for k in (1, 2, 0.5, 3, 1 / 3))
+        # P-score with the notated beat as the reference (its half as the second, weight 1).
+        ps = mir_eval.tempo.detection(np.array([true_bpm / 2, true_bpm]), 0.0, np.array([bpm / 2, bpm]), tol=0.08)[0] \
+            if bpm > 0 else 0.0
+        fs.append(f)
+        within1 += ok1
+        acc1 += a1
+        acc2 += a2
+        pscores.append(ps)
+        desc, _, kind = meta[n]
+        verdict = "ok" if ok1 else ("octave" if a2 else "wrong")
+        print(f"| {n} | {desc} | {kind} | {f:.3f} | {p:.3f} | {r:.3f} | {true_bpm:.1f} | {bpm:.1f} | "
+              f"{err * 100:+.1f} % {verdict} | {speeds.get(n, '-')} |")
+    count = len(names)
+    print(f"\n{count} pieces: onset F min {min(fs):.3f}, mean {sum(fs) / count:.3f}, "
+          f"F >= 0.95 on {sum(f >= 0.95 for f in fs)}; tempo within 1 % on {within1}, "
+          f"accuracy 1 (4 %) {acc1 / count:.2f}, accuracy 2 (octaves allowed) {acc2 / count:.2f}, "
+          f"P-score {sum(pscores) / count:.2f}")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
