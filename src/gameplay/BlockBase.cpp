@@ -164,8 +164,9 @@ float BlockBase::ContainerY() const {
 
 double BlockBase::ErrorAt(double lagSeconds) const {
     // Where the lower edge stood against the dead line's lower edge when the finger came down.
+    // In the player's seconds: a slowed practice loop keeps the windows as long as they feel.
     double d = double(yValue_) + ContainerY() - field_->deadLineY + lagSeconds * Common::Speed;
-    return -d / Common::Speed;
+    return -d / Common::Speed / double(field_->clockRate > 0 ? field_->clockRate : 1);
 }
 
 bool BlockBase::OnEventPointerDown(double lagSeconds) {
@@ -203,7 +204,8 @@ void BlockBase::OnEventPointerUp(double lagSeconds) {
     IsHold = false;
     if (Precise()) {
         // Judged against the end: let go within the Great window of it, the hold is whole.
-        double endError = ErrorAt(lagSeconds) - double(yLength_) / Common::Speed;
+        double endError =
+            ErrorAt(lagSeconds) - double(yLength_) / Common::Speed / double(field_->clockRate > 0 ? field_->clockRate : 1);
         if (endError * 1000 < -JudgeWindow::Great) {
             Report(TileReport::Kind::HoldBroken, BlockJudge::Miss, endError);
             tween::Kill(colorTweener);

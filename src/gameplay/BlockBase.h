@@ -49,6 +49,7 @@ struct TileField {
     float deadLineY = 384;       // the dead line's lower edge in the field
     JudgeMode mode = JudgeMode::Casual;
     float scrollScale = 1;       // Common::Speed over the song's own speed
+    float clockRate = 1;         // run-clock seconds per second (a practice loop plays slower)
 };
 
 class BlockBase {

@@ -109,6 +109,7 @@ bool BlockManager::LoadConfig(const std::vector<SongConfig>& chart, float speedF
     field_.deadLineY = ctrl.DeadLineY;
     field_.mode = ctrl.Run().mode;
     field_.scrollScale = ctrl.ScrollScale();
+    field_.clockRate = float(ctrl.clockRate);
     // The scroll scale spreads the tiles further apart or closer; their times stay.
     Common::Speed = speedFactor * BlockBase::TapLength / chart.front().bpm * field_.scrollScale;
     TotalTime = chart.back().time;

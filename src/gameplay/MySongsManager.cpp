@@ -355,7 +355,9 @@ bool MySongsManager::WriteList(std::string* error) {
     for (const auto& s : songs_)
         list.push_back({{"id", s.id}, {"name", s.name}, {"bpm", s.bpm}, {"tiles", s.tiles}, {"seconds", s.seconds}, {"hash", s.hash}});
     engine::MakeDirectories(Folder());
-    return engine::AtomicWriteFile(ListPath(), json{{"songs", list}}.dump(1), error);
+    // Renamed into place whole, without waiting for the disk: this runs in a frame, and the files
+    // it names were synced by the worker.
+    return engine::AtomicWriteFile(ListPath(), json{{"songs", list}}.dump(1), error, false);
 }
 
 void MySongsManager::Register(const Song& song, std::vector<SongConfig> chart) {
@@ -366,6 +368,8 @@ void MySongsManager::Register(const Song& song, std::vector<SongConfig> chart) {
 void MySongsManager::OnUpdaten() {
     if (!registered_ && ConfigData::Instance().Loaded()) {
         registered_ = true;
+        // The chart set is read now, at start-up, not in the frame an import finishes.
+        SongConfigScriptObject::Instance();
         Load();
         std::vector<Song> kept;
         for (const auto& s : songs_) {
@@ -432,8 +436,6 @@ bool MySongsManager::Import(const std::string& path) {
     job->audioPath = AudioPath(id);
     job->chartPath = ChartPath(id);
     for (const auto& s : songs_) job->known.emplace_back(s.hash, s.id);
-    engine::MakeDirectories(Folder());
-    engine::MakeDirectories(engine::Application::persistentDataPath() + "/Song/");
     job_ = job;
     lastFailed_ = false;
     shownProgress_ = -1;
@@ -459,7 +461,9 @@ bool MySongsManager::Import(const std::string& path) {
         uint32_t seed = uint32_t(std::stoull(job->hash.substr(0, 8), nullptr, 16));
         job->result = mysongs::ChartImportedSong(*bytes, seed, &job->progress);
         if (job->result.tip.empty()) {
-            // Both files or neither.
+            // Both files or neither; the folders only once there is a song to keep.
+            engine::MakeDirectories(std::filesystem::path(job->audioPath).parent_path().string());
+            engine::MakeDirectories(std::filesystem::path(job->chartPath).parent_path().string());
             if (!engine::AtomicWriteFile(job->audioPath, *bytes, &error) ||
                 !engine::AtomicWriteFile(job->chartPath, job->result.chartText, &error)) {
                 std::error_code ec;

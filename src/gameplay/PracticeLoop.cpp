@@ -93,6 +93,12 @@ void PracticeLoop::OnRunReset() {
     accuracy_.clear();
     rows_.clear();
     if (was && !active_) OnRunEnd();
+    // Practice is judged precisely, whatever the player's mode: the timing is what is practised.
+    if (active_) {
+        GameCtrl& ctrl = GameCtrl::Instance();
+        ctrl.judgeMode = JudgeMode::Precise;
+        ctrl.ResetRunScore();
+    }
 }
 
 bool PracticeLoop::OnTilesBuilt(int songId) {
@@ -113,6 +119,7 @@ bool PracticeLoop::OnTilesBuilt(int songId) {
     }
     countIn_ = BeatsPerBar * beat_;
     speedFactor_ = ConfigData::Instance().GetSongSpeed(songId);
+    GameCtrl::Instance().clockRate = section_.speed;   // the tiles judge in the player's seconds
     LayOutPass();
     char line[160];
     std::snprintf(line, sizeof line, "practice: song %d from %.3f s to %.3f s at %.0f %%, count-in %.3f s", songId,

@@ -4,6 +4,9 @@
 // paid or saved; each pass's judgements give its accuracy, logged as
 // "practice pass N: from A s, accuracy X %" where A is where the mixer started the music.
 //
+// Taps are judged precisely (fixed windows) whatever the player's mode, and the HUD's hit-error
+// strip shows each pass's errors (the run's score starts afresh with every pass).
+//
 // One clock drives both: the run clock moves `speed` song seconds per second, the field scrolls
 // by it and the music follows it through the time stretcher (pitch kept). A pass begins one bar
 // before A; the music starts, to the output frame, when the clock reaches A and falls silent at

@@ -161,7 +161,7 @@ TEST(MySongs, AFileThatIsNoSongStoresNothing) {
         EXPECT_TRUE(MySongsManager::Instance().Songs().empty());
         EXPECT_FALSE(log.HasPrefix(LogType::Log, "run end:"));
     }
-    EXPECT_TRUE(FilesUnder(data + "/MySongs").empty());
+    EXPECT_FALSE(fs::exists(data + "/MySongs"));
     EXPECT_TRUE(FilesUnder(data + "/Song").empty());
     std::error_code ec;
     fs::remove_all(dir, ec);

@@ -116,12 +116,17 @@ protected:
         TestHost host;
         Audio::InitSimulated(0);
         Audio::SetCapture(true);
-        EXPECT_TRUE(host.RunUntil([] { return ConfigData::Instance().Loaded(); }, 300, "tables"));
+        // The tables and the song load on workers: wait in wall time, a busy machine is slow.
+        auto tablesBy = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!ConfigData::Instance().Loaded() && std::chrono::steady_clock::now() < tablesBy) {
+            host.Step();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_TRUE(ConfigData::Instance().Loaded()) << host.log().Dump();
         AutoPlay::Instance().enabled = true;
         int goldBefore = UserDataManager::Instance().TotalGold();
         PracticeLoop::Instance().Begin(1045, {20, 30, speed});
-        // The song decodes on a worker: wall time.
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!GameCtrl::Instance().IsReadyToStart() && std::chrono::steady_clock::now() < end) {
             host.Step();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));

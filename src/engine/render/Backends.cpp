@@ -96,7 +96,8 @@ std::unique_ptr<Window> Window::Open(int width, int height, const std::string& t
 
     std::unique_ptr<Window> w(new Window);
     w->window_ = sdlWindow;
-    w->renderer_ = std::make_unique<SdlRenderer>(sdlRenderer, nullptr, true);
+    // Straight to the window: a frame texture would cost a full-screen copy every frame.
+    w->renderer_ = std::make_unique<SdlRenderer>(sdlRenderer, nullptr, false);
     Vector2 px = w->size();
     Application::SetScreenSize(int(px.x), int(px.y));
     return w;

@@ -191,7 +191,9 @@ void SdlRenderer::Render(const DrawList& list) {
             SDL_SetTextureBlendMode(target_, SDL_BLENDMODE_NONE);
         }
     }
-    if (target_) {
+    lastList_ = &list;
+    presented_ = false;
+    if (useTarget_ && target_) {
         SDL_SetRenderTarget(r, target_);
         SDL_RenderSetScale(r, 1, 1);
     } else {
@@ -271,7 +273,8 @@ void SdlRenderer::Render(const DrawList& list) {
 
 void SdlRenderer::Present() {
     SDL_Renderer* r = renderer_;
-    if (target_) {
+    presented_ = true;
+    if (useTarget_ && target_) {
         SDL_SetRenderTarget(r, nullptr);
         SDL_RenderSetClipRect(r, nullptr);
         SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
@@ -298,12 +301,24 @@ std::shared_ptr<Texture> SdlRenderer::ReadFrame() {
     if (!rendered_) return nullptr;
     SDL_Renderer* r = renderer_;
     SDL_Texture* previous = SDL_GetRenderTarget(r);
-    if (target_) SDL_SetRenderTarget(r, target_);
+    bool fromTarget = useTarget_ && target_;
+    if (!fromTarget && presented_ && surface_ == nullptr) {
+        // Drawn straight to the window and presented: its back buffer is undefined now, so the
+        // frame is drawn once more into a texture of its own, only for this read.
+        if (!lastList_ || !SDL_RenderTargetSupported(r)) return nullptr;
+        useTarget_ = true;
+        Render(*lastList_);
+        useTarget_ = false;
+        presented_ = true;   // the window still shows what it showed
+        fromTarget = target_ != nullptr;
+        if (!fromTarget) return nullptr;
+    }
+    if (fromTarget) SDL_SetRenderTarget(r, target_);
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(r, &w, &h);
     std::vector<uint8_t> px(size_t(std::max(w, 0)) * size_t(std::max(h, 0)) * 4);
     int rc = px.empty() ? -1 : SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_RGBA32, px.data(), w * 4);
-    SDL_SetRenderTarget(r, previous);
+    SDL_SetRenderTarget(r, fromTarget && !(useTarget_ && target_) ? nullptr : previous);
     if (rc != 0) return nullptr;
     for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;   // the screen is opaque
     return Texture::FromRGBA(w, h, std::move(px));

@@ -19,8 +19,10 @@ namespace engine {
 class SdlRenderer : public Renderer {
 public:
     // Takes ownership of `renderer` and of `surface` (its target when headless, else null).
-    // `frameTarget`: draw each frame into a texture first, so the last frame can still be read
-    // back after Present (a window's back buffer is undefined then).
+    // `frameTarget`: draw each frame into a texture first and copy it to the window. A window
+    // does without: it draws straight to the window, and a read of a frame already presented
+    // (a screenshot after Present, when the back buffer is undefined) draws that frame once more
+    // into a texture made for the read; a device reset drops that texture with the others.
     SdlRenderer(SDL_Renderer* renderer, SDL_Surface* surface, bool frameTarget);
     ~SdlRenderer() override;
     SdlRenderer(const SdlRenderer&) = delete;
@@ -80,6 +82,8 @@ private:
     SDL_Texture* target_ = nullptr;
     int targetW_ = 0, targetH_ = 0;
     bool rendered_ = false;
+    bool presented_ = false;             // Present ran since the last Render
+    const DrawList* lastList_ = nullptr;   // the list last drawn (the caller's, kept alive by it)
     uint64_t frame_ = 0;
     uint64_t uploads_ = 0;
     uint32_t fontGeneration_ = 0;

@@ -7,6 +7,8 @@
 #include "data/UserDataManager.h"
 #include "engine/SceneObject.h"
 #include "gameplay/AudioManager.h"
+#include "gameplay/GameCtrl.h"
+#include "gameplay/RunSettings.h"
 #include "gameplay/RunLink.h"
 #include "gameplay/SceneManager.h"
 #include "services/ConfigData.h"
@@ -107,6 +109,18 @@ void GamePanel::OnAwaken() {
     AddMessageListener("OnHandleLongBlockPos", this, &GamePanel::OnHandleLongBlockPos);
     AddMessageListener("OnHandleBloodMessage", this, &GamePanel::OnHandleBloodMessage);
     AddMessageListener("OnHandleGamePause", this, &GamePanel::ShowPauseMenu);
+    AddMessageListener("OnHandleJudge", this, &GamePanel::OnHandleJudge);
+    earlyLateText = Item<Text>("EarlyLate");
+    hitStripTrans = Item<RectTransform>("HitStrip");
+    if (RectTransform* strip = hitStripTrans.Get())
+        for (int i = 0; i < StripTicks; ++i) {
+            SceneObject* tick = SceneObject::Create("Tick", strip->gameObject());
+            tick->transform()->SetSizeDelta({6, 34});
+            auto* img = tick->AddComponent<Image>();
+            img->raycastTarget = false;
+            img->color = Color{1, 1, 1, 0};
+            hitTicks.emplace_back(img);
+        }
 }
 
 void GamePanel::Init() {
@@ -148,7 +162,42 @@ void GamePanel::OnOpenPanel() {
     Show(comboText, false);
     Show(pauseTimeText, false);
     Show(diamondRectTrans, false);
+    Show(earlyLateText, false);
+    for (auto& h : hitTicks)
+        if (Image* img = h.Get()) img->color.a = 0;
+    nextTick = 0;
+    // The strip belongs to precise runs, where a tap's time is what is judged.
+    Show(hitStripTrans, RunSettings::Mode() == JudgeMode::Precise);
     RefreshHearts();
+}
+
+void GamePanel::OnHandleJudge(int judge, float errorMs) {
+    if (GameCtrl::Instance().Run().mode != JudgeMode::Precise) return;
+    auto j = BlockJudge(judge);
+    bool timed = j == BlockJudge::Perfect || j == BlockJudge::Great || j == BlockJudge::Cool || errorMs != 0;
+    if (Text* t = earlyLateText.Get()) {
+        bool show = timed && std::fabs(errorMs) >= MarkerBeyondMs;
+        t->gameObject()->SetActive(show);
+        if (show) {
+            t->text = Format(errorMs < 0 ? "偏早 {0}ms" : "偏晚 {0}ms", int(std::lround(std::fabs(errorMs))));
+            t->color = errorMs < 0 ? Color{1.0f, 0.72f, 0.35f, 1} : Color{0.45f, 0.85f, 1.0f, 1};
+        }
+    }
+    RectTransform* strip = hitStripTrans.Get();
+    if (!strip || hitTicks.empty() || !timed) return;
+    // The newest tick bright, the older ones fading, each across by its error.
+    for (auto& h : hitTicks)
+        if (Image* img = h.Get()) img->color.a *= 0.88f;
+    Image* tick = hitTicks[nextTick % hitTicks.size()].Get();
+    ++nextTick;
+    if (!tick) return;
+    float half = strip->size().x / 2 - 3;
+    float x = std::clamp(errorMs / float(JudgeWindow::Cool), -1.0f, 1.0f) * half;
+    tick->transform()->SetAnchoredPosition({x, 0});
+    tick->color = j == BlockJudge::Perfect ? Color{0.37f, 0.83f, 1.0f, 1}
+                  : j == BlockJudge::Great ? Color{0.48f, 0.88f, 0.48f, 1}
+                  : j == BlockJudge::Cool  ? Color{1.0f, 0.85f, 0.4f, 1}
+                                           : Color{1.0f, 0.36f, 0.42f, 1};
 }
 
 void GamePanel::SetBtnState(bool state) {
@@ -312,8 +361,11 @@ void GamePanel::OnHandleScore(int score, int combo) {
         scoreTweener = tween::Scale(text->transform(), kScoreUp, kScoreUpTime).OnComplete([this] { OnScorePopTop(); });
     }
     if (Text* text = comboText.Get()) {
-        AssignNumber(text->text, "X", combo);
-        text->gameObject()->SetActive(combo > 0);
+        // Precise runs keep the streak through Greats and Cools: the run's own count shows.
+        int streak = combo;
+        if (const RunScore& run = GameCtrl::Instance().Run(); run.mode == JudgeMode::Precise) streak = run.combo;
+        AssignNumber(text->text, "X", streak);
+        text->gameObject()->SetActive(streak > 0);
     }
     if (combo == 0) {
         Replay(greatEffect);

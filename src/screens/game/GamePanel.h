@@ -5,7 +5,8 @@
 // Paused: the pause menu (continue, quit, the settings sheet); continuing runs a 3-second countdown before the run
 // resumes. It follows the run through messages ("OnHandleProgressMessage", "OnHandleScore",
 // "OnHandleLongBlockPos", "OnHandleBloodMessage", "OnHandleGamePause": the run paused, by
-// whatever means) and drives it only through its buttons.
+// whatever means; "OnHandleJudge": a judged tap's judgement and error, shown in precise runs as an
+// early/late marker and a tick on the hit-error strip) and drives it only through its buttons.
 // Main thread only.
 #include <vector>
 
@@ -83,6 +84,15 @@ public:
     void OnHandleScore(int score, int combo);
     void OnHandleLongBlockPos(engine::Vector2 pos);
     void OnHandleBloodMessage();
+    // A judged tap (precise runs): the early/late marker and a tick on the hit-error strip.
+    void OnHandleJudge(int judge, float errorMs);
+
+    engine::Handle<engine::Text> earlyLateText;          // "EarlyLate", under the judgement word
+    engine::Handle<engine::RectTransform> hitStripTrans; // "HitStrip": the last errors on ±135 ms
+    std::vector<engine::Handle<engine::Image>> hitTicks;
+    size_t nextTick = 0;
+    static constexpr int StripTicks = 20;
+    static constexpr float MarkerBeyondMs = 20;   // closer than this to the beat shows no marker
 
     void SetStarCount();
     void SetSongStar(int n);

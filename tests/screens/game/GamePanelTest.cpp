@@ -10,6 +10,7 @@
 #include "engine/Texture.h"
 #include "engine/ui/Image.h"
 #include "gameplay/GameplayTestSupport.h"
+#include "gameplay/GameCtrl.h"
 #include "gameplay/RunLink.h"
 #include "gameplay/SceneManager.h"
 #include "screens/game/GamePanel.h"
@@ -138,6 +139,33 @@ TEST_F(GamePanelTest, EachJudgementShowsItsWordComboAndScore) {
     MessageManager::BroadMessage("OnHandleScore", 18, 3);
     Seconds(0.4f);
     EXPECT_EQ(hud->scoreText->text, "18");
+}
+
+TEST_F(GamePanelTest, PreciseTapsShowEarlyOrLateAndTickTheHitErrorStrip) {
+    Start();
+    MessageManager::BroadMessage("OnHandleJudge", int(BlockJudge::Great), 60.0f);
+    EXPECT_FALSE(Shown(hud->earlyLateText)) << "casual runs show no timing";
+    GameCtrl::Instance().judgeMode = JudgeMode::Precise;
+    GameCtrl::Instance().ResetRunScore();
+    struct Case {
+        BlockJudge judge;
+        float ms;
+        const char* marker;   // "" none
+    } cases[] = {{BlockJudge::Great, 60, "偏晚 60ms"}, {BlockJudge::Perfect, -10, ""}, {BlockJudge::Cool, -120, "偏早 120ms"},
+                 {BlockJudge::Cool, 300, "偏晚 300ms"}};
+    float half = hud->hitStripTrans->size().x / 2 - 3;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        MessageManager::BroadMessage("OnHandleJudge", int(cases[i].judge), cases[i].ms);
+        EXPECT_EQ(Shown(hud->earlyLateText), *cases[i].marker != 0) << cases[i].ms;
+        if (*cases[i].marker) EXPECT_EQ(hud->earlyLateText->text, cases[i].marker);
+        Image* tick = hud->hitTicks[i].Get();
+        EXPECT_FLOAT_EQ(tick->transform()->anchoredPosition().x, std::clamp(cases[i].ms / 135.0f, -1.0f, 1.0f) * half)
+            << "late to the right, early to the left, on a ±135 ms scale";
+        EXPECT_FLOAT_EQ(tick->color.a, 1) << "the newest tick is bright";
+    }
+    EXPECT_LT(hud->hitTicks[0].Get()->color.a, 1) << "older ticks fade";
+    GameCtrl::Instance().judgeMode = JudgeMode::Casual;
+    GameCtrl::Instance().ResetRunScore();
 }
 
 TEST_F(GamePanelTest, ALostLifeBlinksItsHeartThenEmptiesIt) {
