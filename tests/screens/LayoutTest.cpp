@@ -191,6 +191,6 @@ TEST_P(LayoutTest, LabelsFitAndButtonsKeepApart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PhoneSizes, LayoutTest,
-                         ::testing::Values(std::pair{720, 1280}, std::pair{1080, 1920}, std::pair{1080, 2340}),
+                         ::testing::Values(std::pair{720, 1280}, std::pair{1080, 1920}, std::pair{1080, 2340}, std::pair{390, 844}),
                          [](const auto& info) { return std::to_string(info.param.first) + "x" + std::to_string(info.param.second); });
 }  // namespace
