@@ -2,12 +2,12 @@
 
 #include "data/SaveTransfer.h"
 #include "data/UserDataManager.h"
-#include "gameplay/MySongsManager.h"
+#include "gameplay/AudioRoutes.h"
 #include "engine/Log.h"
 
 int RunSaveTransfer(const std::string& exportPath, const std::string& importPath) {
     int status = 0;
-    MySongsManager::Instance();   // the player's songs travel with the record
+    AudioRoutes::RegisterSavedParts();   // offsets and the player's songs travel with the record
     auto report = [&](const char* what, const SaveTransfer::Result& r) {
         if (r.ok) {
             engine::Log::Info(std::string(what) + ": " + r.detail);

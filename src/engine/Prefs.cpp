@@ -23,6 +23,13 @@ PrefsState& S() {
 }
 }  // namespace
 
+std::vector<std::string> Prefs::KeysWithPrefix(const std::string& prefix) {
+    std::vector<std::string> keys;
+    for (auto it = S().values.begin(); it != S().values.end(); ++it)
+        if (it.key().rfind(prefix, 0) == 0) keys.push_back(it.key());
+    return keys;
+}
+
 std::string Prefs::FilePath() { return S().folder.empty() ? "" : S().folder + "/prefs.json"; }
 
 void Prefs::Open(const std::string& folder) {

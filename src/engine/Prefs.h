@@ -2,6 +2,7 @@
 // Stored preferences: a small key/value store in the writable data folder ("prefs.json"),
 // rewritten atomically after every change so that nothing is lost when the app is killed.
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -19,6 +20,8 @@ public:
     static bool Unreadable();
 
     static bool HasKey(const std::string& key);
+    // The keys that begin with `prefix`, in stored order.
+    static std::vector<std::string> KeysWithPrefix(const std::string& prefix);
     static std::string GetString(const std::string& key, const std::string& fallback = "");
     static int GetInt(const std::string& key, int fallback = 0);
     static float GetFloat(const std::string& key, float fallback = 0);

@@ -11,6 +11,7 @@
 #include "engine/FileUtil.h"
 #include "engine/ui/Image.h"
 #include "gameplay/AudioManager.h"
+#include "gameplay/AudioRoutes.h"
 #include "gameplay/PlayerSwitches.h"
 #include "gameplay/RunSettings.h"
 #include "ui/AtlasManager.h"
@@ -68,6 +69,7 @@ void SettingPanel::OnAwaken() {
 
 void SettingPanel::OnHandleExportBtn() {
     AudioManager::Instance().PlayAudio(kClick);
+    AudioRoutes::RegisterSavedParts();
     MakeDirectories(SaveTransfer::ExportFolder());
     SaveTransfer::Result r = SaveTransfer::Export(SaveTransfer::ExportFolder());
     if (r.ok) {
@@ -81,6 +83,7 @@ void SettingPanel::OnHandleExportBtn() {
 
 void SettingPanel::OnHandleImportBtn() {
     AudioManager::Instance().PlayAudio(kClick);
+    AudioRoutes::RegisterSavedParts();
     std::string path = SaveTransfer::NewestIn(SaveTransfer::ExportFolder());
     if (path.empty()) {
         Log::Info("import-save: no velmora-save-*.json in " + SaveTransfer::ExportFolder());
