@@ -43,11 +43,12 @@ std::vector<SongConfig> MakeChart(int n) {
 }
 
 struct FieldBench {
-    explicit FieldBench(int n) : chart(MakeChart(n)) {
+    explicit FieldBench(int n, JudgeMode mode = JudgeMode::Casual) : chart(MakeChart(n)), mode(mode) {
         host.Step(1);
         Load();
     }
     void Load() {
+        GameCtrl::Instance().judgeMode = mode;
         BlockManager::Instance().LoadConfig(chart, 1);
         GameCtrl& ctrl = GameCtrl::Instance();
         ctrl.GameState = GameState::GameRunning;
@@ -62,11 +63,13 @@ struct FieldBench {
     }
     BenchHost host;
     std::vector<SongConfig> chart;
+    JudgeMode mode;
 };
 }  // namespace
 
+// Precise runs (range 1) also miss tiles by time, in order, from a cursor.
 static void BM_RunFrame(benchmark::State& state) {
-    FieldBench bench(int(state.range(0)));
+    FieldBench bench(int(state.range(0)), state.range(1) ? JudgeMode::Precise : JudgeMode::Casual);
     Time::deltaTime = 1.0f / 90;
     for (int i = 0; i < 200; ++i) bench.Frame();   // warm: the field is moving, tiles falling
     size_t allocs = 0;
@@ -85,7 +88,7 @@ static void BM_RunFrame(benchmark::State& state) {
     state.counters["tiles"] = double(state.range(0));
     state.counters["allocs_per_frame"] = frames ? double(allocs) / double(frames) : 0;
 }
-BENCHMARK(BM_RunFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RunFrame)->Args({1000, 0})->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMicrosecond);
 
 // The same with a player's touches: ten a second, on the dead line in the lanes in turn (most
 // land on a tile: judgement, fade, hit burst), and the tweens and timers those start. Per frame

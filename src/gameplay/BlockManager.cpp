@@ -162,6 +162,7 @@ bool BlockManager::LoadConfig(const std::vector<SongConfig>& chart, float speedF
     maxReach_ += BlockBase::TapReach * Common::Speed + 1;
     work_.reserve(n);
     holdList_.reserve(16);
+    ctrl.ReserveJudgements(n + 16);
     ++generation_;
     RefreshVisible();
     return true;

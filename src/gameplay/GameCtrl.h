@@ -51,6 +51,8 @@ public:
     const RunScore& Run() const { return runScore_; }
     // A chart was built: the score starts afresh in the run's mode.
     void ResetRunScore() { runScore_.Reset(judgeMode); }
+    // Room for every judgement of a chart, so that none allocates during play.
+    void ReserveJudgements(size_t n) { runScore_.judgements.reserve(n); }
     float ScrollScale() const { return scrollScale; }
 
     // How the next run judges and how far apart it draws the tiles (set at GameReady from the
