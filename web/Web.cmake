@@ -56,7 +56,7 @@ function(velmora_web_page target)
     # SDL's sound in a page needs these two (in a file: a "$" would not survive the shell).
     "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/web/library-funcs.json"
     "-sEXPORTED_RUNTIME_METHODS=[\"FS\",\"ccall\",\"cwrap\",\"UTF8ToString\"]"
-    "-sEXPORTED_FUNCTIONS=[\"_main\",\"_malloc\",\"_free\",\"_velmora_tap_plan\",\"_velmora_screen_open\",\"_velmora_gold\"]"
+    "-sEXPORTED_FUNCTIONS=[\"_main\",\"_malloc\",\"_free\",\"_velmora_tap_plan\",\"_velmora_screen_open\",\"_velmora_gold\",\"_velmora_show_scene\"]"
     "-sENVIRONMENT=web,worker"
     "--pre-js=${CMAKE_SOURCE_DIR}/web/pre.js"
     "--preload-file=${stage}@/assets")

@@ -7,6 +7,7 @@ gzip-compressed to browsers that accept it (compressed once, kept beside the fil
   serve.py PAGE_DIR [--port 8080] [--bind 0.0.0.0]
 """
 import argparse
+import email.utils
 import gzip
 import http.server
 import os
@@ -36,6 +37,18 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         if os.environ.get("VELMORA_SERVE_LOG"):
             super().log_message(fmt, *args)
 
+    def copyfile(self, source, outputfile):
+        # VELMORA_SERVE_LOG: each body's bytes on the wire, to measure a page's first load.
+        sent = 0
+        while True:
+            chunk = source.read(1 << 16)
+            if not chunk:
+                break
+            outputfile.write(chunk)
+            sent += len(chunk)
+        if os.environ.get("VELMORA_SERVE_LOG"):
+            sys.stderr.write("sent %d %s\n" % (sent, self.path))
+
     def send_head(self):
         path = self.translate_path(self.path)
         accepts = "gzip" in self.headers.get("Accept-Encoding", "")
@@ -51,8 +64,22 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             f = open(gz, "rb")
         except OSError:
             return super().send_head()
+        # Revalidation answers 304, so the service worker's copy costs no second download.
+        mtime = int(os.path.getmtime(path))
+        since = self.headers.get("If-Modified-Since")
+        if since:
+            try:
+                if email.utils.parsedate_to_datetime(since).timestamp() >= mtime:
+                    f.close()
+                    self.send_response(304)
+                    self.send_header("Vary", "Accept-Encoding")
+                    self.end_headers()
+                    return None
+            except (TypeError, ValueError):
+                pass
         self.send_response(200)
         self.send_header("Content-Type", self.guess_type(path))
+        self.send_header("Last-Modified", self.date_time_string(mtime))
         self.send_header("Content-Encoding", "gzip")
         self.send_header("Vary", "Accept-Encoding")
         self.send_header("Content-Length", str(os.fstat(f.fileno()).st_size))

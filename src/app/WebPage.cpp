@@ -14,6 +14,7 @@
 #include "gameplay/BlockManager.h"
 #include "data/UserDataManager.h"
 #include "gameplay/GameCtrl.h"
+#include "gameplay/SceneManager.h"
 #include "ui/PanelType.h"
 #include "ui/UIPanelManager.h"
 
@@ -79,6 +80,14 @@ EMSCRIPTEN_KEEPALIVE int velmora_screen_open(const char* name) {
 EMSCRIPTEN_KEEPALIVE int velmora_gold() {
     if (!UserDataManager::Exists()) return -1;
     return UserDataManager::Instance().TotalGold();
+}
+
+// Shows scene `id` behind the field, as the scene shop's choice does (its pictures may have to
+// come from the page first). 0 when there is no field yet.
+EMSCRIPTEN_KEEPALIVE int velmora_show_scene(int id) {
+    if (!SceneManager::Exists()) return 0;
+    SceneManager::Instance().LoadSceneByID(id);
+    return 1;
 }
 
 }  // extern "C"

@@ -12,6 +12,12 @@
 #include "engine/Template.h"
 #include "engine/Texture.h"
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten/emscripten.h>
+
+#include "engine/web/WebRequest.h"
+#endif
+
 namespace engine {
 namespace {
 struct PendingTexture {
@@ -86,6 +92,52 @@ std::shared_ptr<Texture> Resources::LoadTexture(const std::string& path) {
     return tex;
 }
 
+#if defined(__EMSCRIPTEN__)
+namespace {
+// A page leaves the pictures only some screens show out of its preloaded files: they come from
+// the page's "lazy/" folder when first asked for, and are kept where the others are.
+std::map<std::string, std::unique_ptr<WebRequest>>& Fetches() {
+    static auto* m = new std::map<std::string, std::unique_ptr<WebRequest>>;
+    return *m;
+}
+}  // namespace
+
+bool Resources::FetchFromPage(const std::string& path, TextureCallBack& done) {
+    if (path.empty() || path.find("..") != std::string::npos) return false;
+    std::string page = emscripten_run_script_string("location.href.replace(/[?#].*$/, '').replace(/[^/]*$/, '')");
+    if (page.rfind("http", 0) != 0) return false;
+    auto& fetches = Fetches();
+    if (fetches.count(path)) {
+        // Already on the way: this listener waits for the same picture.
+        auto& q = *fetches[path];
+        auto before = std::move(q.onDone);
+        q.onDone = [before = std::move(before), path, done = std::move(done)](WebRequest& r) mutable {
+            if (before) before(r);
+            LoadTextureAsync(path, std::move(done));
+        };
+        return true;
+    }
+    auto q = std::make_unique<WebRequest>(page + "lazy/Resources/" + path + ".png", WebRequest::Kind::Bytes);
+    q->saveTo = Application::resourcesPath() + "/" + path + ".png";
+    q->maxBytes = FileLimit::Bundle;
+    q->onDone = [path, done = std::move(done)](WebRequest& r) mutable {
+        if (r.failed()) Log::Warning("the picture " + path + " could not be fetched: " + r.error());
+        // Found now, or known missing: either way the listener hears once.
+        auto keep = std::move(Fetches()[path]);
+        Fetches().erase(path);
+        if (r.failed()) {
+            if (done) done(nullptr);
+        } else {
+            LoadTextureAsync(path, std::move(done));
+        }
+    };
+    WebRequest* raw = q.get();
+    fetches[path] = std::move(q);
+    raw->Send();
+    return true;
+}
+#endif
+
 void Resources::LoadTextureAsync(const std::string& path, TextureCallBack done) {
     auto& cache = C().textures;
     if (auto it = cache.find(path); it != cache.end() && it->second) {
@@ -97,6 +149,9 @@ void Resources::LoadTextureAsync(const std::string& path, TextureCallBack done) 
         return;
     }
     std::string file = FindFile(path, {".png", ".jpg"});
+#if defined(__EMSCRIPTEN__)
+    if (file.empty() && FetchFromPage(path, done)) return;
+#endif
     if (file.empty()) {
         if (done) done(nullptr);
         return;

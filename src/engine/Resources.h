@@ -38,6 +38,13 @@ public:
     // Drops every cached resource (tests); decodes on their way are waited for and their
     // listeners dropped uncalled.
     static void ClearCache();
+
+private:
+#if defined(__EMSCRIPTEN__)
+    // A picture not preloaded with the page: fetched from it, then loaded as usual; false when
+    // there is no page to ask.
+    static bool FetchFromPage(const std::string& path, TextureCallBack& done);
+#endif
 };
 
 }  // namespace engine

@@ -65,13 +65,19 @@ void SceneManager::LoadStages(int showNow) {
         stageState_[k - 1] = Stage::Loading;
     }
     // The others first, so their workers decode while this frame decodes the one it shows.
+    // (A page may have to fetch even that one: it comes like the others there.)
+#if defined(__EMSCRIPTEN__)
+    const bool fetchShown = Resources::FindFile(StagePath(sceneId, showNow), {".png", ".jpg"}).empty();
+#else
+    const bool fetchShown = false;
+#endif
     for (int k = 1; k <= 3; ++k) {
-        if (k == showNow) continue;
+        if (k == showNow && !fetchShown) continue;
         Resources::LoadTextureAsync(StagePath(sceneId, k), [generation, k](const std::shared_ptr<Texture>& tex) {
             if (SceneManager::Exists()) SceneManager::Instance().OnStageLoaded(generation, k, tex);
         });
     }
-    OnStageLoaded(generation, showNow, Resources::LoadTexture(StagePath(sceneId, showNow)));
+    if (!fetchShown) OnStageLoaded(generation, showNow, Resources::LoadTexture(StagePath(sceneId, showNow)));
 }
 
 void SceneManager::OnStageLoaded(uint32_t generation, int stage, const std::shared_ptr<Texture>& texture) {

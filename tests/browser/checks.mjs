@@ -179,6 +179,12 @@ const checks = {
       const pic = await edgesCovered(page, out('phone-390x844.png'));
       check('the field fills the screen', pic.width === 1170 && pic.height === 2532 && pic.background === 0 && pic.distinct > 8,
             `${pic.width}x${pic.height}, ${pic.background} of ${pic.samples} edge samples background, ${pic.distinct} colours`);
+      // Another scene's pictures are not in the first download: they come when first shown.
+      const scene = '/assets/Resources/Scenes/Scene_0021.png';
+      const had = await page.evaluate((f) => Module.FS.analyzePath(f).exists, scene);
+      await page.evaluate(() => Module.ccall('velmora_show_scene', 'number', ['number'], [2]));
+      await until(page, (f) => Module.FS.analyzePath(f).exists, scene, 20000, 'the second scene fetched');
+      check('a scene not shipped with the page is fetched when shown', !had);
     } finally {
       await browser.close();
     }
