@@ -71,7 +71,12 @@ void GameCtrl::Init() {
     link(RunLink::score, [] { return GameCtrl::Instance().Score(); });
     link(RunLink::playingId, [] { return GameCtrl::Instance().PlayingID(); });
     link(RunLink::playingName, [] { return GameCtrl::Instance().PlayingName(); });
-    link(RunLink::command, [](RunCommand c) { GameCtrl::Instance().OnHandleGameState(::GameState(int(c))); });
+    link(RunLink::command, [](RunCommand c) {
+        if (c == RunCommand::Back)
+            GameCtrl::Instance().GameBack();
+        else
+            GameCtrl::Instance().OnHandleGameState(::GameState(int(c)));
+    });
     link(RunLink::addDiamond, [](int n) { GameCtrl::Instance().OnHandleDiamond(n); });
     link(RunLink::showBanner, [](bool show) { GameLinks::ShowBanner(show); });
     link(RunLink::refreshBlockTexture,
@@ -130,6 +135,22 @@ bool GameCtrl::IsPractice() const { return PracticeLoop::Exists() && PracticeLoo
 void GameCtrl::GameReady(int id, CallBack callBack) {
     ++runID_;
     using S = ::GameState;
+    // The menus still open now are the ones the run closes once it has loaded.
+    UIPanelManager& ui = UIPanelManager::Instance();
+    // Replay closes the results just before it asks for the run again.
+    bool fromResults = ui.IsOpen(PanelType::CelebratePanel) ||
+                       (GameState == S::GameEnd && !ui.IsOpen(PanelType::MainPanel) && !ui.IsOpen(PanelType::SongPanel) &&
+                        !ui.IsOpen(PanelType::CommonPanel) && !IsPractice());
+    if (fromResults) {
+        origin_ = Origin::Results;
+        resultsShown_ = {playingID_, playingName_, runScore_, starCount_, gold_, diamond_, lastRunFinished_};
+    } else if (ui.IsOpen(PanelType::SongPanel)) {
+        origin_ = Origin::SongList;
+    } else if (ui.IsOpen(PanelType::MainPanel)) {
+        origin_ = Origin::Home;
+    } else if (GameState == S::None || GameState == S::GameEnd) {
+        origin_ = Origin::Unknown;   // a re-chosen song keeps where its first choice came from
+    }
     // A new song chosen in the middle of a run: the old run's music and tiles go with it.
     if (GameState == S::GameRunning || GameState == S::GamePause || GameState == S::GameDie || GameState == S::GameRevive) {
         AudioManager::Instance().Stop();
@@ -312,6 +333,54 @@ void GameCtrl::GameEnd() {
         tiles->SetAnchoredPosition({0, 0});
     }
     ++runsEnded_;
+}
+
+void GameCtrl::GameBack() {
+    if (GameState != ::GameState::GameReady || !tilesReady_) {
+        Log::Warning("the run cannot be left unplayed from " + EnumName(GameState));
+        return;
+    }
+    Log::Info("run left before its start: song " + std::to_string(playingID_));
+    if (IsPractice()) PracticeLoop::Instance().OnRunEnd();
+    GameState = ::GameState::None;
+    tilesReady_ = false;
+    failCallBack_ = CallBack();
+    TakeDownField();
+    UIPanelManager& ui = UIPanelManager::Instance();
+    ui.ClosePanel(PanelType::GamePanel);
+    switch (origin_) {
+        case Origin::Results:
+            // The results screen reads the run it shows from here.
+            playingID_ = resultsShown_.playingID;
+            playingName_ = resultsShown_.playingName;
+            runScore_ = resultsShown_.runScore;
+            starCount_ = resultsShown_.starCount;
+            gold_ = resultsShown_.gold;
+            diamond_ = resultsShown_.diamond;
+            lastRunFinished_ = resultsShown_.finished;
+            ui.OpenPanel(PanelType::CelebratePanel);
+            break;
+        case Origin::SongList:
+            ui.OpenPanel(PanelType::CommonPanel);
+            ui.OpenPanel(PanelType::SongPanel);
+            break;
+        default:
+            ui.OpenPanel(PanelType::CommonPanel);
+            ui.OpenPanel(PanelType::MainPanel);
+            break;
+    }
+    origin_ = Origin::Unknown;
+}
+
+void GameCtrl::TakeDownField() {
+    AudioManager::Instance().Stop();
+    BlockManager::Instance().GameEnd();
+    GameLinks::SceneGameEnd();
+    GameLinks::EffectsDispose();
+    if (RectTransform* tiles = Common::BlockTrans()) {
+        tween::KillTarget(tiles);
+        tiles->SetAnchoredPosition({0, 0});
+    }
 }
 
 void GameCtrl::EndPractice() {

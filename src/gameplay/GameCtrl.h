@@ -37,6 +37,9 @@ public:
     void OnHandleGameState(::GameState _gameState);
     // Begins a run of song `id`; `callBack` runs when the song cannot be played.
     void GameReady(int id, CallBack callBack = {});
+    // The player backs out of a prepared run before its start: the run is taken down unplayed
+    // (nothing paid, counted or saved) and the screens it was chosen from open again.
+    void GameBack();
     // Scores one judged tap by the combo payload (n > 0 a Perfect, 0 a Great, -1 a Cool).
     void OnHandleHitCount(int count);
     int ReduceBlood();
@@ -116,6 +119,19 @@ private:
     void LogRunEnd();
     void ShowResults(bool markPlayed);
     void EndPractice();
+    void TakeDownField();
+
+    // Where the run was chosen: the screens to reopen when the player backs out before the start.
+    enum class Origin { Unknown, Home, SongList, Results };
+    Origin origin_ = Origin::Unknown;
+    // What the results screen showed when the run was chosen from it, back on it after GameBack.
+    struct Shown {
+        int32_t playingID = 0;
+        std::string playingName;
+        RunScore runScore;
+        int32_t starCount = 0, gold = 0, diamond = 0;
+        bool finished = false;
+    } resultsShown_;
 
     int32_t bloodValue_ = FullBloodValue;
     int32_t sceneID_ = 1;

@@ -7,8 +7,9 @@
 
 #include "engine/Math.h"
 
-// The HUD's commands to the run: start, quit, pause and resume after the countdown.
-enum class RunCommand { Start = 2, End = 4, Pause = 5, Resume = 8 };
+// The HUD's commands to the run: start, quit, pause and resume after the countdown, and back
+// out of a run not yet started.
+enum class RunCommand { Start = 2, End = 4, Pause = 5, Resume = 8, Back = 100 };
 
 struct RunLink {
     static inline std::function<int()> starCount;

@@ -4,6 +4,7 @@
 #include "screens/HomeTestSupport.h"
 #include "screens/celebrate/CelebratePanel.h"
 #include "screens/common/CommonPanel.h"
+#include "screens/game/GamePanel.h"
 #include "screens/lack/LackPanel.h"
 #include "screens/main/MainPanel.h"
 
@@ -64,5 +65,68 @@ TEST_F(HomeLoopTest, FirstRunResultsHomeSongListShortageOfferPurchaseRunResultsN
     ASSERT_TRUE(StepUntil([&] { return ctrl().IsReadyToStart(); }));
     EXPECT_FALSE(IsOpen(PanelType::CelebratePanel));
     EXPECT_TRUE(IsOpen(PanelType::GamePanel));
+    EXPECT_EQ(host->log().Count(LogType::Error), 0) << host->log().Dump();
+}
+
+// Backing out of the song card before the start: the run comes down unplayed and the player is
+// where the song was chosen, with nothing paid or counted.
+TEST_F(HomeLoopTest, BackBeforeStartReturnsToWhereTheSongWasChosen) {
+    auto& ui = UIPanelManager::Instance();
+    for (int id : {1045, 1013, 1001}) Playable(id);
+    ui.OpenPanel(PanelType::CommonPanel);
+    ui.OpenPanel(PanelType::MainPanel);
+    auto backOut = [&] {
+        EXPECT_TRUE(StepUntil([&] { return ctrl().IsReadyToStart(); }));
+        auto* hud = PanelOf<GamePanel>(PanelType::GamePanel);
+        EXPECT_NE(hud, nullptr);
+        if (!hud) return;
+        EXPECT_TRUE(Shown(hud->backBtn));
+        int gold = save().TotalGold(), played = save().PlayGameCount(), ended = ctrl().RunsEnded();
+        Press(hud->backBtn);
+        EXPECT_EQ(ctrl().GameState, GameState::None);
+        EXPECT_FALSE(IsOpen(PanelType::GamePanel));
+        EXPECT_EQ(save().TotalGold(), gold);
+        EXPECT_EQ(save().PlayGameCount(), played);
+        EXPECT_EQ(ctrl().RunsEnded(), ended);
+    };
+
+    // From the main screen.
+    PanelOf<MainPanel>(PanelType::MainPanel)->OnHandlePiano();
+    backOut();
+    EXPECT_TRUE(IsOpen(PanelType::CommonPanel));
+    EXPECT_TRUE(IsOpen(PanelType::MainPanel));
+
+    // From the song list.
+    PanelOf<CommonPanel>(PanelType::CommonPanel)->songBtn->Press();
+    auto* list = PanelOf<SongPanel>(PanelType::SongPanel);
+    ASSERT_NE(list, nullptr);
+    SongItem* row = nullptr;
+    list->ShowSong(1045);
+    for (auto& item : list->songItemArr)
+        if (item && item->ItemID == 1045) row = item.get();
+    ASSERT_NE(row, nullptr);
+    row->OnHandlePlayBtn();
+    backOut();
+    EXPECT_TRUE(IsOpen(PanelType::CommonPanel));
+    EXPECT_TRUE(IsOpen(PanelType::SongPanel));
+    EXPECT_FALSE(IsOpen(PanelType::MainPanel));
+
+    // From the results: the results of the run played are back, unchanged.
+    row->OnHandlePlayBtn();
+    ASSERT_TRUE(PlayToResults(1045));
+    auto* results = PanelOf<CelebratePanel>(PanelType::CelebratePanel);
+    std::string score = results->scoreText->text, reward = results->rewardGoldText->text;
+    for (bool replay : {true, false}) {
+        SCOPED_TRACE(replay ? "replay" : "next song");
+        if (replay)
+            results->replayBtn->Press();
+        else
+            results->nextBtn->Press();
+        backOut();
+        EXPECT_TRUE(IsOpen(PanelType::CelebratePanel));
+        EXPECT_FALSE(IsOpen(PanelType::CommonPanel));
+        EXPECT_EQ(results->scoreText->text, score);
+        EXPECT_EQ(results->rewardGoldText->text, reward);
+    }
     EXPECT_EQ(host->log().Count(LogType::Error), 0) << host->log().Dump();
 }

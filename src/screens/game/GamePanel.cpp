@@ -76,6 +76,7 @@ void GamePanel::OnAwaken() {
     pauseBGObj = Item<SceneObject>("PauseBG");
     startBtn = Item<Button>("StartBtn");
     pauseBtn = Item<Button>("PauseBtn");
+    backBtn = Item<Button>("BackBtn");
     closeBtn = Item<Button>("CloseBtn");
     yesBtn = Item<Button>("YesBtn");
     noBtn = Item<Button>("NoBtn");
@@ -99,6 +100,7 @@ void GamePanel::OnAwaken() {
 
     Bind(pauseBtn, [this] { OnHandlePauseBtn(); });
     Bind(startBtn, [this] { OnHandleStartBtn(); });
+    Bind(backBtn, [this] { OnHandleBackBtn(); });
     Bind(closeBtn, [this] { OnHandleCloseBtn(); });
     Bind(yesBtn, [this] { OnHandleYesBtn(); });
     Bind(noBtn, [this] { OnHandleNoBtn(); });
@@ -204,6 +206,9 @@ void GamePanel::SetBtnState(bool state) {
     Show(gameObj, !state);
     Show(songBGTrans, state);
     Show(startBtn, state);
+    // A revived run waits on the same card, but it has been played: leaving it is the pause menu's quit.
+    bool revived = GameCtrl::Exists() && GameCtrl::Instance().GameState == GameState::GameRevive;
+    Show(backBtn, state && !revived);
     if (Image* veil = panelImage.Get()) {
         veil->raycastTarget = state;
         veil->SetEnabled(state);
@@ -214,6 +219,11 @@ void GamePanel::OnHandleStartBtn() {
     AudioManager::Instance().PlayAudio(kClick);
     SetBtnState(false);
     RunLink::Command(RunCommand::Start);
+}
+
+void GamePanel::OnHandleBackBtn() {
+    AudioManager::Instance().PlayAudio(kClick);
+    RunLink::Command(RunCommand::Back);
 }
 
 void GamePanel::OnHandlePauseBtn() {

@@ -29,6 +29,7 @@ public:
     engine::Handle<engine::SceneObject> pauseBGObj;       // "PauseBG": the menu with its buttons
     engine::Handle<engine::Button> startBtn;              // "StartBtn"
     engine::Handle<engine::Button> pauseBtn;              // "PauseBtn"
+    engine::Handle<engine::Button> backBtn;               // "BackBtn": out of the run before its start
     engine::Handle<engine::Button> closeBtn;              // "CloseBtn": continue
     engine::Handle<engine::Button> yesBtn;                // "YesBtn": quit the run
     engine::Handle<engine::Button> noBtn;                 // "NoBtn": continue
@@ -69,6 +70,7 @@ public:
     // Pre-start view (true: card, start button, veil) or in-play view (false).
     void SetBtnState(bool state);
     void OnHandleStartBtn();
+    void OnHandleBackBtn();
     void OnHandlePauseBtn();
     // The pause menu over the stopped run (once, however often it is asked).
     void ShowPauseMenu();
