@@ -121,17 +121,6 @@ private:
     void EndPractice();
     void TakeDownField();
 
-    // Where the run was chosen: the screens to reopen when the player backs out before the start.
-    enum class Origin { Unknown, Home, SongList, Results };
-    Origin origin_ = Origin::Unknown;
-    // What the results screen showed when the run was chosen from it, back on it after GameBack.
-    struct Shown {
-        int32_t playingID = 0;
-        std::string playingName;
-        RunScore runScore;
-        int32_t starCount = 0, gold = 0, diamond = 0;
-        bool finished = false;
-    } resultsShown_;
 
     int32_t bloodValue_ = FullBloodValue;
     int32_t sceneID_ = 1;
@@ -150,4 +139,15 @@ private:
     int runID_ = 0;
     int bankedRun_ = -1;
     CallBack update_;
+    // Where the run was chosen: the screens to reopen when the player backs out before the start.
+    enum class Origin { Unknown, Home, SongList, Results };
+    Origin origin_ = Origin::Unknown;
+    // What the results screen showed when the run was chosen from it, back on it after GameBack.
+    struct Shown {
+        int32_t playingID = 0;
+        std::string playingName;
+        RunScore runScore;
+        int32_t starCount = 0, gold = 0, diamond = 0;
+        bool finished = false;
+    } resultsShown_;
 };
