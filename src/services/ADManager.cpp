@@ -223,7 +223,7 @@ void ADManager::ShowBanner(bool state) {
         bannerWanted_ = true;
         if (bannerAd)
             bannerAd->Show();
-        else if (!bannerLoading_)
+        else if (!bannerLoading_ && initialised_)   // before that, the start-up preload brings it
             LoadBannerAd(true);
         return;
     }

@@ -192,6 +192,16 @@ TEST(ADManagerTest, AnUnverifiedRewardLeavesTheVideoOnScreenUntilItCloses) {
     EXPECT_EQ(f.sdk->Count("Destroy RewardVideo"), showing);
 }
 
+// A screen opened before the SDK has answered its start (the tables can come first) still gets
+// its banner: the refused early load must not swallow the preload's.
+TEST(ADManagerTest, ABannerAskedForBeforeTheSdkIsUpShowsOnceItIs) {
+    AdsFixture f(Quick(), false);
+    ASSERT_FALSE(f.manager()->initialised());
+    f.manager()->ShowBanner(true);
+    EXPECT_TRUE(f.host.RunUntil([&] { return f.sdk->BannerShown(); }, 100, "the banner"));
+    EXPECT_EQ(f.sdk->Count("LoadBanner"), 1);
+}
+
 TEST(ADManagerTest, BannerShowsOnceAndHidesEvenWhenAskedDuringItsLoad) {
     AdsFixture f(Quick(), false);
     // No banner held yet: hiding does nothing.
