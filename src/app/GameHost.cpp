@@ -32,6 +32,7 @@
 #include "engine/Application.h"
 #include "engine/Engine.h"
 #include "engine/FileUtil.h"
+#include "engine/GlobalResets.h"
 #include "engine/Input.h"
 #include "engine/InputScript.h"
 #include "engine/Log.h"
@@ -697,24 +698,8 @@ void GameHost::Shutdown() {
     started_ = false;
     transferStatus_ = -1;
     restoreChecked_ = false;
-    Scene::Get().Clear();
-    ResetPlatformStandIns();
-    Web::Shutdown();
-    Audio::Shutdown();
-    MonoUpdateManager::ClearAll();
-    SingletonRegistry::ResetAll();
-    MessageManager::ClearAllMessage();
-    tween::Clear();
-    Game::InitState = false;
-    Common::Reset();
-    AppConstant::Reset();
-    Engine::Reset();
-    Input::Reset();
-    InputScript::ClearPending();
-    EventSystem::Reset();
-    Time::Reset();
-    Resources::ClearCache();
-    Prefs::Close();
+    // Every game-wide value back to its start, each as its own file registered it.
+    GlobalResets::RunAll();
     impl_->offscreen.reset();
     impl_->window.reset();
     if (impl_->sdlVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);

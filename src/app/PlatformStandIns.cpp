@@ -32,8 +32,3 @@ void InstallPlatformStandIns() {
         account::Sdk().Update(engine::Time::unscaledDeltaTime);
     });
 }
-
-void ResetPlatformStandIns() {
-    ads::Reset();
-    account::Reset();
-}

@@ -1,5 +1,7 @@
 #include "core/AppConstant.h"
 
+#include "engine/GlobalResets.h"
+
 #include <optional>
 
 #include "engine/Application.h"
@@ -28,3 +30,7 @@ const std::string& AppConstant::ReadOnlyDataPath() { return Get().readOnly; }
 const std::string& AppConstant::PersistentDataPath() { return Get().persistent; }
 const std::string& AppConstant::JsonDataPath() { return Get().json; }
 void AppConstant::Reset() { V().reset(); }
+
+namespace {
+const engine::GlobalReset kGlobalReset{engine::ResetStage::State, [] { AppConstant::Reset(); }};
+}  // namespace

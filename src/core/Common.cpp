@@ -1,5 +1,7 @@
 #include "core/Common.h"
 
+#include "engine/GlobalResets.h"
+
 #include "core/MonoUpdateManager.h"
 #include "core/Settings.h"
 #include "engine/Application.h"
@@ -119,3 +121,7 @@ void Common::Reset() {
     Speed = 1443;
     AspectRatio = 1;
 }
+
+namespace {
+const engine::GlobalReset kGlobalReset{engine::ResetStage::State, [] { Common::Reset(); }};
+}  // namespace

@@ -1,5 +1,7 @@
 #include "core/Game.h"
 
+#include "engine/GlobalResets.h"
+
 #include "core/Common.h"
 #include "engine/Log.h"
 #include "engine/Scene.h"
@@ -28,3 +30,7 @@ void Game::OnApplicationPause(bool paused) {
 void Game::OnDestroy() {
     if (owner_) Common::OnDestroyen();
 }
+
+namespace {
+const engine::GlobalReset kGlobalReset{engine::ResetStage::State, [] { Game::InitState = false; }};
+}  // namespace

@@ -1,5 +1,7 @@
 #include "core/MessageManager.h"
 
+#include "engine/GlobalResets.h"
+
 #include "engine/Log.h"
 
 std::map<std::string, MessageManager::Entry>& MessageManager::messageDic() {
@@ -29,3 +31,7 @@ void MessageManager::OnRemoveCallBack(const std::string& name) {
 }
 
 void MessageManager::LogError(const std::string& text) { engine::Log::Error(text); }
+
+namespace {
+const engine::GlobalReset kGlobalReset{engine::ResetStage::Handlers, [] { MessageManager::ClearAllMessage(); }};
+}  // namespace

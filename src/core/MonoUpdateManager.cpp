@@ -1,5 +1,7 @@
 #include "core/MonoUpdateManager.h"
 
+#include "engine/GlobalResets.h"
+
 #include <exception>
 
 #include "engine/Log.h"
@@ -71,3 +73,7 @@ void MonoUpdateManager::ClearAll() {
     fixedUpdateAction.reset();
     lateUpdateAction.reset();
 }
+
+namespace {
+const engine::GlobalReset kGlobalReset{engine::ResetStage::Updates, [] { MonoUpdateManager::ClearAll(); }};
+}  // namespace

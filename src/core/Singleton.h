@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "engine/GlobalResets.h"
+
 // Every singleton that was created, so a test host can start the next case from nothing.
 class SingletonRegistry {
 public:
@@ -18,6 +20,8 @@ public:
 private:
     static std::vector<void (*)()>& Resets() {
         static std::vector<void (*)()> resets;
+        // Shutting the game down forgets them all.
+        static const engine::GlobalReset registered{engine::ResetStage::Singletons, &ResetAll};
         return resets;
     }
 };

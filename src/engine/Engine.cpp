@@ -1,5 +1,7 @@
 #include "engine/Engine.h"
 
+#include "engine/GlobalResets.h"
+
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -105,3 +107,7 @@ void Engine::Reset() {
 }
 
 }  // namespace engine
+
+namespace {
+const engine::GlobalReset kGlobalReset{engine::ResetStage::State, [] { engine::Engine::Reset(); }};
+}  // namespace

@@ -1,5 +1,7 @@
 #include "engine/Input.h"
 
+#include "engine/GlobalResets.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -257,3 +259,7 @@ bool Input::quitRequested() { return S().quit; }
 size_t Input::fingerProbes() { return S().fingers.probes; }
 
 }  // namespace engine
+
+namespace {
+const engine::GlobalReset kGlobalReset{engine::ResetStage::State, [] { engine::Input::Reset(); }};
+}  // namespace

@@ -1,5 +1,7 @@
 #include "engine/InputScript.h"
 
+#include "engine/GlobalResets.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -213,3 +215,7 @@ void InputScript::FeedEvent(const Event& e) {
     }
 }
 }  // namespace engine
+
+namespace {
+const engine::GlobalReset kGlobalReset{engine::ResetStage::State, [] { engine::InputScript::ClearPending(); }};
+}  // namespace

@@ -1,5 +1,7 @@
 #include "engine/Prefs.h"
 
+#include "engine/GlobalResets.h"
+
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
@@ -125,3 +127,7 @@ bool Prefs::Save() {
 }
 
 }  // namespace engine
+
+namespace {
+const engine::GlobalReset kGlobalReset{engine::ResetStage::Storage, [] { engine::Prefs::Close(); }};
+}  // namespace

@@ -1,5 +1,7 @@
 #include "engine/Resources.h"
 
+#include "engine/GlobalResets.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <future>
@@ -220,3 +222,7 @@ void Resources::ClearCache() {
 }
 
 }  // namespace engine
+
+namespace {
+const engine::GlobalReset kGlobalReset{engine::ResetStage::Storage, [] { engine::Resources::ClearCache(); }};
+}  // namespace

@@ -1,5 +1,7 @@
 #include "engine/Scene.h"
 
+#include "engine/GlobalResets.h"
+
 #include <algorithm>
 
 namespace engine {
@@ -154,3 +156,7 @@ void Scene::Clear() {
 }
 
 }  // namespace engine
+
+namespace {
+const engine::GlobalReset kGlobalReset{engine::ResetStage::Scene, [] { engine::Scene::Get().Clear(); }};
+}  // namespace

@@ -1,5 +1,7 @@
 #include "engine/Time.h"
 
+#include "engine/GlobalResets.h"
+
 namespace engine {
 
 float Time::deltaTime = 0;
@@ -29,3 +31,7 @@ void Time::Reset() {
 }
 
 }  // namespace engine
+
+namespace {
+const engine::GlobalReset kGlobalReset{engine::ResetStage::State, [] { engine::Time::Reset(); }};
+}  // namespace

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "engine/Engine.h"
+#include "engine/GlobalResets.h"
 #include "engine/Log.h"
 #include "engine/Prefs.h"
 #include "engine/SceneObject.h"
@@ -17,6 +18,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/web/TestServers.h"
+#include "core/Game.h"
 #include "core/GameRandom.h"
 #include "data/JsonDataTool.h"
 #include "data/UserDataManager.h"
@@ -246,6 +248,44 @@ TEST(GameHostTest, AStartUpThatFailsHalfWayUndoesWhatItDid) {
     TestHost t;
     t.Step(2);
     EXPECT_TRUE(engine::Engine::HasInputFeeder());
+}
+
+// Two values of this file's own, registered the way the game's globals are: a late stage first,
+// so the run order shows the stages and not the order of registration.
+namespace {
+std::vector<std::string> g_resetsRun;
+int g_lateValue = 0, g_earlyValue = 0;
+const GlobalReset kLateReset{ResetStage::Storage, [] {
+    g_resetsRun.push_back("storage");
+    g_lateValue = 0;
+}};
+const GlobalReset kEarlyReset{ResetStage::Scene, [] {
+    g_resetsRun.push_back("scene");
+    g_earlyValue = 0;
+}};
+}  // namespace
+
+TEST(GameHostTest, ShuttingDownRunsEveryRegisteredResetInStageOrder) {
+    g_resetsRun.clear();
+    {
+        TestHost t;
+        t.Step(2);
+        EXPECT_TRUE(Game::InitState) << "the start-up scene came up";
+        g_lateValue = g_earlyValue = 7;
+        Time::timeScale = 0.5f;
+        ASSERT_TRUE(Prefs::SetString("left-over", "x"));
+        EXPECT_TRUE(g_resetsRun.empty());
+    }
+    EXPECT_EQ(g_resetsRun, (std::vector<std::string>{"scene", "storage"}));
+    EXPECT_EQ(g_lateValue, 0);
+    EXPECT_EQ(g_earlyValue, 0);
+    // The game's own globals, which register themselves the same way.
+    EXPECT_FALSE(Game::InitState);
+    EXPECT_EQ(Time::timeScale, 1.0f);
+    EXPECT_TRUE(Prefs::FilePath().empty());
+
+    TestHost next(TestHost::Options{.startGame = false});
+    EXPECT_FALSE(Prefs::HasKey("left-over")) << "the next game starts on its own preferences";
 }
 
 // Going to the background is the last moment a phone surely runs the game: what changed this

@@ -1,5 +1,7 @@
 #include "engine/audio/Audio.h"
 
+#include "engine/GlobalResets.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -254,3 +256,7 @@ std::vector<float> Audio::TakeCapture() {
 }
 
 }  // namespace engine
+
+namespace {
+const engine::GlobalReset kGlobalReset{engine::ResetStage::Services, [] { engine::Audio::Shutdown(); }};
+}  // namespace

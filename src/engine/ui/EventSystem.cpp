@@ -1,5 +1,7 @@
 #include "engine/ui/EventSystem.h"
 
+#include "engine/GlobalResets.h"
+
 #include <algorithm>
 
 #include "engine/Application.h"
@@ -196,3 +198,7 @@ void EventSystem::Process() {
 }
 
 }  // namespace engine
+
+namespace {
+const engine::GlobalReset kGlobalReset{engine::ResetStage::State, [] { engine::EventSystem::Reset(); }};
+}  // namespace

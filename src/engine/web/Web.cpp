@@ -1,5 +1,7 @@
 #include "engine/web/Web.h"
 
+#include "engine/GlobalResets.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -254,3 +256,7 @@ int Web::ActiveCount() {
 }
 
 }  // namespace engine
+
+namespace {
+const engine::GlobalReset kGlobalReset{engine::ResetStage::Services, [] { engine::Web::Shutdown(); }};
+}  // namespace

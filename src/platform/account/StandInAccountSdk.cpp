@@ -2,6 +2,8 @@
 // its own sign-in and compliance dialogs; configured by StandInAccountOptions (see the header).
 #include "platform/account/StandInAccountSdk.h"
 
+#include "engine/GlobalResets.h"
+
 #include <algorithm>
 #include <random>
 
@@ -271,3 +273,7 @@ int RecordingAccountSdk::Count(const std::string& prefix) const {
 }
 
 }  // namespace account
+
+namespace {
+const engine::GlobalReset kGlobalReset{engine::ResetStage::Services, [] { account::Reset(); }};
+}  // namespace

@@ -2,6 +2,8 @@
 // advert card and banner above the game; configured by StandInOptions (see the header).
 #include "platform/ads/StandInAdvertSdk.h"
 
+#include "engine/GlobalResets.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -468,3 +470,7 @@ int RecordingAdvertSdk::Count(const std::string& prefix) const {
 }
 
 }  // namespace ads
+
+namespace {
+const engine::GlobalReset kGlobalReset{engine::ResetStage::Services, [] { ads::Reset(); }};
+}  // namespace

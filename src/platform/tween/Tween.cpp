@@ -1,5 +1,7 @@
 #include "platform/tween/Tween.h"
 
+#include "engine/GlobalResets.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -476,3 +478,7 @@ void Reserve(size_t count) {
 int ActiveCount() { return P().live; }
 
 }  // namespace tween
+
+namespace {
+const engine::GlobalReset kGlobalReset{engine::ResetStage::Handlers, [] { tween::Clear(); }};
+}  // namespace
