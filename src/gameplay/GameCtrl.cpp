@@ -390,14 +390,7 @@ void GameCtrl::EndPractice() {
     std::snprintf(line, sizeof line, "practice end: song %d, %d passes", playingID_, practice.Passes());
     Log::Info(line);
     practice.OnRunEnd();
-    AudioManager::Instance().Stop();
-    BlockManager::Instance().GameEnd();
-    GameLinks::SceneGameEnd();
-    GameLinks::EffectsDispose();
-    if (RectTransform* tiles = Common::BlockTrans()) {
-        tween::KillTarget(tiles);
-        tiles->SetAnchoredPosition({0, 0});
-    }
+    TakeDownField();
     UIPanelManager::Instance().ClosePanel(PanelType::GamePanel);
     UIPanelManager::Instance().OpenPanel(PanelType::CommonPanel);
     UIPanelManager::Instance().OpenPanel(PanelType::SongPanel);

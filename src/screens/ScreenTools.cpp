@@ -4,6 +4,7 @@
 #include "engine/Component.h"
 #include "engine/SceneObject.h"
 #include "gameplay/AudioManager.h"
+#include "gameplay/RunSettings.h"
 #include "ui/PanelConfigScriptObject.h"
 #include "ui/UIPanelManager.h"
 
@@ -15,6 +16,27 @@ void PlaySound(const std::string& name) {
 }
 
 void Click() { PlaySound(kClickSound); }
+
+void BindRunSettings(const engine::Handle<engine::Button>& judge, const engine::Handle<engine::Button>& slower,
+                     const engine::Handle<engine::Button>& faster, std::function<void()> redraw) {
+    Bind(judge, [redraw] {
+        RunSettings::ToggleMode();
+        redraw();
+    });
+    Bind(slower, [redraw] {
+        RunSettings::StepScroll(-1);
+        redraw();
+    });
+    Bind(faster, [redraw] {
+        RunSettings::StepScroll(1);
+        redraw();
+    });
+}
+
+std::string ScrollSpeedText() {
+    const int tenths = RunSettings::ScrollTenths();
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "x";
+}
 
 void Bind(engine::Button* button, std::function<void()> onClick) {
     if (!button) return;

@@ -23,6 +23,12 @@ void Bind(engine::Button* button, std::function<void()> onClick);
 inline void Bind(const engine::Handle<engine::Button>& button, std::function<void()> onClick) {
     Bind(button.Get(), std::move(onClick));
 }
+// Both settings screens' run rows: the precise-judging switch and the scroll speed's steps. Each
+// press is saved, then `redraw` shows it.
+void BindRunSettings(const engine::Handle<engine::Button>& judge, const engine::Handle<engine::Button>& slower,
+                     const engine::Handle<engine::Button>& faster, std::function<void()> redraw);
+// The scroll speed as the rows show it: "1.0x".
+std::string ScrollSpeedText();
 void ShowTip(const std::string& text);
 // Opens the screen when the screen configuration has it; otherwise the player is told it is
 // coming (a menu entry for a screen not yet in the game does nothing else).

@@ -1,12 +1,12 @@
 #include "screens/gamesetting/GameSettingPanel.h"
 
 #include "core/EventTriggerListener.h"
-#include "core/StringFormat.h"
 #include "data/UserDataManager.h"
 #include "engine/ui/Image.h"
 #include "gameplay/AudioManager.h"
 #include "gameplay/PlayerSwitches.h"
 #include "gameplay/RunSettings.h"
+#include "screens/ScreenTools.h"
 #include "ui/AtlasManager.h"
 #include "ui/UIPanelManager.h"
 
@@ -48,18 +48,7 @@ void GameSettingPanel::OnAwaken() {
     scrollDownBtn = Item<Button>("ScrollDownBtn");
     scrollUpBtn = Item<Button>("ScrollUpBtn");
     scrollText = Item<Text>("ScrollText");
-    Bind(judgeBtn, [this] {
-        RunSettings::ToggleMode();
-        RefreshBtnState();
-    });
-    Bind(scrollDownBtn, [this] {
-        RunSettings::StepScroll(-1);
-        RefreshBtnState();
-    });
-    Bind(scrollUpBtn, [this] {
-        RunSettings::StepScroll(1);
-        RefreshBtnState();
-    });
+    screens::BindRunSettings(judgeBtn, scrollDownBtn, scrollUpBtn, [this] { RefreshBtnState(); });
     if (SceneObject* mask = maskObj.Get())
         EventTriggerListener::Get(mask)->OnEventPointerClick = [this](PointerEventData&) { OnHandlePointClick(); };
 }
@@ -99,5 +88,5 @@ void GameSettingPanel::RefreshBtnState() {
     ShowSwitch(soundBtn, save.Sound(), moveValue);
     ShowSwitch(vibrationBtn, save.Vibrate(), moveValue);
     ShowSwitch(judgeBtn, RunSettings::Mode() == JudgeMode::Precise ? 1 : 0, moveValue);
-    if (Text* t = scrollText.Get()) t->text = Format("{0}.{1}x", RunSettings::ScrollTenths() / 10, RunSettings::ScrollTenths() % 10);
+    if (Text* t = scrollText.Get()) t->text = screens::ScrollSpeedText();
 }

@@ -3,7 +3,6 @@
 #include <filesystem>
 
 #include "data/SaveTransfer.h"
-#include "core/StringFormat.h"
 #include "data/UserDataManager.h"
 #include "engine/Log.h"
 #include "screens/ScreenTools.h"
@@ -49,18 +48,7 @@ void SettingPanel::OnAwaken() {
     scrollDownBtn = Item<Button>("ScrollDownBtn");
     scrollUpBtn = Item<Button>("ScrollUpBtn");
     scrollText = Item<Text>("ScrollText");
-    Bind(judgeBtn, [this] {
-        RunSettings::ToggleMode();
-        Redraw();
-    });
-    Bind(scrollDownBtn, [this] {
-        RunSettings::StepScroll(-1);
-        Redraw();
-    });
-    Bind(scrollUpBtn, [this] {
-        RunSettings::StepScroll(1);
-        Redraw();
-    });
+    screens::BindRunSettings(judgeBtn, scrollDownBtn, scrollUpBtn, [this] { Redraw(); });
     exportBtn = Item<Button>("ExportBtn");
     importBtn = Item<Button>("ImportBtn");
     Bind(exportBtn, [this] { OnHandleExportBtn(); });
@@ -131,5 +119,5 @@ void SettingPanel::Redraw() {
     ShowSwitch(soundBtn, save.Sound());
     ShowSwitch(vibrationBtn, save.Vibrate());
     ShowSwitch(judgeBtn, RunSettings::Mode() == JudgeMode::Precise ? 1 : 0);
-    if (Text* t = scrollText.Get()) t->text = Format("{0}.{1}x", RunSettings::ScrollTenths() / 10, RunSettings::ScrollTenths() % 10);
+    if (Text* t = scrollText.Get()) t->text = screens::ScrollSpeedText();
 }
