@@ -245,8 +245,11 @@ TEST_F(CelebratePanelTest, UpNextListsWhatThePlayerCanPlayOrAffordFirstAndAuditi
         ASSERT_EQ(results()->itemArr.size(), 10u);
         engine::SceneObject* content = results()->contentTrans->gameObject();
         for (int k = 0; k < 10; ++k)
-            for (auto& item : results()->itemArr)
-                if (item->instance() == content->GetChild(k)) EXPECT_EQ(item->ItemID, c.order[size_t(k)]) << k;
+            for (auto& item : results()->itemArr) {
+                if (item->instance() == content->GetChild(k)) {
+                    EXPECT_EQ(item->ItemID, c.order[size_t(k)]) << k;
+                }
+            }
     }
     results()->OnHandleItemClick(SongItem::AuditionStarted, 1003);
     for (auto& item : results()->itemArr) EXPECT_EQ(Shown(item->pauseBtn), item->ItemID == 1003);
