@@ -72,9 +72,10 @@ std::vector<double> FluxOnsets(const MonoSignal& signal, const AnalyzerSettings&
     std::vector<float> window(buf), history(buf, 0.f);
     for (uint_t i = 0; i < buf; ++i) window[i] = float(0.5 - 0.5 * std::cos(2 * kPi * i / buf));
     const double binHz = double(signal.rate) / buf;
-    // Bands a twelfth of an octave wide from 30 Hz, each at least one bin.
+    // Bands a twelfth of an octave wide from `lowestHz`, each at least one bin. Below that a
+    // bowed or plucked bass swells for a fifth of a second after its attack, which is no note.
     std::vector<uint_t> edges;
-    for (double f = 30; f < signal.rate / 2.0; f *= std::pow(2.0, 1.0 / 12)) {
+    for (double f = std::max(1.0, s.lowestHz); f < signal.rate / 2.0; f *= std::pow(2.0, 1.0 / 12)) {
         uint_t bin = uint_t(std::lround(f / binHz));
         if (bin >= buf / 2) break;
         if (edges.empty() || bin > edges.back()) edges.push_back(bin);
@@ -97,7 +98,7 @@ std::vector<double> FluxOnsets(const MonoSignal& signal, const AnalyzerSettings&
                 double e = 0;
                 for (uint_t k = edges[b]; k < edges[b + 1]; ++k)
                     e += std::sqrt(double(c[k]) * c[k] + (k > 0 ? double(c[buf - k]) * c[buf - k] : 0.0));
-                bandsOut[b] = float(std::log10(1 + s.compression * e));
+                bandsOut[b] = float(e);
             }
             bandFrames.push_back(std::move(bandsOut));
         }
@@ -106,10 +107,28 @@ std::vector<double> FluxOnsets(const MonoSignal& signal, const AnalyzerSettings&
     del_fvec(frame);
     del_aubio_fft(fft);
 
+    // Each band less its noise floor (a low percentile of its level over the song), then
+    // log-compressed: a room's hiss flickers in every band and would otherwise add up to peaks.
+    std::vector<float> floors(bands, 0.f);
+    if (s.noiseScale > 0 && !bandFrames.empty()) {
+        std::vector<float> column(bandFrames.size());
+        const size_t k = std::min(column.size() - 1, size_t(s.noisePercentile * double(column.size())));
+        for (size_t b = 0; b < bands; ++b) {
+            for (size_t t = 0; t < bandFrames.size(); ++t) column[t] = bandFrames[t][b];
+            std::nth_element(column.begin(), column.begin() + long(k), column.end());
+            floors[b] = float(s.noiseScale) * column[k];
+        }
+    }
+    for (auto& f : bandFrames)
+        for (size_t b = 0; b < bands; ++b)
+            f[b] = float(std::log10(1 + s.compression * std::max(0.f, f[b] - floors[b])));
+
     const double fps = double(signal.rate) / hop;
+    // Against a frame a few hops back: an attack builds over several hops of a long window.
+    const size_t lag = size_t(std::max(1, s.fluxLag));
     std::vector<double> odf(bandFrames.size(), 0.0);
-    for (size_t t = 1; t < bandFrames.size(); ++t) {
-        const auto& prev = bandFrames[t - 1];
+    for (size_t t = lag; t < bandFrames.size(); ++t) {
+        const auto& prev = bandFrames[t - lag];
         double sum = 0;
         for (size_t b = 0; b < bands; ++b) {
             float ref = prev[b];

@@ -312,6 +312,10 @@ int main(int argc, char** argv) {
         else if (f == "--no-targets") targets = false;
         else if (f == "--verbose") verbose = true;
         else if (f == "--dump") dumpDir = take();
+        else if (f == "--lowest-hz") settings.lowestHz = std::stod(take());
+        else if (f == "--noise-percentile") settings.noisePercentile = std::stod(take());
+        else if (f == "--noise-scale") settings.noiseScale = std::stod(take());
+        else if (f == "--flux-lag") settings.fluxLag = std::stoi(take());
         else if (f == "--second") settings.secondThreshold = std::stod(take());
         else if (f == "--grid-tolerance") settings.gridTolerance = std::stod(take());
         else if (f == "--second-rise") settings.secondMinRiseDb = std::stod(take());
