@@ -193,6 +193,29 @@ MonoSignal Decimate(const MonoSignal& signal, int factor) {
     return d;
 }
 
+// The signal above `hz` only (two second-order high-pass sections).
+MonoSignal HighPass(const MonoSignal& signal, double hz) {
+    MonoSignal out;
+    out.rate = signal.rate;
+    out.samples = signal.samples;
+    if (hz <= 0 || hz >= 0.45 * signal.rate) return out;
+    const double w = 2 * kPi * hz / signal.rate, alpha = std::sin(w) / (2 * std::sqrt(0.5)), c = std::cos(w);
+    const double a0 = 1 + alpha, b0 = (1 + c) / 2 / a0, b1 = -(1 + c) / a0, b2 = b0, a1 = -2 * c / a0,
+                 a2 = (1 - alpha) / a0;
+    for (int pass = 0; pass < 2; ++pass) {
+        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        for (float& v : out.samples) {
+            const double x = v, y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = y;
+            v = float(y);
+        }
+    }
+    return out;
+}
+
 // The beat tracker needs no treble: it listens at about 11 kHz.
 double AubioTempo(const MonoSignal& full, const AnalyzerSettings& s) {
     const int factor = std::max(1, full.rate / 11025);
@@ -321,6 +344,37 @@ void AddGridOnsets(const MonoSignal& signal, const AnalyzerSettings& s, double p
         if (r.db < std::max(s.minRiseDb, s.secondMinRiseDb) || level < s.gateDb) continue;
         if (std::fabs(std::remainder(r.time - phase, grid)) > s.gridTolerance) continue;
         notes.emplace_back(r.time, std::sqrt(r.db > 0 ? r.power * (1 - std::pow(10.0, -r.db / 10)) : 0.0));
+    }
+    if (s.hatHz > 0 && !onsets.empty()) {
+        // A cymbal's tick between the notes: under a room's hiss it lifts only the treble, and only
+        // a little, so it is looked for on the grid's empty lines alone, in the treble alone.
+        const MonoSignal treble = HighPass(signal, s.hatHz);
+        EnergyRise hat(treble, s.hatWindow);
+        const double treblePower = hat.MeanPower();
+        std::vector<double> taken;
+        for (const auto& n : notes) taken.push_back(n.first);
+        std::sort(taken.begin(), taken.end());
+        const double room = std::max(s.minGap, 0.5 * grid);
+        const double first = phase + std::ceil((onsets.front() - phase) / grid) * grid;
+        // How much the treble rises between the lines, where no note is, sets the bar: a piano's
+        // ringing treble wavers by more than a room's hiss does.
+        std::vector<double> between;
+        for (double mid = first + 0.5 * grid; mid < onsets.back(); mid += grid)
+            between.push_back(hat.Find(mid - s.gridTolerance, mid + s.gridTolerance, 0).db);
+        double bar = s.hatRiseDb;
+        if (!between.empty()) {
+            const size_t k = std::min(between.size() - 1, size_t(s.hatPercentile * double(between.size())));
+            std::nth_element(between.begin(), between.begin() + long(k), between.end());
+            bar = std::max(bar, between[k]);
+        }
+        for (double line = first; line < onsets.back(); line += grid) {
+            auto at = std::lower_bound(taken.begin(), taken.end(), line);
+            if ((at != taken.end() && *at - line < room) || (at != taken.begin() && line - *(at - 1) < room)) continue;
+            auto r = hat.Find(std::max(0.0, line - s.gridTolerance), line + s.gridTolerance, 0);
+            const double level = 10 * std::log10((r.power + 1e-12) / (treblePower + 1e-12));
+            if (r.db < bar || level < s.hatGateDb) continue;
+            notes.emplace_back(r.time, std::sqrt(r.power * (1 - std::pow(10.0, -r.db / 10))));
+        }
     }
     if (notes.size() == found) return;
     std::sort(notes.begin(), notes.end());

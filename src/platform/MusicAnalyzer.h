@@ -58,6 +58,11 @@ struct AnalyzerSettings {
                                     // where the notes' grid expects one (0: no second pass)
     double gridTolerance = 0.025;   // seconds from a grid line that still count as on it
     double secondMinRiseDb = 2;     // and whose energy rises at least this many dB
+    double hatHz = 5000;            // on the grid's empty lines, the treble above this (0: not looked at)
+    double hatRiseDb = 1.5;         // rising this many dB, and more than it rises between the grid's
+    double hatPercentile = 0.99;    // lines this share of the time
+    double hatWindow = 0.015;       // seconds before and after compared
+    double hatGateDb = -10;         // and no further below the song's mean treble is a cymbal's note
     std::string tempo = "onsets";   // "onsets" (grid fit of the onsets) or "aubio" (beat tracker)
     double minBpm = 60, maxBpm = 200;
 };
