@@ -70,17 +70,22 @@ endfunction()
 # The browser group: the page in headless Chromium (ctest --test-dir build-web -L browser).
 enable_testing()
 # Two build trees on one machine run their groups side by side on ports of their own.
-set(VELMORA_BROWSER_PORT 18080 CACHE STRING "port of the browser group's page server on 127.0.0.1")
+set(VELMORA_BROWSER_PORT 18080 CACHE STRING "port of the browser group's page server on 127.0.0.1 (https on the next one)")
 function(velmora_browser_tests)
   set(port ${VELMORA_BROWSER_PORT})
+  math(EXPR https_port "${port} + 1")
   set(dir ${CMAKE_BINARY_DIR}/Testing/browser)
   set(fixture sh ${CMAKE_SOURCE_DIR}/tests/browser/fixture.sh)
   add_test(NAME browser_npm_packages COMMAND ${fixture} node ${CMAKE_BINARY_DIR}/browser-node)
-  add_test(NAME browser_server_start COMMAND ${fixture} start ${CMAKE_BINARY_DIR}/page ${port} ${dir})
+  add_test(NAME browser_server_start COMMAND ${fixture} start ${CMAKE_BINARY_DIR}/page ${port} ${dir} ${https_port})
   add_test(NAME browser_server_stop COMMAND ${fixture} stop ${dir})
   set_tests_properties(browser_npm_packages PROPERTIES FIXTURES_SETUP browser_node LABELS browser TIMEOUT 300)
   set_tests_properties(browser_server_start PROPERTIES FIXTURES_SETUP browser_server LABELS browser)
   set_tests_properties(browser_server_stop PROPERTIES FIXTURES_CLEANUP browser_server LABELS browser)
+  # The page over https, as a phone on the network opens it.
+  add_test(NAME browser_https
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/browser/https_check.py ${port} ${https_port} ${dir}/tls ${dir}/server.log)
+  set_tests_properties(browser_https PROPERTIES FIXTURES_REQUIRED browser_server LABELS browser TIMEOUT 60)
   foreach(check loading taps1045 saves phone unlock)
     add_test(NAME browser_${check}
       COMMAND node ${CMAKE_SOURCE_DIR}/tests/browser/checks.mjs ${check} ${dir}/${check})
