@@ -3,8 +3,12 @@
 as our songs are (score -> MIDI -> FluidSynth -> LAME), each also as a hard copy (room reverb and
 pink noise 10 to 20 dB under the music), then measured with chartcheck and scored with mir_eval.
 
-    /usr/bin/python3 tools/chartcheck/corpus.py [--build DIR] [--work DIR] [--pieces N] [--only NAME,NAME]
-                                                [--chartcheck "OPTIONS"]
+    /usr/bin/python3 tools/chartcheck/corpus.py [--build DIR] [--work DIR] [--found DIR] [--first N]
+                                                [--pieces N] [--only NAME,NAME] [--chartcheck "OPTIONS"]
+
+--first picks where the pieces start (p30 on is a second set, for checking what was tuned on the
+first); --found is where chartcheck writes what it found (default WORK/found), so two runs over
+one set of renderings do not write over each other's results.
 
 Pieces: a lead (piano, mallets, guitars, harp, banjo, e-piano) over a bass, some with a drum
 kit, in 3/4 and 4/4, straight and swung, 60 to 200 BPM. Every rendering is cached in the work
@@ -140,20 +144,23 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", default=os.path.join(here, "..", "..", "build"))
     ap.add_argument("--work", default=None)
+    ap.add_argument("--found", default=None)
+    ap.add_argument("--first", type=int, default=0)
     ap.add_argument("--pieces", type=int, default=20)
     ap.add_argument("--only", default="")
     ap.add_argument("--chartcheck", default="", help="more chartcheck options, as one string")
     args = ap.parse_args()
     build = os.path.abspath(args.build)
     work = os.path.abspath(args.work or os.path.join(build, "corpus"))
-    audio, truth, found = (os.path.join(work, d) for d in ("audio", "truth", "found"))
+    audio, truth = (os.path.join(work, d) for d in ("audio", "truth"))
+    found = os.path.abspath(args.found or os.path.join(work, "found"))
     for d in (audio, truth, found):
         os.makedirs(d, exist_ok=True)
     songscore = os.path.join(build, "songscore")
     render = os.path.join(here, "..", "songscore", "render.sh")
     only = set(filter(None, args.only.split(",")))
     meta = {}
-    for i in range(args.pieces):
+    for i in range(args.first, args.first + args.pieces):
         text, desc, tempo = piece(i)
         tag = hashlib.sha1(text.encode()).hexdigest()[:8]
         name = f"p{i:02d}"

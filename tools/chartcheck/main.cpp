@@ -6,7 +6,8 @@
 //   chartcheck [--songs DIR] [--audio DIR]... [--charts DIR] [--songscore PROGRAM] [--only ID]...
 //              [--hard ID,ID] [--work DIR] [--methods a,b] [--threshold X] [--hop N] [--buffer N]
 //              [--min-gap S] [--tempo onsets|aubio] [--no-refine] [--no-targets] [--dump DIR]
-// --dump writes each piece's found onsets ({id}.onsets, seconds) and tempo ({id}.tempo) to DIR.
+// --dump writes each piece's found onsets ({id}.onsets, seconds), their strengths ({id}.strengths)
+// and tempo ({id}.tempo) to DIR.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -170,6 +171,12 @@ std::optional<Row> Measure(const std::string& name, const std::string& audio, co
         }
         const std::string id = name.substr(0, name.find(' ')) + (name.find(" hard") != std::string::npos ? "-hard" : "");
         engine::AtomicWriteFile(dumpDir + "/" + id + ".onsets", text, nullptr, false);
+        text.clear();
+        for (double v : result.strengths) {
+            std::snprintf(buf, sizeof buf, "%.6g\n", v);
+            text += buf;
+        }
+        engine::AtomicWriteFile(dumpDir + "/" + id + ".strengths", text, nullptr, false);
         std::snprintf(buf, sizeof buf, "%.3f\n", r.bpm);
         engine::AtomicWriteFile(dumpDir + "/" + id + ".tempo", buf, nullptr, false);
     }
