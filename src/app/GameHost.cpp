@@ -30,6 +30,7 @@
 #include "data/UserData.h"
 #include "data/UserDataManager.h"
 #include "engine/Application.h"
+#include "engine/AsyncWork.h"
 #include "engine/Engine.h"
 #include "engine/FileUtil.h"
 #include "engine/GlobalResets.h"
@@ -147,7 +148,7 @@ std::string GameHost::Usage() {
            "  --open SCREEN  open a screen by its PanelType name (TipPanel, WaitingPanel, ...) after start-up\n"
            "  --tip TEXT     then show TEXT on the tip screen\n"
            "  --fetch-song ID  fetch song ID as a run does and log its length or the failure;\n"
-           "                 while it is on the way, headless frames keep real time; without --frames\n"
+           "                 headless, the frame clock waits for it; without --frames\n"
            "                 the program ends once it is answered (status 0 with a clip, 1 on failure)\n"
            "  --audio-device sim  a simulated sound device on its own clock (null: none, silent)\n"
            "  --audio-drift PPM   the simulated device's clock runs PPM parts per million fast (negative: slow)\n"
@@ -160,7 +161,7 @@ std::string GameHost::Usage() {
            "  --play ID      after start-up, a run of song ID; its start button is pressed when the HUD shows\n"
            "                 (imported: the song --import made or found)\n"
            "  --import FILE.mp3  after start-up, import an MP3 as one of the player's songs (as a file dropped\n"
-           "                 on the window); while it is charted, headless frames keep real time\n"
+           "                 on the window); headless, the frame clock waits while it is charted\n"
            "  --autoplay     a bot plays every run through the touch input, each tile on the dead line;\n"
            "                 headless without --frames, the program ends once the run (or the tap test) is over\n"
            "  --autoplay-offset MS  the bot taps MS milliseconds late (negative: early)\n"
@@ -592,20 +593,16 @@ int GameHost::FinishRun() {
     return fetchState_ == 0 ? 0 : 1;
 }
 
-bool GameHost::WaitingOnWallTime() const {
-    // A download takes wall time, so does a song chosen in the menus while the download screen
-    // shows it coming, and screens that wait for the content tables.
-    bool screensWaiting = !opened_ && !options_.open.empty();
-    bool songComing = UIPanelManager::Instance().IsOpen(PanelType::DownLoadPanel);
-    // And a song of the player's while it is charted.
-    bool importing = MySongsManager::Exists() && MySongsManager::Instance().Busy();
-    return fetchPending_ || impl_->play.Waiting() || screensWaiting || songComing || importing;
-}
-
 bool GameHost::RunFrame(double frameSeconds, double frameWall) {
     if (options_.frames >= 0 && frame_ >= options_.frames) return false;
     float dt;
     if (options_.headless) {
+        // The frame clock holds while a worker's answer due on this frame is not ready.
+        if (AsyncWork::Lockstep() && !AsyncWork::WaitForAnswers() && !waitTold_) {
+            waitTold_ = true;
+            Log::Error("headless: a worker gave no answer in " + std::to_string(int(AsyncWork::kMaxWaitSeconds)) +
+                       " s; the frames go on without it");
+        }
         dt = NextHeadlessDelta();
         frameWall = -1;
     } else {
@@ -671,8 +668,13 @@ int GameHost::Run() {
     }
 #endif
     if (options_.headless) {
-        while (RunFrame())
-            if (WaitingOnWallTime()) std::this_thread::sleep_for(std::chrono::duration<double>(kHeadlessStep));
+        // Downloads, decodes and charting answer on the frame after the one that asked, however
+        // long they take here: the run repeats exactly on any machine.
+#if !defined(__EMSCRIPTEN__)
+        AsyncWork::SetLockstep(true);
+#endif
+        while (RunFrame()) {
+        }
         return FinishRun();
     }
     using clock = std::chrono::steady_clock;
@@ -698,6 +700,7 @@ void GameHost::Shutdown() {
     started_ = false;
     transferStatus_ = -1;
     restoreChecked_ = false;
+    waitTold_ = false;
     // Every game-wide value back to its start, each as its own file registered it.
     GlobalResets::RunAll();
     impl_->offscreen.reset();

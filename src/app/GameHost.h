@@ -75,8 +75,6 @@ public:
     bool RunFrame(double frameSeconds = 0, double frameWall = -1);
     // After the last frame: the screenshot asked for and the exit status.
     int FinishRun();
-    // Headless: the frame waits on something outside (a download), so it should take real time.
-    bool WaitingOnWallTime() const;
     void Shutdown();
 
     const HostOptions& options() const { return options_; }
@@ -109,4 +107,5 @@ private:
     bool stalled_ = false;
     int transferStatus_ = -1;
     bool restoreChecked_ = false;   // a save transfer ran instead of the game: its exit status
+    bool waitTold_ = false;         // the log said a worker's answer was not waited for
 };

@@ -16,7 +16,7 @@ public:
     }
     // After every frame.
     void Step();
-    // The song is still on its way (headless frames then keep real time).
+    // The song is still on its way.
     bool Waiting() const;
 
 private:

@@ -4,15 +4,19 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <chrono>
 #include <future>
 #include <map>
 
 #include "engine/Application.h"
+#include "engine/AsyncWork.h"
+#include "engine/Engine.h"
 #include "engine/FileUtil.h"
 #include "engine/Log.h"
 #include "engine/SceneObject.h"
 #include "engine/Template.h"
 #include "engine/Texture.h"
+#include "engine/Time.h"
 
 #if defined(__EMSCRIPTEN__)
 #include <emscripten/emscripten.h>
@@ -25,6 +29,7 @@ namespace {
 struct PendingTexture {
     std::string path;
     std::future<std::shared_ptr<Texture>> decoded;
+    int askedFrame = 0;
     std::vector<Resources::TextureCallBack> listeners;
 };
 struct Cache {
@@ -160,6 +165,7 @@ void Resources::LoadTextureAsync(const std::string& path, TextureCallBack done) 
     }
     auto job = std::make_unique<PendingTexture>();
     job->path = path;
+    job->askedFrame = Time::frameCount;
     // Decoding touches only the file and the new pixels (texture ids are handed out under a lock).
     job->decoded = std::async(std::launch::async, [file] { return Texture::LoadFile(file); });
     job->listeners.push_back(std::move(done));
@@ -170,7 +176,8 @@ void Resources::LoadTextureAsync(const std::string& path, TextureCallBack done) 
 void Resources::PumpLoads() {
     auto& pending = C().pending;
     for (size_t i = 0; i < pending.size();) {
-        if (pending[i]->decoded.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+        if (AsyncWork::Due(pending[i]->askedFrame) &&
+            pending[i]->decoded.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
             Complete(pending.begin() + long(i));   // a listener may add to the list: look again from here
         else
             ++i;
@@ -178,6 +185,19 @@ void Resources::PumpLoads() {
 }
 
 bool Resources::LoadsPending() { return !C().pending.empty(); }
+
+namespace {
+// Lockstep: every picture asked for so far is decoded (or time ran out).
+bool WaitForDecodes(double deadline) {
+    for (auto& p : C().pending) {
+        const double left = deadline - Engine::realTime();
+        if (left <= 0 || p->decoded.wait_for(std::chrono::duration<double>(left)) != std::future_status::ready)
+            return false;
+    }
+    return true;
+}
+const AsyncWait kWait{WaitForDecodes};
+}  // namespace
 
 const SceneObject* Resources::LoadTemplate(const std::string& path) {
     auto& cache = C().templates;

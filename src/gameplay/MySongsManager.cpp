@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -15,10 +16,13 @@
 #include "data/SongConfigScriptObject.h"
 #include "data/UserDataManager.h"
 #include "engine/Application.h"
+#include "engine/AsyncWork.h"
+#include "engine/Engine.h"
 #include "engine/FileUtil.h"
 #include "engine/JsonDepth.h"
 #include "engine/Log.h"
 #include "engine/NumberText.h"
+#include "engine/Time.h"
 #include "engine/audio/AudioClip.h"
 #include "gameplay/Convert2Song.h"
 #include "platform/MusicAnalyzer.h"
@@ -204,6 +208,7 @@ struct MySongsManager::Job {
     // Set before the worker starts, read-only while it runs.
     std::string path, name, audioPath, chartPath;
     int32_t id = 0;
+    int askedFrame = 0;
     std::vector<std::pair<std::string, int32_t>> known;   // (hash, id) of the songs already there
     // The worker's answer, read once `done` is set.
     std::atomic<float> progress{0};
@@ -387,11 +392,13 @@ void MySongsManager::OnUpdaten() {
         engine::Log::Info("my songs: " + std::to_string(songs_.size()) + " listed");
         if (changed_) changed_();
     }
-    if (!job_) return;
+    if (!job_ || !engine::AsyncWork::Due(job_->askedFrame)) return;
     if (job_->done.load()) {
         Finish();
         return;
     }
+    // In lockstep the charting's progress would tell the machine's speed.
+    if (engine::AsyncWork::Lockstep()) return;
     const float p = job_->progress.load();
     if (p != shownProgress_) {
         shownProgress_ = p;
@@ -433,6 +440,7 @@ bool MySongsManager::Import(const std::string& path) {
     // A new id: never one of a song the player has (or had: its best score stays in the save).
     while (IsMySong(id) || UserDataManager::Instance().IsExistSong(id)) ++id;
     job->id = id;
+    job->askedFrame = engine::Time::frameCount;
     job->audioPath = AudioPath(id);
     job->chartPath = ChartPath(id);
     for (const auto& s : songs_) job->known.emplace_back(s.hash, s.id);
@@ -478,6 +486,20 @@ bool MySongsManager::Import(const std::string& path) {
     });
     return true;
 }
+
+bool MySongsManager::WaitForImport(double deadline) const {
+    while (job_ && !job_->done.load()) {
+        if (engine::Engine::realTime() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+namespace {
+const engine::AsyncWait kWait{[](double deadline) {
+    return !MySongsManager::Exists() || MySongsManager::Instance().WaitForImport(deadline);
+}};
+}  // namespace
 
 void MySongsManager::Fail(const std::string& tip, const std::string& why) {
     lastFailed_ = true;

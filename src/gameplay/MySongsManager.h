@@ -105,6 +105,9 @@ public:
 
     // Per frame: lists the songs once the song table is there, and finishes an import.
     void OnUpdaten();
+    // A headless run's lockstep: blocks until the import under way is charted, or `deadline`
+    // (engine wall clock) passes; false then.
+    bool WaitForImport(double deadline) const;
 
 private:
     struct Job;

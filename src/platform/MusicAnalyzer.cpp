@@ -72,9 +72,10 @@ std::vector<double> FluxOnsets(const MonoSignal& signal, const AnalyzerSettings&
     std::vector<float> window(buf), history(buf, 0.f);
     for (uint_t i = 0; i < buf; ++i) window[i] = float(0.5 - 0.5 * std::cos(2 * kPi * i / buf));
     const double binHz = double(signal.rate) / buf;
-    // Bands a twelfth of an octave wide from 30 Hz, each at least one bin.
+    // Bands a twelfth of an octave wide from `lowestHz`, each at least one bin. Below that a
+    // bowed or plucked bass swells for a fifth of a second after its attack, which is no note.
     std::vector<uint_t> edges;
-    for (double f = 30; f < signal.rate / 2.0; f *= std::pow(2.0, 1.0 / 12)) {
+    for (double f = std::max(1.0, s.lowestHz); f < signal.rate / 2.0; f *= std::pow(2.0, 1.0 / 12)) {
         uint_t bin = uint_t(std::lround(f / binHz));
         if (bin >= buf / 2) break;
         if (edges.empty() || bin > edges.back()) edges.push_back(bin);
@@ -97,7 +98,7 @@ std::vector<double> FluxOnsets(const MonoSignal& signal, const AnalyzerSettings&
                 double e = 0;
                 for (uint_t k = edges[b]; k < edges[b + 1]; ++k)
                     e += std::sqrt(double(c[k]) * c[k] + (k > 0 ? double(c[buf - k]) * c[buf - k] : 0.0));
-                bandsOut[b] = float(std::log10(1 + s.compression * e));
+                bandsOut[b] = float(e);
             }
             bandFrames.push_back(std::move(bandsOut));
         }
@@ -106,10 +107,28 @@ std::vector<double> FluxOnsets(const MonoSignal& signal, const AnalyzerSettings&
     del_fvec(frame);
     del_aubio_fft(fft);
 
+    // Each band less its noise floor (a low percentile of its level over the song), then
+    // log-compressed: a room's hiss flickers in every band and would otherwise add up to peaks.
+    std::vector<float> floors(bands, 0.f);
+    if (s.noiseScale > 0 && !bandFrames.empty()) {
+        std::vector<float> column(bandFrames.size());
+        const size_t k = std::min(column.size() - 1, size_t(s.noisePercentile * double(column.size())));
+        for (size_t b = 0; b < bands; ++b) {
+            for (size_t t = 0; t < bandFrames.size(); ++t) column[t] = bandFrames[t][b];
+            std::nth_element(column.begin(), column.begin() + long(k), column.end());
+            floors[b] = float(s.noiseScale) * column[k];
+        }
+    }
+    for (auto& f : bandFrames)
+        for (size_t b = 0; b < bands; ++b)
+            f[b] = float(std::log10(1 + s.compression * std::max(0.f, f[b] - floors[b])));
+
     const double fps = double(signal.rate) / hop;
+    // Against a frame a few hops back: an attack builds over several hops of a long window.
+    const size_t lag = size_t(std::max(1, s.fluxLag));
     std::vector<double> odf(bandFrames.size(), 0.0);
-    for (size_t t = 1; t < bandFrames.size(); ++t) {
-        const auto& prev = bandFrames[t - 1];
+    for (size_t t = lag; t < bandFrames.size(); ++t) {
+        const auto& prev = bandFrames[t - lag];
         double sum = 0;
         for (size_t b = 0; b < bands; ++b) {
             float ref = prev[b];
@@ -172,6 +191,29 @@ MonoSignal Decimate(const MonoSignal& signal, int factor) {
         d.samples[i] = sum / float(factor);
     }
     return d;
+}
+
+// The signal above `hz` only (two second-order high-pass sections).
+MonoSignal HighPass(const MonoSignal& signal, double hz) {
+    MonoSignal out;
+    out.rate = signal.rate;
+    out.samples = signal.samples;
+    if (hz <= 0 || hz >= 0.45 * signal.rate) return out;
+    const double w = 2 * kPi * hz / signal.rate, alpha = std::sin(w) / (2 * std::sqrt(0.5)), c = std::cos(w);
+    const double a0 = 1 + alpha, b0 = (1 + c) / 2 / a0, b1 = -(1 + c) / a0, b2 = b0, a1 = -2 * c / a0,
+                 a2 = (1 - alpha) / a0;
+    for (int pass = 0; pass < 2; ++pass) {
+        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        for (float& v : out.samples) {
+            const double x = v, y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = y;
+            v = float(y);
+        }
+    }
+    return out;
 }
 
 // The beat tracker needs no treble: it listens at about 11 kHz.
@@ -302,6 +344,37 @@ void AddGridOnsets(const MonoSignal& signal, const AnalyzerSettings& s, double p
         if (r.db < std::max(s.minRiseDb, s.secondMinRiseDb) || level < s.gateDb) continue;
         if (std::fabs(std::remainder(r.time - phase, grid)) > s.gridTolerance) continue;
         notes.emplace_back(r.time, std::sqrt(r.db > 0 ? r.power * (1 - std::pow(10.0, -r.db / 10)) : 0.0));
+    }
+    if (s.hatHz > 0 && !onsets.empty()) {
+        // A cymbal's tick between the notes: under a room's hiss it lifts only the treble, and only
+        // a little, so it is looked for on the grid's empty lines alone, in the treble alone.
+        const MonoSignal treble = HighPass(signal, s.hatHz);
+        EnergyRise hat(treble, s.hatWindow);
+        const double treblePower = hat.MeanPower();
+        std::vector<double> taken;
+        for (const auto& n : notes) taken.push_back(n.first);
+        std::sort(taken.begin(), taken.end());
+        const double room = std::max(s.minGap, 0.5 * grid);
+        const double first = phase + std::ceil((onsets.front() - phase) / grid) * grid;
+        // How much the treble rises between the lines, where no note is, sets the bar: a piano's
+        // ringing treble wavers by more than a room's hiss does.
+        std::vector<double> between;
+        for (double mid = first + 0.5 * grid; mid < onsets.back(); mid += grid)
+            between.push_back(hat.Find(mid - s.gridTolerance, mid + s.gridTolerance, 0).db);
+        double bar = s.hatRiseDb;
+        if (!between.empty()) {
+            const size_t k = std::min(between.size() - 1, size_t(s.hatPercentile * double(between.size())));
+            std::nth_element(between.begin(), between.begin() + long(k), between.end());
+            bar = std::max(bar, between[k]);
+        }
+        for (double line = first; line < onsets.back(); line += grid) {
+            auto at = std::lower_bound(taken.begin(), taken.end(), line);
+            if ((at != taken.end() && *at - line < room) || (at != taken.begin() && line - *(at - 1) < room)) continue;
+            auto r = hat.Find(std::max(0.0, line - s.gridTolerance), line + s.gridTolerance, 0);
+            const double level = 10 * std::log10((r.power + 1e-12) / (treblePower + 1e-12));
+            if (r.db < bar || level < s.hatGateDb) continue;
+            notes.emplace_back(r.time, std::sqrt(r.power * (1 - std::pow(10.0, -r.db / 10))));
+        }
     }
     if (notes.size() == found) return;
     std::sort(notes.begin(), notes.end());

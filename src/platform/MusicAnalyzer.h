@@ -36,10 +36,14 @@ struct AnalyzerSettings {
     std::vector<std::string> methods{"flux"};
     int bufferSize = 2048;          // frames at 44.1 kHz (the detectors listen at half that rate)
     int hopSize = 220;              // about 5 ms
-    double threshold = 1.35;        // flux: times the local level a peak must rise by; aubio: its own
+    double threshold = 1.3;         // flux: times the local level a peak must rise by; aubio: its own
     double silenceDb = -60;         // aubio detectors
     bool whitening = false;         // aubio detectors: adaptive spectral whitening
     double compression = 1;         // log compression of the spectrum, log(1 + c x) (0: none)
+    double lowestHz = 120;          // flux: the lowest band's edge
+    double noisePercentile = 0.25;  // flux: a band's noise floor is this percentile of its level,
+    double noiseScale = 1.5;        // times this, taken off before the compression (0: none)
+    int fluxLag = 3;                // flux: hops between the frames compared
     double peakWindow = 0.03;       // flux: a peak is the largest within this many seconds either side
     double averageWindow = 0.1;     // flux: seconds before a peak whose mean it must rise above
     double localLevel = 2;          // flux: seconds either side for that level (0: the whole song's)
@@ -54,6 +58,11 @@ struct AnalyzerSettings {
                                     // where the notes' grid expects one (0: no second pass)
     double gridTolerance = 0.025;   // seconds from a grid line that still count as on it
     double secondMinRiseDb = 2;     // and whose energy rises at least this many dB
+    double hatHz = 5000;            // on the grid's empty lines, the treble above this (0: not looked at)
+    double hatRiseDb = 1.5;         // rising this many dB, and more than it rises between the grid's
+    double hatPercentile = 0.99;    // lines this share of the time
+    double hatWindow = 0.015;       // seconds before and after compared
+    double hatGateDb = -10;         // and no further below the song's mean treble is a cymbal's note
     std::string tempo = "onsets";   // "onsets" (grid fit of the onsets) or "aubio" (beat tracker)
     double minBpm = 60, maxBpm = 200;
 };

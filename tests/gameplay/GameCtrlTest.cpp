@@ -164,7 +164,9 @@ TEST_F(GameCtrlTest, EveryWayOutEndsTheRunOncePaysOnceAndCountsOnce) {
         EXPECT_EQ(ctrl().GameState, GameState::GameEnd);
         EXPECT_EQ(ctrl().RunsEnded(), 1);
         EXPECT_EQ(host->log().CountText(ctrl().LastRunLine()), 1);
-        if (c.tally) EXPECT_NE(ctrl().LastRunLine().find(c.tally), std::string::npos) << ctrl().LastRunLine();
+        if (c.tally) {
+            EXPECT_NE(ctrl().LastRunLine().find(c.tally), std::string::npos) << ctrl().LastRunLine();
+        }
         EXPECT_EQ(UserDataManager::Instance().PlayGameCount(), 1);
         EXPECT_EQ(ctrl().Gold(), 60 * ctrl().StarCount());
     }

@@ -75,7 +75,9 @@ public:
         started = host.Start(o, &error);
         EXPECT_TRUE(started) << error;
         engine::Log::SetConsoleEnabled(false);
-        if (started) EXPECT_EQ(host.Run(), 0);
+        if (started) {
+            EXPECT_EQ(host.Run(), 0);
+        }
     }
     ~MySongsGame() { host.Shutdown(); }
     GameHost host;

@@ -96,6 +96,8 @@ TEST_F(AudioManagerTest, EffectsFollowTheSoundSettingAndOverlapOnTheSecondSource
 }
 
 TEST_F(AudioManagerTest, LoadAudioPutsTheSongOnTheMusicSourceAndFreesThePreviousSong) {
+    // Other cases of the suite may have fetched the song already: count this case's own.
+    const int fetchedBefore = server->RequestCount("/pianosong/1003.mp3");
     std::vector<float> progress;
     MessageManager::AddListener<float>("OnHandleDownLoad",
                                        MessageManager::CallBack<float>([&](float p) { progress.push_back(p); }));
@@ -116,7 +118,7 @@ TEST_F(AudioManagerTest, LoadAudioPutsTheSongOnTheMusicSourceAndFreesThePrevious
     // The freed song comes back from the device copy.
     ASSERT_TRUE(Load(kSongA));
     EXPECT_TRUE(music()->clip()->loaded());
-    EXPECT_EQ(server->RequestCount("/pianosong/1003.mp3"), 1);
+    EXPECT_EQ(server->RequestCount("/pianosong/1003.mp3") - fetchedBefore, 1);
 }
 
 // The player reads a short line in the game's language; the network's or the file's own text

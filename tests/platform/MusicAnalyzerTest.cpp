@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -77,6 +78,46 @@ TEST(MusicAnalyzerTest, FindsEveryStruckNoteOnTimeAndTheTempo) {
         EXPECT_NEAR(result.beats.back().bpm / c.bpm, 1.0, 0.01);
         EXPECT_NEAR(result.length, 20, 1e-9);
     }
+}
+
+// A cymbal's tick on the tune's empty off-beats, so quiet that under hiss only the treble shows
+// it: found where the grid expects a note, and nothing is found on the empty lines without it.
+TEST(MusicAnalyzerTest, QuietTicksOnEmptyOffBeatsUnderHiss) {
+    std::vector<double> truth;
+    const double bpm = 120, beat = 60 / bpm;
+    const auto tune = Tune(bpm, 20, truth, 7);
+    std::vector<double> empty;   // off-beats with no note
+    for (double t = 0.5 + beat / 2; t < 19; t += beat)
+        if (std::none_of(truth.begin(), truth.end(), [&](double o) { return std::fabs(o - t) < 0.01; }))
+            empty.push_back(t);
+    ASSERT_GE(empty.size(), 8u);
+    double energy = 0;
+    for (float v : tune.samples) energy += double(v) * v;
+    const double rms = std::sqrt(energy / double(tune.samples.size()));
+    auto found = [&](bool ticks, double hatHz) {
+        auto signal = tune;
+        std::mt19937 rng(3);
+        std::normal_distribution<double> gauss(0, 1);
+        for (size_t i = 0; i < signal.samples.size(); ++i) signal.samples[i] += float(rms * 0.15 * gauss(rng));
+        if (ticks)
+            for (double t : empty) {
+                double prev = 0;
+                for (size_t i = 0; i < size_t(0.03 * signal.rate); ++i) {
+                    const double n = gauss(rng), x = double(i) / signal.rate;
+                    signal.samples[size_t(t * signal.rate) + i] += float(rms * 0.12 * (n - prev) * std::exp(-x / 0.01));
+                    prev = n;
+                }
+            }
+        platform::AnalyzerSettings settings;
+        settings.hatHz = hatHz;
+        auto onsets = MusicAnalyzer(settings).Analyze(signal, 6).onsets;
+        return size_t(std::count_if(empty.begin(), empty.end(), [&](double t) {
+            return std::any_of(onsets.begin(), onsets.end(), [&](double o) { return std::fabs(o - t) <= 0.05; });
+        }));
+    };
+    EXPECT_GE(found(true, 5000), empty.size() * 8 / 10);
+    EXPECT_LE(found(true, 0), empty.size() * 3 / 10);   // the broad flux alone does not hear them
+    EXPECT_LE(found(false, 5000), 1u);
 }
 
 TEST(MusicAnalyzerTest, TempoIsTheSlowestGridTheOnsetsFit) {

@@ -13,7 +13,7 @@ public:
     struct Options {
         bool startGame = true;     // load the start-up scene (false: an empty scene)
         int width = 1080, height = 1920;
-        std::string settingsFile;
+        std::string settingsFile = {};
         // Start-up opens the loading screen as the program does; most tests start past it.
         bool loadingScreen = false;
         // Settings text given to this game alone (written into its own data folder), so runs

@@ -3,8 +3,14 @@
 as our songs are (score -> MIDI -> FluidSynth -> LAME), each also as a hard copy (room reverb and
 pink noise 10 to 20 dB under the music), then measured with chartcheck and scored with mir_eval.
 
-    /usr/bin/python3 tools/chartcheck/corpus.py [--build DIR] [--work DIR] [--pieces N] [--only NAME,NAME]
+    /usr/bin/python3 tools/chartcheck/corpus.py [--build DIR] [--work DIR] [--found DIR] [--first N]
+                                                [--pieces N] [--only NAME,NAME] [--jobs N]
                                                 [--chartcheck "OPTIONS"]
+
+--first picks where the seeds start: pieces 0-29 are the ones the detector was tuned on, 30 and
+on are held out (the same tempo range, other notes, meters and instruments' parts). --found is
+where the measured onsets go (default WORK/found), so that two checks sharing one set of
+renderings do not write over each other's results.
 
 Pieces: a lead (piano, mallets, guitars, harp, banjo, e-piano) over a bass, some with a drum
 kit, in 3/4 and 4/4, straight and swung, 60 to 200 BPM. Every rendering is cached in the work
@@ -12,6 +18,7 @@ folder under a name that carries the hash of its score, so a second run renders 
 Prints a Markdown table (onset F, precision and recall at +-50 ms, tempo) and the summary.
 """
 import argparse
+import concurrent.futures
 import hashlib
 import os
 import random
@@ -140,44 +147,56 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", default=os.path.join(here, "..", "..", "build"))
     ap.add_argument("--work", default=None)
+    ap.add_argument("--found", default=None)
+    ap.add_argument("--first", type=int, default=0)
     ap.add_argument("--pieces", type=int, default=20)
+    ap.add_argument("--jobs", type=int, default=4)
     ap.add_argument("--only", default="")
     ap.add_argument("--chartcheck", default="", help="more chartcheck options, as one string")
     args = ap.parse_args()
     build = os.path.abspath(args.build)
     work = os.path.abspath(args.work or os.path.join(build, "corpus"))
-    audio, truth, found = (os.path.join(work, d) for d in ("audio", "truth", "found"))
+    audio, truth = (os.path.join(work, d) for d in ("audio", "truth"))
+    found = os.path.abspath(args.found or os.path.join(work, "found"))
     for d in (audio, truth, found):
         os.makedirs(d, exist_ok=True)
     songscore = os.path.join(build, "songscore")
     render = os.path.join(here, "..", "songscore", "render.sh")
     only = set(filter(None, args.only.split(",")))
     meta = {}
-    for i in range(args.pieces):
+    todo = []
+    for i in range(args.first, args.first + args.pieces):
         text, desc, tempo = piece(i)
         tag = hashlib.sha1(text.encode()).hexdigest()[:8]
         name = f"p{i:02d}"
         if only and name not in only:
             continue
-        score = os.path.join(work, f"{name}-{tag}.song")
+        snr = 10 + (i * 7) % 11   # 10 to 20 dB
         mp3 = os.path.join(audio, f"{name}.mp3")
         stamp = os.path.join(work, f"{name}.tag")
         if not (os.path.exists(stamp) and open(stamp).read() == tag and os.path.exists(mp3)):
-            with open(score, "w") as f:
-                f.write(text)
-            run(["bash", render, songscore, "fluidsynth", "lame", "/usr/share/sounds/sf2/TimGM6mb.sf2", score, mp3])
-            snr = 10 + (i * 7) % 11   # 10 to 20 dB
-            hard_copy(mp3, os.path.join(audio, f"{name}h.mp3"), snr)
-            for n in (name, name + "h"):
-                with open(os.path.join(truth, n + ".onsets"), "w") as f:
-                    f.write(run([songscore, "onsets", score]))
-                with open(os.path.join(truth, n + ".tempo"), "w") as f:
-                    f.write(run([songscore, "tempo", score]))
-            with open(stamp, "w") as f:
-                f.write(tag)
-        snr = 10 + (i * 7) % 11
+            todo.append((i, name, text, tag, snr))
         meta[name] = (desc, tempo, "clean")
         meta[name + "h"] = (desc, tempo, f"hard {snr} dB")
+
+    def make(job):
+        i, name, text, tag, snr = job
+        score = os.path.join(work, f"{name}-{tag}.song")
+        mp3 = os.path.join(audio, f"{name}.mp3")
+        with open(score, "w") as f:
+            f.write(text)
+        run(["bash", render, songscore, "fluidsynth", "lame", "/usr/share/sounds/sf2/TimGM6mb.sf2", score, mp3])
+        hard_copy(mp3, os.path.join(audio, f"{name}h.mp3"), snr)
+        for n in (name, name + "h"):
+            with open(os.path.join(truth, n + ".onsets"), "w") as f:
+                f.write(run([songscore, "onsets", score]))
+            with open(os.path.join(truth, n + ".tempo"), "w") as f:
+                f.write(run([songscore, "tempo", score]))
+        with open(os.path.join(work, f"{name}.tag"), "w") as f:
+            f.write(tag)
+
+    with concurrent.futures.ThreadPoolExecutor(max(1, args.jobs)) as pool:
+        list(pool.map(make, todo))
     names = sorted(meta)
     out = run([os.path.join(build, "chartcheck"), "--audio", audio, "--truth", truth, "--dump", found,
                "--no-targets"] + args.chartcheck.split() + sum((["--only", n] for n in names), []))

@@ -312,6 +312,15 @@ int main(int argc, char** argv) {
         else if (f == "--no-targets") targets = false;
         else if (f == "--verbose") verbose = true;
         else if (f == "--dump") dumpDir = take();
+        else if (f == "--lowest-hz") settings.lowestHz = std::stod(take());
+        else if (f == "--noise-percentile") settings.noisePercentile = std::stod(take());
+        else if (f == "--noise-scale") settings.noiseScale = std::stod(take());
+        else if (f == "--flux-lag") settings.fluxLag = std::stoi(take());
+        else if (f == "--hat-hz") settings.hatHz = std::stod(take());
+        else if (f == "--hat-rise") settings.hatRiseDb = std::stod(take());
+        else if (f == "--hat-percentile") settings.hatPercentile = std::stod(take());
+        else if (f == "--hat-window") settings.hatWindow = std::stod(take());
+        else if (f == "--hat-gate") settings.hatGateDb = std::stod(take());
         else if (f == "--second") settings.secondThreshold = std::stod(take());
         else if (f == "--grid-tolerance") settings.gridTolerance = std::stod(take());
         else if (f == "--second-rise") settings.secondMinRiseDb = std::stod(take());

@@ -3,11 +3,15 @@
 #include "engine/GlobalResets.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <vector>
 
+#include "engine/AsyncWork.h"
+#include "engine/Engine.h"
 #include "engine/FileUtil.h"
 #include "engine/Log.h"
+#include "engine/Time.h"
 #include "engine/web/WebCore.h"
 #include "engine/web/WebRequest.h"
 
@@ -21,8 +25,12 @@ WebCore& Core() {
 }
 
 void PostResult(WebCore& c, WebResult r) {
-    std::lock_guard<std::mutex> lock(c.m);
-    c.results.push_back(std::move(r));
+    {
+        std::lock_guard<std::mutex> lock(c.m);
+        r.transfer->answered = true;
+        c.results.push_back(std::move(r));
+    }
+    c.resultCv.notify_all();
 }
 
 std::string TooLarge(uint64_t limit) { return "the response is larger than " + std::to_string(limit) + " bytes"; }
@@ -71,6 +79,8 @@ struct WebAccess {
         t->maxBytes = q.maxBytes ? q.maxBytes : WebRequest::DefaultLimit(q.kind_);
         if (q.timeout > 0 && std::isfinite(q.timeout))
             t->timeoutMs = long(std::clamp(double(q.timeout) * 1000.0, 1.0, 1e9));
+        t->askedFrame = Time::frameCount;
+        t->order = c.sent++;
         q.transfer_ = t;
         c.live[t.get()] = &q;
         const std::string& url = q.url_;
@@ -178,6 +188,16 @@ void Web::Pump() {
     {
         std::lock_guard<std::mutex> lock(c.m);
         results.swap(c.results);
+        if (AsyncWork::Lockstep()) {
+            // Only answers due on this frame, in the order they were asked for: which thread
+            // finished first must not show.
+            auto notDue = std::stable_partition(results.begin(), results.end(),
+                                                [](const WebResult& r) { return AsyncWork::Due(r.transfer->askedFrame); });
+            c.results.insert(c.results.begin(), std::make_move_iterator(notDue), std::make_move_iterator(results.end()));
+            results.erase(notDue, results.end());
+            std::stable_sort(results.begin(), results.end(),
+                             [](const WebResult& a, const WebResult& b) { return a.transfer->order < b.transfer->order; });
+        }
     }
     std::vector<const WebTransfer*> finished;
     for (WebResult& r : results) {
@@ -187,7 +207,9 @@ void Web::Pump() {
         WebAccess::Apply(q, r);
         finished.push_back(r.transfer.get());
     }
-    for (auto& [t, q] : c.live) WebAccess::UpdateProgress(*q);
+    // In lockstep a transfer's progress would tell the machine's speed: it shows at its answer.
+    if (!AsyncWork::Lockstep())
+        for (auto& [t, q] : c.live) WebAccess::UpdateProgress(*q);
     // Callbacks last: each may start, abort or destroy requests, so look every one up afresh.
     for (const WebTransfer* t : finished) {
         auto it = c.live.find(t);
@@ -247,6 +269,23 @@ void Web::Shutdown() {
     c.live.clear();
     for (auto& [t, q] : live) WebAccess::ShutDown(*q);
 }
+
+namespace {
+// Lockstep: every request sent so far has its result posted (or time ran out).
+bool WaitForResults(double deadline) {
+    WebCore& c = Core();
+    std::unique_lock<std::mutex> lock(c.m);
+    for (;;) {
+        bool ready = std::all_of(c.live.begin(), c.live.end(),
+                                 [](const auto& e) { return e.second->isDone() || e.first->answered; });
+        if (ready) return true;
+        const double left = deadline - Engine::realTime();
+        if (left <= 0) return false;
+        c.resultCv.wait_for(lock, std::chrono::duration<double>(std::min(left, 0.05)));
+    }
+}
+const AsyncWait kWait{WaitForResults};
+}  // namespace
 
 int Web::ActiveCount() {
     int n = 0;

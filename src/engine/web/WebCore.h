@@ -34,6 +34,11 @@ struct WebTransfer {
     std::atomic<bool> cancel{false};
     std::atomic<uint64_t> received{0};
     std::atomic<uint64_t> total{0};   // 0 while unknown
+    // For a headless run's lockstep: the frame that sent it, the order of sending, and whether its
+    // result waits for the pump.
+    int askedFrame = 0;
+    uint64_t order = 0;
+    std::atomic<bool> answered{false};
 };
 
 struct WebResult {
@@ -70,6 +75,8 @@ struct WebCore {
     bool workerStop = false;
     // Finished work, waiting for Pump.
     std::vector<WebResult> results;
+    std::condition_variable resultCv;   // a result was posted
+    uint64_t sent = 0;                  // requests sent so far (main thread)
     // Main thread only.
     std::unordered_map<const WebTransfer*, WebRequest*> live;
     bool pumping = false;

@@ -1,6 +1,9 @@
 // The web layer's worker thread: reads local files and turns bodies into clips and bundles,
 // then stores them where asked. It never calls game code or the log.
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
 
 #include "engine/FileUtil.h"
 #include "engine/audio/Audio.h"
@@ -44,8 +47,16 @@ void Convert(WebResult& r, Kind kind, std::string body, const std::atomic<bool>&
     }
 }
 
+// VELMORA_WORKER_DELAY_MS: every job waits this long first, a slow or busy machine for tests of
+// what must not depend on the machine's speed.
+int JobDelayMs() {
+    const char* v = std::getenv("VELMORA_WORKER_DELAY_MS");
+    return v ? std::clamp(std::atoi(v), 0, 5000) : 0;
+}
+
 void WorkerMain() {
     WebCore& c = Core();
+    static const int delayMs = JobDelayMs();
     for (;;) {
         WebJob job;
         {
@@ -55,6 +66,7 @@ void WorkerMain() {
             job = std::move(c.jobs.front());
             c.jobs.pop_front();
         }
+        if (delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
         WebTransfer& t = *job.transfer;
         if (t.cancel) continue;
         WebResult r;

@@ -204,6 +204,8 @@ SongServer* WebSongServerTest::server = nullptr;
 std::string WebSongServerTest::startError;
 
 TEST_F(WebSongServerTest, ASongDownloadsOverVerifiedHttps) {
+    // Other cases of the suite fetch the same song: count this case's own.
+    const int fetchedBefore = server->RequestCount("/pianosong/1045.mp3");
     Fetch bytes(server->songUrl(1045));
     ASSERT_TRUE(bytes.Run());
     ASSERT_FALSE(bytes.req->failed()) << bytes.req->error();
@@ -217,7 +219,7 @@ TEST_F(WebSongServerTest, ASongDownloadsOverVerifiedHttps) {
     ASSERT_TRUE(clip.req->audioClip()) << clip.req->error() << clip.req->contentError();
     EXPECT_EQ(clip.req->audioClip()->name(), "1045");
     EXPECT_NEAR(clip.req->audioClip()->length(), 2.0, 1e-6);
-    EXPECT_EQ(server->RequestCount("/pianosong/1045.mp3", 2), 2);
+    EXPECT_EQ(server->RequestCount("/pianosong/1045.mp3", fetchedBefore + 2) - fetchedBefore, 2);
 }
 
 TEST_F(WebSongServerTest, AStatusOtherThan200IsAFailure) {

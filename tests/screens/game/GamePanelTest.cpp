@@ -157,7 +157,9 @@ TEST_F(GamePanelTest, PreciseTapsShowEarlyOrLateAndTickTheHitErrorStrip) {
     for (size_t i = 0; i < std::size(cases); ++i) {
         MessageManager::BroadMessage("OnHandleJudge", int(cases[i].judge), cases[i].ms);
         EXPECT_EQ(Shown(hud->earlyLateText), *cases[i].marker != 0) << cases[i].ms;
-        if (*cases[i].marker) EXPECT_EQ(hud->earlyLateText->text, cases[i].marker);
+        if (*cases[i].marker) {
+            EXPECT_EQ(hud->earlyLateText->text, cases[i].marker);
+        }
         Image* tick = hud->hitTicks[i].Get();
         EXPECT_FLOAT_EQ(tick->transform()->anchoredPosition().x, std::clamp(cases[i].ms / 135.0f, -1.0f, 1.0f) * half)
             << "late to the right, early to the left, on a ±135 ms scale";

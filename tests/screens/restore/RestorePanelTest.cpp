@@ -21,7 +21,7 @@ TEST(RestorePanel, ADamagedSaveAtStartUpOffersTheNewestGoodCopyAndATapRestoresIt
         std::filesystem::copy(dataDir, dataDir + "-kept", std::filesystem::copy_options::recursive);
     }
     std::filesystem::rename(dataDir + "-kept", dataDir);
-    AtomicWriteFile(dataDir + "/json/corvanite.mavoki", "\xEF\xBB\xBFdamaged", nullptr, false);
+    AtomicWriteFile(dataDir + "/json/corvanite.mavoki", "\xEF\xBB\xBF" "damaged", nullptr, false);
     auto prefs = *ReadFile(dataDir + "/prefs.json");
     auto at = prefs.find("\"corvanite.mavoki\"");
     ASSERT_NE(at, std::string::npos);
