@@ -320,7 +320,7 @@ void AddGridOnsets(const MonoSignal& signal, const AnalyzerSettings& s, double p
         size_t near = 0;
         for (double t : onsets)
             if (std::fabs(std::remainder(t - ph, g)) <= s.gridTolerance) ++near;
-        if (double(near) >= 0.9 * double(onsets.size())) {
+        if (double(near) >= s.gridShare * double(onsets.size())) {
             grid = g;
             phase = ph;
             break;
