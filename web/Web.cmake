@@ -15,8 +15,9 @@ set(D ${VELMORA_WEB_DEPS})
 set_property(GLOBAL PROPERTY RULE_LAUNCH_LINK "${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs")
 
 # Exceptions caught as on the desktop: bad input is reported, never aborts the page.
+# The page links with -pthread (velmora_web_page); the data tests under node link without it.
 add_compile_options(-pthread -fexceptions)
-add_link_options(-pthread -fexceptions)
+add_link_options(-fexceptions)
 
 add_library(nlohmann_json INTERFACE)
 target_include_directories(nlohmann_json SYSTEM INTERFACE ${D}/include)
@@ -51,7 +52,7 @@ function(velmora_web_page target)
   add_dependencies(${target} velmora_web_assets)
   set_target_properties(${target} PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${page})
   target_link_options(${target} PRIVATE
-    "-sPTHREAD_POOL_SIZE=8" "-sALLOW_MEMORY_GROWTH=1" "-sINITIAL_MEMORY=268435456" "-sMAXIMUM_MEMORY=2147483648"
+    "-pthread" "-sPTHREAD_POOL_SIZE=8" "-sALLOW_MEMORY_GROWTH=1" "-sINITIAL_MEMORY=268435456" "-sMAXIMUM_MEMORY=2147483648"
     "-sFETCH=1" "-sFORCE_FILESYSTEM=1" "-lidbfs.js" "-sEXIT_RUNTIME=0"
     # SDL's sound in a page needs these two (in a file: a "$" would not survive the shell).
     "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/web/library-funcs.json"
@@ -68,11 +69,10 @@ endfunction()
 
 # The browser group: the page in headless Chromium (ctest --test-dir build-web -L browser).
 enable_testing()
+# Two build trees on one machine run their groups side by side on ports of their own.
+set(VELMORA_BROWSER_PORT 18080 CACHE STRING "port of the browser group's page server on 127.0.0.1")
 function(velmora_browser_tests)
-  set(port 18080)
-  if(DEFINED ENV{VELMORA_BROWSER_TEST_PORT})
-    set(port $ENV{VELMORA_BROWSER_TEST_PORT})
-  endif()
+  set(port ${VELMORA_BROWSER_PORT})
   set(dir ${CMAKE_BINARY_DIR}/Testing/browser)
   set(fixture sh ${CMAKE_SOURCE_DIR}/tests/browser/fixture.sh)
   add_test(NAME browser_npm_packages COMMAND ${fixture} node ${CMAKE_BINARY_DIR}/browser-node)
@@ -89,4 +89,44 @@ function(velmora_browser_tests)
       FIXTURES_REQUIRED "browser_server;browser_node" LABELS browser TIMEOUT 400 RUN_SERIAL ON
       ENVIRONMENT "VELMORA_NODE_MODULES=${CMAKE_BINARY_DIR}/browser-node/node_modules;VELMORA_PAGE_URL=http://127.0.0.1:${port}/")
   endforeach()
+endfunction()
+
+# The data layer's tests again as wasm under node, so both builds read the same files alike:
+# tables, CSV, charts, the save and the number texts. NODERAWFS gives the program node's own
+# file system, so it reads the very fixtures and content the desktop tests read. Linked with
+# threads like the page (SDL's thread back end needs the threaded C library); nothing here
+# starts one, so node runs it with no worker pool and no flags. Compiled at once, as node's
+# fetch cannot read a file path. Suites that need SDL, threads or the network stay desktop-only,
+# and so do the named-pipe cases: node's file system makes a plain file for mkfifo.
+set(VELMORA_WASM_TEST_SUITES
+  NumberTextTest BytesConverter ByteSerialize TableFileTest CsvTest Content BuiltContentTest
+  ChartSetTest SongConfig Convert2SongTest SaveStorageTest SaveTransferTest UserDataTest Cipher
+  CipherWithSettingsTest FileUtilTest)
+function(velmora_wasm_tests)
+  find_program(VELMORA_NODE node REQUIRED)
+  set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  set(t ${CMAKE_SOURCE_DIR}/tests)
+  add_executable(velmora_data_tests
+    ${t}/test_main.cpp ${t}/engine/NumberTextTest.cpp ${t}/engine/FileUtilTest.cpp
+    ${t}/data/BytesConverterTest.cpp ${t}/data/ByteSerializeTest.cpp ${t}/data/CsvReadersTest.cpp
+    ${t}/data/ContentTest.cpp ${t}/data/SongConfigScriptObjectTest.cpp ${t}/data/JsonDataToolTest.cpp
+    ${t}/data/SaveTransferTest.cpp ${t}/data/UserDataManagerTest.cpp ${t}/data/CipherTest.cpp
+    ${t}/gameplay/Convert2SongTest.cpp ${t}/engine/web/TestServers.cpp ${t}/support/TestHost.cpp)
+  target_include_directories(velmora_data_tests PRIVATE ${t})
+  target_link_libraries(velmora_data_tests PRIVATE velmora_lib nlohmann_json::nlohmann_json gtest gmock)
+  # The built content (BuiltContentTest) is the desktop build's, as its own tests read it.
+  target_compile_definitions(velmora_data_tests PRIVATE VELMORA_BUILD_DIR="${VELMORA_NATIVE_BUILD}")
+  set_target_properties(velmora_data_tests PROPERTIES SUFFIX ".js")
+  target_link_options(velmora_data_tests PRIVATE
+    "-pthread" "-sFETCH=1" "-sNODERAWFS=1" "-sENVIRONMENT=node" "-sEXIT_RUNTIME=1" "-sALLOW_MEMORY_GROWTH=1"
+    "-sWASM_ASYNC_COMPILATION=0")
+  list(JOIN VELMORA_WASM_TEST_SUITES ".*:" filter)
+  set(pipes FileUtilTest.OnlyRegularFilesWithinTheLimitAreReadWithoutBlocking
+            FileUtilTest.APreferencesFileThatIsNoFileIsMovedAsideWithoutHanging)
+  list(JOIN pipes ":" pipes)
+  add_test(NAME wasm_data_tests
+    COMMAND ${VELMORA_NODE} $<TARGET_FILE:velmora_data_tests> "--gtest_filter=${filter}.*-${pipes}")
+  set_tests_properties(wasm_data_tests PROPERTIES LABELS wasm TIMEOUT 600)
 endfunction()

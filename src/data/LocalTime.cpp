@@ -1,9 +1,21 @@
 #include "data/LocalTime.h"
 
-namespace {
-std::time_t (*g_clock)() = nullptr;
+#include <chrono>
+#include <ctime>
 
-std::time_t UnixNow() { return g_clock ? g_clock() : std::time(nullptr); }
+#if defined(__EMSCRIPTEN__)
+#include <emscripten/em_asm.h>
+#endif
+
+namespace {
+int64_t (*g_clock)() = nullptr;
+
+// Unix seconds in 64 bits on every build (a page's time_t is 32 bits and ends in 2038).
+int64_t UnixNow() {
+    if (g_clock) return g_clock();
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
 
 // Days from 1970-01-01 of a civil date (proleptic Gregorian).
 int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
@@ -33,10 +45,27 @@ int64_t WallSeconds(const LocalDateTime& t) {
            t.second;
 }
 
-LocalDateTime ToLocal(std::time_t seconds) {
+LocalDateTime ToLocal(int64_t seconds) {
+#if defined(__EMSCRIPTEN__)
+    // The page's localtime_r takes a 32-bit time_t; the browser's own clock knows the zone's
+    // offset at any date.
+    const int64_t offset = int64_t(EM_ASM_DOUBLE({ return -new Date($0 * 1000).getTimezoneOffset() * 60; },
+                                                  double(seconds)));
+    const int64_t wall = seconds + offset;
+    const int64_t days = wall >= 0 ? wall / 86400 : -((-wall + 86399) / 86400);
+    const int64_t rest = wall - days * 86400;
+    LocalDateTime t;
+    CivilFromDays(days, &t.year, &t.month, &t.day);
+    t.hour = int(rest / 3600);
+    t.minute = int(rest / 60 % 60);
+    t.second = int(rest % 60);
+    return t;
+#else
+    std::time_t t = std::time_t(seconds);
     std::tm tm{};
-    localtime_r(&seconds, &tm);
+    localtime_r(&t, &tm);
     return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+#endif
 }
 
 int64_t LocalEpochWall() { return WallSeconds(ToLocal(0)); }
@@ -66,4 +95,4 @@ bool LocalTime::IsNewDay(int64_t recordTime) {
     return r.year != n.year || r.month != n.month || r.day != n.day;
 }
 
-void LocalTime::SetClockForTests(std::time_t (*clock)()) { g_clock = clock; }
+void LocalTime::SetClockForTests(int64_t (*clock)()) { g_clock = clock; }

@@ -4,7 +4,6 @@
 // UTC. Converting back adds the seconds to that same local epoch, so a timestamp always names a
 // local date-time. Counted in 64 bits: a 32-bit count runs out in January 2038. Main thread only.
 #include <cstdint>
-#include <ctime>
 
 struct LocalDateTime {
     int year = 1970;
@@ -28,6 +27,6 @@ public:
     // the feature until that date comes round. 0 (the epoch) always passes.
     static bool IsNewDay(int64_t recordTime);
 
-    // Tests set the clock (a Unix time); null goes back to the system clock.
-    static void SetClockForTests(std::time_t (*clock)());
+    // Tests set the clock (Unix seconds); null goes back to the system clock.
+    static void SetClockForTests(int64_t (*clock)());
 };

@@ -187,7 +187,8 @@ bool KeepAside(const std::string& path, std::string* asideName, std::string* err
     if (asideName) *asideName = aside;
     // link + unlink: an earlier copy under the same name is never replaced, even by a race.
     if (::link(path.c_str(), aside.c_str()) != 0) {
-        if (errno != EPERM && errno != EXDEV && errno != ENOTSUP) {
+        // The browser's file systems have no hard links and answer EMLINK.
+        if (errno != EPERM && errno != EXDEV && errno != ENOTSUP && errno != EMLINK) {
             if (error) *error = Why("cannot keep " + path + " aside as " + aside);
             return false;
         }

@@ -1,8 +1,8 @@
 #pragma once
 // The music analysis stand-in: finds the note onsets of a decoded song and its beat. Onsets come
 // from aubio's detectors, each moved back to where the sound's energy starts to rise; the tempo
-// is read from the onsets themselves (the period whose grid they sit on), which is steadier than
-// a beat tracker on piano music. The chart tool relies on: onsets ascending, a beat track whose
+// is read from the onsets themselves (platform/Tempo.h), which is steadier than a beat tracker
+// on piano music. The chart tool relies on: onsets ascending, a beat track whose
 // last beat carries the tempo, and a done notification once the whole clip is analysed.
 #include <functional>
 #include <memory>
@@ -64,7 +64,7 @@ struct AnalyzerSettings {
     double hatPercentile = 0.99;    // lines this share of the time
     double hatWindow = 0.015;       // seconds before and after compared
     double hatGateDb = -10;         // and no further below the song's mean treble is a cymbal's note
-    std::string tempo = "onsets";   // "onsets" (grid fit of the onsets) or "aubio" (beat tracker)
+    std::string tempo = "onsets";   // "onsets" (the onsets' grid and its beat level) or "aubio" (beat tracker)
     double minBpm = 60, maxBpm = 200;
 };
 
@@ -75,13 +75,6 @@ struct MonoSignal {
 };
 // Mono at 44.1 kHz, the rate the detectors are tuned for (a clip at another rate is converted).
 MonoSignal MixToMono(const engine::AudioClip& clip);
-
-// The tempo (beats per minute) of the onsets' grid, between minBpm and maxBpm: the finest step
-// that holds them, counted in twos, or in threes when the louder notes (`weights`, one per
-// onset, optional) fall on every third step; the level near `guessBpm` (a beat tracker's) when
-// one is, else the one nearest 120. 0 when there are too few onsets to tell.
-double TempoFromOnsets(const std::vector<double>& onsets, double minBpm, double maxBpm, double guessBpm = 0,
-                       const std::vector<double>& weights = {});
 
 class MusicAnalyzer {
 public:

@@ -16,6 +16,10 @@
 #include "engine/Prefs.h"
 #include "engine/Resources.h"
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten/em_asm.h>
+#endif
+
 class DataFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -65,12 +69,14 @@ public:
         if (old) oldTz_ = old;
         setenv("TZ", tz, 1);
         tzset();
+        SetHostZone(tz);
         LocalTime::SetClockForTests([] { return now_; });
     }
     ~FixedClock() {
         if (hadTz_) setenv("TZ", oldTz_.c_str(), 1);
         else unsetenv("TZ");
         tzset();
+        SetHostZone(hadTz_ ? oldTz_.c_str() : nullptr);
         LocalTime::SetClockForTests(nullptr);
     }
     // Sets the clock to a local date-time.
@@ -83,11 +89,28 @@ public:
         tm.tm_min = mi;
         tm.tm_sec = s;
         tm.tm_isdst = -1;
+#if defined(__EMSCRIPTEN__)
+        // wasm's mktime stops at 2038 (32-bit time_t); node's Date does not.
+        now_ = int64_t(EM_ASM_DOUBLE({ return new Date($0, $1, $2, $3, $4, $5).getTime() / 1000; }, y, mo - 1, d, h,
+                                     mi, s));
+#else
         now_ = mktime(&tm);
+#endif
     }
 
 private:
-    static inline std::time_t now_ = 0;
+    // Under node the local zone is node's own (process.env.TZ), which the C environment does not reach.
+    static void SetHostZone(const char* tz) {
+#if defined(__EMSCRIPTEN__)
+        EM_ASM({
+            if ($0) process.env.TZ = UTF8ToString($0);
+            else delete process.env.TZ;
+        }, tz);
+#else
+        (void)tz;
+#endif
+    }
+    static inline int64_t now_ = 0;
     bool hadTz_ = false;
     std::string oldTz_;
 };
