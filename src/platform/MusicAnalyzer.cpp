@@ -7,6 +7,7 @@
 #include <complex>
 
 #include "engine/audio/AudioClip.h"
+#include "platform/Tempo.h"
 
 namespace platform {
 namespace {
@@ -311,15 +312,16 @@ void AddGridOnsets(const MonoSignal& signal, const AnalyzerSettings& s, double p
                    AnalysisResult& result) {
     auto& onsets = result.onsets;
     double grid = 0, phase = 0;
-    for (int div : {1, 2, 3, 4}) {
+    for (int div : {1, 2, 3, 4, 6, 8}) {
         const double g = period / div;
+        if (g < 4 * s.gridTolerance) break;   // so fine that any instant sits near a line
         std::complex<double> sum = 0;
         for (double t : onsets) sum += std::polar(1.0, 2 * kPi * t / g);
         const double ph = std::arg(sum) / (2 * kPi) * g;
         size_t near = 0;
         for (double t : onsets)
             if (std::fabs(std::remainder(t - ph, g)) <= s.gridTolerance) ++near;
-        if (double(near) >= 0.9 * double(onsets.size())) {
+        if (double(near) >= s.gridShare * double(onsets.size())) {
             grid = g;
             phase = ph;
             break;
@@ -417,77 +419,6 @@ MonoSignal MixToMono(const engine::AudioClip& clip) {
     return m;
 }
 
-double TempoFromOnsets(const std::vector<double>& onsets, double minBpm, double maxBpm, double guessBpm,
-                       const std::vector<double>& weights) {
-    if (onsets.size() < 8 || !(minBpm > 0) || !(maxBpm > minBpm)) return 0;
-    // How well the onsets sit on a grid of period p: the length of the mean of their phases.
-    auto fit = [&](double p) {
-        std::complex<double> sum = 0;
-        for (double t : onsets) sum += std::polar(1.0, 2 * kPi * t / p);
-        return std::abs(sum) / double(onsets.size());
-    };
-    // The finest step of the music (the tatum): the slowest grid that holds nearly every onset.
-    // Every finer grid holds them too; a slower one misses the notes between its lines.
-    const double ratio = 1.0003;
-    std::vector<std::pair<double, double>> scores;   // (notes per minute, fit), slow to fast
-    for (double npm = minBpm; npm <= 1200; npm *= ratio) scores.emplace_back(npm, fit(60.0 / npm));
-    double bestFit = 0;
-    for (const auto& sc : scores) bestFit = std::max(bestFit, sc.second);
-    if (bestFit < 0.5) return 0;
-    double tatum = 0;
-    for (size_t i = 1; i + 1 < scores.size(); ++i) {
-        if (scores[i].second < 0.85 * bestFit || scores[i].second < scores[i - 1].second ||
-            scores[i].second < scores[i + 1].second)
-            continue;
-        double a = scores[i].first / ratio, b = scores[i].first * ratio;
-        const double g = 0.6180339887;
-        for (int k = 0; k < 40; ++k) {
-            double m1 = b - g * (b - a), m2 = a + g * (b - a);
-            if (fit(60.0 / m1) < fit(60.0 / m2)) a = m1;
-            else b = m2;
-        }
-        tatum = 0.5 * (a + b);
-        break;
-    }
-    if (tatum == 0) return 0;
-    // Steps go in twos or, in music of triplets, in threes: louder notes (the beat's) sit on
-    // every second step or on every third.
-    const bool weighted = weights.size() == onsets.size();
-    auto loudFit = [&](double p) {
-        std::complex<double> sum = 0;
-        double total = 0;
-        for (size_t i = 0; i < onsets.size(); ++i) {
-            double w = weighted ? weights[i] : 1.0;
-            sum += w * std::polar(1.0, 2 * kPi * onsets[i] / p);
-            total += w;
-        }
-        return total > 0 ? std::abs(sum) / total : 0.0;
-    };
-    bool threes = weighted && loudFit(3 * 60.0 / tatum) > 0.9 * loudFit(2 * 60.0 / tatum);
-    // The beat is one, two, four or eight of those steps (three or six in threes). Which one
-    // the beat tracker heard decides; without a near match, the one nearest a moderate 120.
-    std::vector<double> beats;
-    auto levels = [&](std::initializer_list<int> ks) {
-        beats.clear();
-        for (int k : ks)
-            if (tatum / k >= minBpm && tatum / k <= maxBpm) beats.push_back(tatum / k);
-    };
-    if (threes) levels({3, 6});
-    if (beats.empty()) {
-        threes = false;   // threes too slow to be a beat: those are bars of three beats
-        levels({1, 2, 4, 8});
-    }
-    if (beats.empty()) return 0;
-    auto distance = [](double a, double b) { return std::fabs(std::log2(a / b)); };
-    double best = beats.front();
-    for (double b : beats)
-        if (distance(b, 120) < distance(best, 120)) best = b;
-    if (guessBpm > 0 && !threes)
-        for (double b : beats)
-            if (distance(b, guessBpm) < std::log2(1.06)) best = b;
-    return best;
-}
-
 MusicAnalyzer::MusicAnalyzer(AnalyzerSettings settings) : settings_(std::move(settings)) {}
 
 void MusicAnalyzer::AnalyzeAudio(const engine::AudioClip& clip, int initialLength) {
@@ -566,8 +497,7 @@ AnalysisResult MusicAnalyzer::Analyze(const MonoSignal& signal, int initialLengt
     if (s.tempo == "aubio") {
         bpm = AubioTempo(signal, s);
     } else {
-        // The beat tracker tells which grid is the beat; the onsets tell its exact period.
-        bpm = TempoFromOnsets(result.onsets, s.minBpm, s.maxBpm, AubioTempo(signal, s), weights);
+        bpm = TempoFromOnsets(result.onsets, s.minBpm, s.maxBpm, weights, ToneRises(signal, result.onsets));
     }
     if (s.refine && s.secondThreshold > 0 && std::isfinite(bpm) && bpm > 0 && result.onsets.size() >= 8 && !weaker.empty())
         AddGridOnsets(signal, s, 60.0 / bpm, weaker, result);

@@ -1,8 +1,8 @@
 #pragma once
 // The music analysis stand-in: finds the note onsets of a decoded song and its beat. Onsets come
 // from aubio's detectors, each moved back to where the sound's energy starts to rise; the tempo
-// is read from the onsets themselves (the period whose grid they sit on), which is steadier than
-// a beat tracker on piano music. The chart tool relies on: onsets ascending, a beat track whose
+// is read from the onsets themselves (platform/Tempo.h), which is steadier than a beat tracker
+// on piano music. The chart tool relies on: onsets ascending, a beat track whose
 // last beat carries the tempo, and a done notification once the whole clip is analysed.
 #include <functional>
 #include <memory>
@@ -57,13 +57,14 @@ struct AnalyzerSettings {
     double secondThreshold = 0.5;   // flux: a second pass admits peaks this share of the threshold high
                                     // where the notes' grid expects one (0: no second pass)
     double gridTolerance = 0.025;   // seconds from a grid line that still count as on it
+    double gridShare = 0.85;        // the notes' grid is the coarsest that holds this share of them
     double secondMinRiseDb = 2;     // and whose energy rises at least this many dB
     double hatHz = 5000;            // on the grid's empty lines, the treble above this (0: not looked at)
     double hatRiseDb = 1.5;         // rising this many dB, and more than it rises between the grid's
     double hatPercentile = 0.99;    // lines this share of the time
     double hatWindow = 0.015;       // seconds before and after compared
     double hatGateDb = -10;         // and no further below the song's mean treble is a cymbal's note
-    std::string tempo = "onsets";   // "onsets" (grid fit of the onsets) or "aubio" (beat tracker)
+    std::string tempo = "onsets";   // "onsets" (the onsets' grid and its beat level) or "aubio" (beat tracker)
     double minBpm = 60, maxBpm = 200;
 };
 
@@ -74,13 +75,6 @@ struct MonoSignal {
 };
 // Mono at 44.1 kHz, the rate the detectors are tuned for (a clip at another rate is converted).
 MonoSignal MixToMono(const engine::AudioClip& clip);
-
-// The tempo (beats per minute) of the onsets' grid, between minBpm and maxBpm: the finest step
-// that holds them, counted in twos, or in threes when the louder notes (`weights`, one per
-// onset, optional) fall on every third step; the level near `guessBpm` (a beat tracker's) when
-// one is, else the one nearest 120. 0 when there are too few onsets to tell.
-double TempoFromOnsets(const std::vector<double>& onsets, double minBpm, double maxBpm, double guessBpm = 0,
-                       const std::vector<double>& weights = {});
 
 class MusicAnalyzer {
 public:

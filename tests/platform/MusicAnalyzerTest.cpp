@@ -8,6 +8,7 @@
 
 #include "engine/audio/AudioClip.h"
 #include "platform/OnsetScore.h"
+#include "platform/Tempo.h"
 
 using platform::MusicAnalyzer;
 using platform::ScoreOnsets;
@@ -120,32 +121,105 @@ TEST(MusicAnalyzerTest, QuietTicksOnEmptyOffBeatsUnderHiss) {
     EXPECT_LE(found(false, 5000), 1u);
 }
 
-TEST(MusicAnalyzerTest, TempoIsTheSlowestGridTheOnsetsFit) {
+// Beats of a tune, each filled with one of `cells` (lengths in beats, summing to one), chosen
+// in turn by a seeded draw; every onset's time goes to `onsets`.
+std::vector<double> Cells(double bpm, const std::vector<std::vector<double>>& cells, unsigned seed, double seconds = 60) {
+    std::vector<double> onsets;
+    std::mt19937 rng(seed);
+    const double beat = 60 / bpm;
+    for (double start = 0.7; start < seconds; start += beat) {
+        double at = start;
+        for (double length : cells[rng() % cells.size()]) {
+            onsets.push_back(at);
+            at += length * beat;
+        }
+    }
+    return onsets;
+}
+
+TEST(MusicAnalyzerTest, TempoIsTheBeatLevelAPlayerFeels) {
+    using Cell = std::vector<double>;
+    const Cell one{1}, two{0.5, 0.5}, four{0.25, 0.25, 0.25, 0.25}, dotted{0.75, 0.25};
     struct Case {
+        const char* what;
         double bpm;
-        std::vector<double> steps;   // in beats, repeated to the end
-        double guess;                // the beat tracker's tempo, 0 for none
+        std::vector<Cell> cells;
+        double tickEvery;   // > 0: a cymbal tick (no tone) every this many beats, where no note is
+        double beatTone;    // tone of the notes on the beat, against 1 for the others
+        double expected;
     };
     const std::vector<Case> cases{
-        {96, {0.5}, 0},                  // eighths: not 192
-        {140, {1}, 0},                   // quarters
-        {72, {0.25, 0.25, 0.5}, 73.1},   // sixteenths and eighths: the guess picks 72, not 144
-        {168, {1, 0.5, 0.5, 2}, 0},      // with held notes
-        {138, {0.5}, 92},                // a guess on no beat of the grid is not taken
-        {100, {0.5, 0.5, 1}, 202},       // one that is, is
+        {"slow beats, eighths and sixteenths only sometimes: not twice as fast", 62, {one, two, four, dotted}, 0, 1, 62},
+        {"fast beats, eighths only sometimes: not half as fast", 172, {one, two}, 0, 1, 172},
+        {"a tick on every half beat is no note", 70, {one, two, dotted}, 0.5, 1, 70},
+        {"running eighths accented on the beat", 64, {two}, 0, 2, 64},
+        {"running eighths, nothing accented: the level nearer a moderate tempo", 64, {two}, 0, 1, 128},
+        {"running quarters: every one is a beat", 120, {one}, 0, 1, 120},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.bpm);
-        std::vector<double> onsets;
-        double t = 1.3, beat = 60 / c.bpm;
-        for (size_t i = 0; t < 90; ++i) {
-            onsets.push_back(t);
-            t += c.steps[i % c.steps.size()] * beat;
+        SCOPED_TRACE(c.what);
+        std::vector<double> onsets = Cells(c.bpm, c.cells, 7), tones;
+        const double beat = 60 / c.bpm;
+        for (double t : onsets) {
+            const double inBeat = std::remainder(t - 0.7, beat);
+            tones.push_back(std::fabs(inBeat) < 1e-6 ? c.beatTone : 1.0);
         }
-        double expected = c.guess > 150 ? 2 * c.bpm : c.bpm;
-        EXPECT_NEAR(platform::TempoFromOnsets(onsets, 60, 200, c.guess) / expected, 1.0, 0.002);
+        if (c.tickEvery > 0) {
+            const size_t notes = onsets.size();
+            const double end = onsets.back();
+            for (double t = 0.7; t < end; t += c.tickEvery * beat) {
+                bool free = true;
+                for (size_t i = 0; i < notes; ++i) free = free && std::fabs(onsets[i] - t) > 0.01;
+                if (free) {
+                    onsets.push_back(t);
+                    tones.push_back(0.01);
+                }
+            }
+            std::vector<size_t> order(onsets.size());
+            for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+            std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return onsets[a] < onsets[b]; });
+            std::vector<double> o, tn;
+            for (size_t i : order) {
+                o.push_back(onsets[i]);
+                tn.push_back(tones[i]);
+            }
+            onsets = o;
+            tones = tn;
+            // Heard without tones, the ticks fill every half beat and the beat is lost.
+            EXPECT_NEAR(platform::TempoFromOnsets(onsets, 60, 200) / (2 * c.expected), 1.0, 0.002);
+        }
+        // The notes on the beat are as much louder as they carry more tone.
+        std::vector<double> strengths;
+        for (double t : tones) strengths.push_back(std::max(t, 1.0));
+        EXPECT_NEAR(platform::TempoFromOnsets(onsets, 60, 200, strengths, tones) / c.expected, 1.0, 0.002);
     }
     EXPECT_EQ(platform::TempoFromOnsets({1, 2, 3}, 60, 200), 0);   // too few to tell
+}
+
+TEST(MusicAnalyzerTest, ToneRisesTellANoteFromACymbalTick) {
+    platform::MonoSignal s;
+    s.rate = 44100;
+    s.samples.assign(size_t(3 * s.rate), 0.f);
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> white(-1, 1);
+    float d[4] = {0, 0, 0, 0};
+    for (size_t i = 0; i < size_t(0.05 * s.rate); ++i) {   // a tick at 1 s: noise, mostly above 5 kHz
+        float hiss = white(rng);
+        for (float& prev : d) {   // four differences: a steep high pass
+            const float x = hiss;
+            hiss = x - prev;
+            prev = x;
+        }
+        s.samples[size_t(s.rate) + i] = 0.02f * hiss * float(std::exp(-double(i) / (0.01 * s.rate)));
+    }
+    for (size_t i = 0; i < size_t(0.8 * s.rate); ++i) {   // a note at 2 s, no louder
+        double x = double(i) / s.rate;
+        s.samples[size_t(2 * s.rate) + i] = float(0.075 * std::sin(2 * kPi * 440 * x) * std::exp(-x * 3));
+    }
+    auto rises = platform::ToneRises(s, {1.0, 2.0});
+    ASSERT_EQ(rises.size(), 2u);
+    EXPECT_GT(rises[1], 10 * rises[0]);
+    EXPECT_TRUE(platform::ToneRises(platform::MonoSignal{}, {1.0}) == std::vector<double>{0.0});
 }
 
 TEST(MusicAnalyzerTest, SilenceAndEmptyClipsGiveNothing) {

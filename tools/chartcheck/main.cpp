@@ -3,10 +3,13 @@
 // the same on a hard copy (room reverb, noise 15 dB below the music, made with SoX) of the songs
 // named by --hard. Prints a table; exit status 1 when a quality target is missed.
 //
-//   chartcheck [--songs DIR] [--audio DIR]... [--charts DIR] [--songscore PROGRAM] [--only ID]...
+//   chartcheck [--songs DIR] [--audio DIR]... [--charts DIR] [--table song.csv] [--songscore PROGRAM] [--only ID]...
 //              [--hard ID,ID] [--work DIR] [--methods a,b] [--threshold X] [--hop N] [--buffer N]
 //              [--min-gap S] [--tempo onsets|aubio] [--no-refine] [--no-targets] [--dump DIR]
-// --dump writes each piece's found onsets ({id}.onsets, seconds) and tempo ({id}.tempo) to DIR.
+// --table (default: the song table beside the songs folder) gives each song's speed, at which the
+// "overlaps" column counts tiles starting under the one before in their lane.
+// --dump writes each piece's found onsets ({id}.onsets, seconds), their strengths ({id}.strengths)
+// and tempo ({id}.tempo) to DIR.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,9 +25,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/OnsetScore.h"
+#include "data/CSVConvertManager.h"
+#include "data/ContentBuilder.h"
+#include "data/SongConfig.h"
 #include "engine/FileUtil.h"
 #include "engine/Log.h"
+#include "platform/OnsetScore.h"
 #include "engine/audio/AudioClip.h"
 #include "platform/MusicAnalyzer.h"
 
@@ -82,38 +88,27 @@ std::vector<double> Numbers(const std::string& text) {
 }
 
 // The distinct note times of a chart file (a long tile's end shares its time with the next
-// note), and how many tiles start while their lane still holds the one before (a tap tile is a
-// beat tall at the song's base speed).
+// note), and how many tiles start while their lane still holds the one before, at the song's
+// speed from the song table (a tap tile covers the beat period / speed seconds).
 struct ChartFacts {
     std::vector<double> times;
     int overlaps = 0;
 };
 
-std::optional<ChartFacts> ReadChart(const std::string& path) {
-    auto text = engine::ReadFile(path);
-    if (!text) return std::nullopt;
+std::optional<ChartFacts> ReadChart(const std::string& path, float speed) {
+    if (!fs::exists(path)) return std::nullopt;
+    engine::LogCapture quiet;
+    auto rows = CSVConvertManager::ReadCSVData<SongConfig>(path, true);
+    if (rows.empty()) return std::nullopt;
     ChartFacts facts;
     std::set<double> times;
-    std::map<std::string, double> freeAt;
-    std::istringstream in(*text);
-    std::string line;
-    std::getline(in, line);
-    while (std::getline(in, line)) {
-        std::vector<std::string> c;
-        std::stringstream ls(line);
-        std::string cell;
-        while (std::getline(ls, cell, ',')) c.push_back(cell);
-        if (c.size() != 6) continue;
-        double t = std::stod(c[1]), period = std::stod(c[5]);
-        times.insert(std::round(t * 1e5) / 1e5);
-        if (c[2] == "32") {
-            freeAt[c[3]] = t;
-            continue;
-        }
-        if (t < freeAt[c[3]] - 1e-6) ++facts.overlaps;
-        freeAt[c[3]] = c[2] == "11" ? t + period : 1e300;   // a long start holds its lane to its end
+    std::vector<SongConfig> chart;
+    for (const auto& [id, r] : rows) {
+        times.insert(std::round(double(r.time) * 1e5) / 1e5);
+        chart.push_back(r);
     }
     facts.times.assign(times.begin(), times.end());
+    facts.overlaps = content::LaneOverlaps(chart, speed);
     return facts;
 }
 
@@ -138,7 +133,7 @@ bool verbose = false;
 std::string dumpDir;   // --dump: the found onsets and tempo of each piece, for other scorers
 
 std::optional<Row> Measure(const std::string& name, const std::string& audio, const Truth& truth,
-                           const platform::MusicAnalyzer& analyzer, const std::string& chart) {
+                           const platform::MusicAnalyzer& analyzer, const std::string& chart, float speed = 1) {
     auto t0 = std::chrono::steady_clock::now();
     auto bytes = engine::ReadFile(audio);
     std::string error;
@@ -170,6 +165,12 @@ std::optional<Row> Measure(const std::string& name, const std::string& audio, co
         }
         const std::string id = name.substr(0, name.find(' ')) + (name.find(" hard") != std::string::npos ? "-hard" : "");
         engine::AtomicWriteFile(dumpDir + "/" + id + ".onsets", text, nullptr, false);
+        text.clear();
+        for (double v : result.strengths) {
+            std::snprintf(buf, sizeof buf, "%.6g\n", v);
+            text += buf;
+        }
+        engine::AtomicWriteFile(dumpDir + "/" + id + ".strengths", text, nullptr, false);
         std::snprintf(buf, sizeof buf, "%.3f\n", r.bpm);
         engine::AtomicWriteFile(dumpDir + "/" + id + ".tempo", buf, nullptr, false);
     }
@@ -185,7 +186,7 @@ std::optional<Row> Measure(const std::string& name, const std::string& audio, co
         }
     }
     if (!chart.empty())
-        if (auto facts = ReadChart(chart)) {
+        if (auto facts = ReadChart(chart, speed)) {
             r.chart = platform::ScoreOnsets(truth.onsets, facts->times);
             r.overlaps = facts->overlaps;
         }
@@ -271,7 +272,7 @@ std::vector<std::string> Split(const std::string& s) {
 int main(int argc, char** argv) {
     const std::string build = ProgramDir();
     std::string songs = fs::path(build).parent_path().string() + "/content/songs";
-    std::string charts;
+    std::string charts, table;
     std::vector<std::string> audioDirs;
     std::string songscore = build + "/songscore";
     std::string truthDir;
@@ -287,6 +288,7 @@ int main(int argc, char** argv) {
         if (f == "--songs") songs = take();
         else if (f == "--audio") audioDirs.push_back(take());
         else if (f == "--charts") charts = take();
+        else if (f == "--table") table = take();
         else if (f == "--songscore") songscore = take();
         else if (f == "--truth") truthDir = take();
         else if (f == "--only") only.insert(take());
@@ -316,6 +318,7 @@ int main(int argc, char** argv) {
         else if (f == "--noise-percentile") settings.noisePercentile = std::stod(take());
         else if (f == "--noise-scale") settings.noiseScale = std::stod(take());
         else if (f == "--flux-lag") settings.fluxLag = std::stoi(take());
+        else if (f == "--grid-share") settings.gridShare = std::stod(take());
         else if (f == "--hat-hz") settings.hatHz = std::stod(take());
         else if (f == "--hat-rise") settings.hatRiseDb = std::stod(take());
         else if (f == "--hat-percentile") settings.hatPercentile = std::stod(take());
@@ -372,6 +375,17 @@ int main(int argc, char** argv) {
         return t;
     };
 
+    // Each song's speed, which sets how long its tap tiles cover their lane.
+    if (table.empty()) table = fs::path(songs).parent_path().string() + "/tables/song.csv";
+    std::map<std::string, float> speeds;
+    if (!charts.empty() && fs::exists(table)) {
+        std::vector<std::string> errors;
+        if (auto rows = content::ReadTableSource<SongConfigure>(table, &errors))
+            for (const auto& [id, song] : *rows) speeds[std::to_string(id)] = song.speed;
+        else
+            std::fprintf(stderr, "chartcheck: the song table %s cannot be read; overlaps at speed 1\n", table.c_str());
+    }
+
     platform::MusicAnalyzer analyzer(settings);
     std::printf("| song         | sec    | true | found| prec   | recall | F      | mean ms| spread| bpm     | true bpm| tempo %% | speed   | chart F | overlaps |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
@@ -384,7 +398,8 @@ int main(int argc, char** argv) {
             continue;
         }
         std::string chart = charts.empty() ? "" : charts + "/" + id + ".csv";
-        if (auto r = Measure(id, path, *truth, analyzer, chart)) {
+        const float speed = speeds.count(id) ? speeds[id] : 1.f;
+        if (auto r = Measure(id, path, *truth, analyzer, chart, speed)) {
             PrintRow(*r);
             clean.push_back(*r);
         }

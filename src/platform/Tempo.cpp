@@ -1,0 +1,210 @@
+#include "platform/Tempo.h"
+
+#include <aubio/aubio.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+
+#include "platform/MusicAnalyzer.h"
+
+namespace platform {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// A level of the onsets' grid: `steps` of the finest step per beat, starting at `phase`.
+struct Level {
+    int steps = 1;
+    double bpm = 0, period = 0, phase = 0;
+    double sounded = 1;    // how often its in-between steps sound, against its own (1: as often)
+    double accent = 1;     // how much more tone its own notes carry than those in between
+};
+
+// The value of the onset nearest each of the instants phase + (j + offset) * period inside the
+// onsets' span, within `tolerance` seconds; 0 where none is.
+std::vector<double> AtGrid(const std::vector<double>& onsets, const std::vector<double>& values, double period,
+                           double phase, double offset, double tolerance) {
+    std::vector<double> out;
+    const double first = onsets.front() - tolerance, last = onsets.back() + tolerance;
+    for (double j = std::floor((first - phase) / period - offset); ; j += 1) {
+        const double at = phase + (j + offset) * period;
+        if (at < first) continue;
+        if (at > last) break;
+        auto it = std::lower_bound(onsets.begin(), onsets.end(), at - tolerance);
+        double v = 0, best = tolerance;
+        for (; it != onsets.end() && *it <= at + tolerance; ++it)
+            if (std::fabs(*it - at) <= best) {
+                best = std::fabs(*it - at);
+                v = values[size_t(it - onsets.begin())];
+            }
+        out.push_back(v);
+    }
+    return out;
+}
+
+double Mean(const std::vector<double>& v) {
+    double sum = 0;
+    for (double x : v) sum += x;
+    return v.empty() ? 0 : sum / double(v.size());
+}
+
+}  // namespace
+
+std::vector<double> ToneRises(const MonoSignal& signal, const std::vector<double>& onsets) {
+    std::vector<double> rises(onsets.size(), 0.0);
+    if (signal.rate <= 0 || signal.samples.empty() || onsets.empty()) return rises;
+    // About 46 ms frames: long enough to tell 200 Hz apart, short enough to end before the next note.
+    uint_t size = 64;
+    while (size < uint_t(0.046 * signal.rate)) size *= 2;
+    aubio_fft_t* fft = new_aubio_fft(size);
+    if (!fft) return rises;
+    fvec_t* frame = new_fvec(size);
+    cvec_t* before = new_cvec(size);
+    cvec_t* after = new_cvec(size);
+    std::vector<float> window(size);
+    for (uint_t i = 0; i < size; ++i) window[i] = float(0.5 - 0.5 * std::cos(2 * kPi * i / size));
+    const long total = long(signal.samples.size());
+    auto spectrum = [&](double centre, cvec_t* out) {
+        const long start = long(std::lround(centre * signal.rate)) - long(size / 2);
+        for (uint_t i = 0; i < size; ++i) {
+            const long at = start + long(i);
+            frame->data[i] = at >= 0 && at < total ? signal.samples[size_t(at)] * window[i] : 0.f;
+        }
+        aubio_fft_do(fft, frame, out);
+    };
+    const double binHz = double(signal.rate) / size;
+    const uint_t lo = uint_t(std::lround(200 / binHz)), hi = std::min(size / 2, uint_t(std::lround(2500 / binHz)));
+    for (size_t i = 0; i < onsets.size(); ++i) {
+        // Just before the attack against just after it: what the note adds, not what still rings.
+        spectrum(onsets[i] - 0.03, before);
+        spectrum(onsets[i] + 0.025, after);
+        double rise = 0;
+        for (uint_t k = lo; k < hi; ++k) rise += std::max(0.0, double(after->norm[k]) - double(before->norm[k]));
+        rises[i] = rise;
+    }
+    del_cvec(after);
+    del_cvec(before);
+    del_fvec(frame);
+    del_aubio_fft(fft);
+    return rises;
+}
+
+double TempoFromOnsets(const std::vector<double>& onsets, double minBpm, double maxBpm,
+                       const std::vector<double>& strengths, const std::vector<double>& tones) {
+    if (onsets.size() < 8 || !(minBpm > 0) || !(maxBpm > minBpm)) return 0;
+    // How well the onsets sit on a grid of period p: the length of the mean of their phases.
+    auto fit = [&](double p) {
+        std::complex<double> sum = 0;
+        for (double t : onsets) sum += std::polar(1.0, 2 * kPi * t / p);
+        return std::abs(sum) / double(onsets.size());
+    };
+    // The finest step of the music (the tatum): the slowest grid that holds nearly every onset.
+    // Every finer grid holds them too; a slower one misses the notes between its lines.
+    const double ratio = 1.0003;
+    std::vector<std::pair<double, double>> scores;   // (notes per minute, fit), slow to fast
+    for (double npm = minBpm; npm <= 1200; npm *= ratio) scores.emplace_back(npm, fit(60.0 / npm));
+    double bestFit = 0;
+    for (const auto& sc : scores) bestFit = std::max(bestFit, sc.second);
+    if (bestFit < 0.5) return 0;
+    double tatum = 0;
+    for (size_t i = 1; i + 1 < scores.size(); ++i) {
+        if (scores[i].second < 0.85 * bestFit || scores[i].second < scores[i - 1].second ||
+            scores[i].second < scores[i + 1].second)
+            continue;
+        double a = scores[i].first / ratio, b = scores[i].first * ratio;
+        const double g = 0.6180339887;
+        for (int k = 0; k < 40; ++k) {
+            double m1 = b - g * (b - a), m2 = a + g * (b - a);
+            if (fit(60.0 / m1) < fit(60.0 / m2)) a = m1;
+            else b = m2;
+        }
+        tatum = 0.5 * (a + b);
+        break;
+    }
+    if (tatum == 0) return 0;
+    const double step = 60.0 / tatum;
+    const bool weighted = strengths.size() == onsets.size();
+    const std::vector<double> ones(onsets.size(), 1.0);
+    const std::vector<double>& loud = weighted ? strengths : ones;
+    // Steps go in twos or, in music of triplets, in threes: louder notes sit on every second
+    // step or on every third.
+    auto loudFit = [&](double p) {
+        std::complex<double> sum = 0;
+        double total = 0;
+        for (size_t i = 0; i < onsets.size(); ++i) {
+            sum += loud[i] * std::polar(1.0, 2 * kPi * onsets[i] / p);
+            total += loud[i];
+        }
+        return total > 0 ? std::abs(sum) / total : 0.0;
+    };
+    const bool threes = weighted && loudFit(3 * step) > 0.9 * loudFit(2 * step);
+
+    // What counts as a note: an onset whose tone rises by at least a fifth of the usual rise
+    // (without tones, every onset).
+    const bool toned = tones.size() == onsets.size();
+    std::vector<double> note(onsets.size(), 1.0), tone = toned ? tones : ones;
+    if (toned) {
+        std::vector<double> sorted = tones;
+        std::nth_element(sorted.begin(), sorted.begin() + long(sorted.size() / 2), sorted.end());
+        const double usual = sorted[sorted.size() / 2];
+        for (size_t i = 0; i < onsets.size(); ++i) note[i] = tones[i] >= 0.2 * usual ? 1.0 : 0.0;
+    }
+    std::complex<double> sum = 0;
+    for (double t : onsets) sum += std::polar(1.0, 2 * kPi * t / step);
+    const double phase0 = std::arg(sum) / (2 * kPi) * step;
+    const double tolerance = std::min(0.03, 0.3 * step);
+
+    std::vector<double> weight(onsets.size());
+    for (size_t i = 0; i < onsets.size(); ++i) weight[i] = loud[i] * note[i];
+
+    std::vector<Level> levels;
+    const std::vector<int> counts = threes ? std::vector<int>{1, 3, 6, 12} : std::vector<int>{1, 2, 4, 8};
+    for (int k : counts) {
+        Level l;
+        l.steps = k;
+        l.bpm = tatum / k;
+        if (l.bpm < 0.97 * minBpm || l.bpm > 1.03 * maxBpm) continue;
+        l.period = 60.0 / l.bpm;
+        // The beat starts on the step whose notes are loudest (a cymbal's tick is no note).
+        double most = -1;
+        for (int j = 0; j < k; ++j) {
+            const double ph = phase0 + j * step;
+            const double w = Mean(AtGrid(onsets, weight, l.period, ph, 0, tolerance));
+            if (w > most) {
+                most = w;
+                l.phase = ph;
+            }
+        }
+        if (k > 1) {
+            std::vector<double> offsets = threes && k == 3 ? std::vector<double>{1.0 / 3, 2.0 / 3} : std::vector<double>{0.5};
+            std::vector<double> between, betweenTone;
+            for (double off : offsets) {
+                auto n = AtGrid(onsets, note, l.period, l.phase, off, tolerance);
+                between.insert(between.end(), n.begin(), n.end());
+                auto t = AtGrid(onsets, tone, l.period, l.phase, off, tolerance);
+                betweenTone.insert(betweenTone.end(), t.begin(), t.end());
+            }
+            const double own = Mean(AtGrid(onsets, note, l.period, l.phase, 0, tolerance));
+            const double ownTone = Mean(AtGrid(onsets, tone, l.period, l.phase, 0, tolerance));
+            l.sounded = own > 0 ? Mean(between) / own : 1;
+            l.accent = Mean(betweenTone) > 0 ? ownTone / Mean(betweenTone) : 1e9;
+        }
+        levels.push_back(l);
+    }
+    if (levels.empty()) return 0;
+    std::sort(levels.begin(), levels.end(), [](const Level& a, const Level& b) { return a.bpm < b.bpm; });
+    // The steps between beats are sounded only sometimes; between bars or half bars they are beats.
+    for (const Level& l : levels)
+        if (l.steps > 1 && l.sounded < 0.66) return l.bpm;
+    // Runs that sound every step: the beat is where the tune is accented (or the bass joins).
+    for (const Level& l : levels)
+        if (l.steps > 1 && l.accent > 1.45) return l.bpm;
+    // Nothing tells: the level nearest a moderate tempo, as most songs' beats are.
+    auto distance = [](double bpm) { return std::fabs(std::log2(bpm / 110)); };
+    return std::min_element(levels.begin(), levels.end(), [&](const Level& a, const Level& b) {
+               return distance(a.bpm) < distance(b.bpm);
+           })->bpm;
+}
+
+}  // namespace platform
