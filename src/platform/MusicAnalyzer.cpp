@@ -312,15 +312,16 @@ void AddGridOnsets(const MonoSignal& signal, const AnalyzerSettings& s, double p
                    AnalysisResult& result) {
     auto& onsets = result.onsets;
     double grid = 0, phase = 0;
-    for (int div : {1, 2, 3, 4}) {
+    for (int div : {1, 2, 3, 4, 6, 8}) {
         const double g = period / div;
+        if (g < 4 * s.gridTolerance) break;   // so fine that any instant sits near a line
         std::complex<double> sum = 0;
         for (double t : onsets) sum += std::polar(1.0, 2 * kPi * t / g);
         const double ph = std::arg(sum) / (2 * kPi) * g;
         size_t near = 0;
         for (double t : onsets)
             if (std::fabs(std::remainder(t - ph, g)) <= s.gridTolerance) ++near;
-        if (double(near) >= 0.9 * double(onsets.size())) {
+        if (double(near) >= s.gridShare * double(onsets.size())) {
             grid = g;
             phase = ph;
             break;

@@ -57,6 +57,7 @@ struct AnalyzerSettings {
     double secondThreshold = 0.5;   // flux: a second pass admits peaks this share of the threshold high
                                     // where the notes' grid expects one (0: no second pass)
     double gridTolerance = 0.025;   // seconds from a grid line that still count as on it
+    double gridShare = 0.85;        // the notes' grid is the coarsest that holds this share of them
     double secondMinRiseDb = 2;     // and whose energy rises at least this many dB
     double hatHz = 5000;            // on the grid's empty lines, the treble above this (0: not looked at)
     double hatRiseDb = 1.5;         // rising this many dB, and more than it rises between the grid's
