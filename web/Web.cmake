@@ -52,12 +52,12 @@ function(velmora_web_page target)
   add_dependencies(${target} velmora_web_assets)
   set_target_properties(${target} PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${page})
   target_link_options(${target} PRIVATE
-    "-pthread" "-sPTHREAD_POOL_SIZE=8" "-sALLOW_MEMORY_GROWTH=1" "-sINITIAL_MEMORY=268435456" "-sMAXIMUM_MEMORY=2147483648"
+    "-pthread" "-sPTHREAD_POOL_SIZE=9" "-sALLOW_MEMORY_GROWTH=1" "-sINITIAL_MEMORY=268435456" "-sMAXIMUM_MEMORY=2147483648"
     "-sFETCH=1" "-sFORCE_FILESYSTEM=1" "-lidbfs.js" "-sEXIT_RUNTIME=0"
     # SDL's sound in a page needs these two (in a file: a "$" would not survive the shell).
     "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/web/library-funcs.json"
     "-sEXPORTED_RUNTIME_METHODS=[\"FS\",\"ccall\",\"cwrap\",\"UTF8ToString\"]"
-    "-sEXPORTED_FUNCTIONS=[\"_main\",\"_malloc\",\"_free\",\"_velmora_tap_plan\",\"_velmora_screen_open\",\"_velmora_gold\",\"_velmora_show_scene\"]"
+    "-sEXPORTED_FUNCTIONS=[\"_main\",\"_malloc\",\"_free\",\"_velmora_tap_plan\",\"_velmora_screen_open\",\"_velmora_gold\",\"_velmora_show_scene\",\"_velmora_judgements\"]"
     "-sENVIRONMENT=web,worker"
     "--pre-js=${CMAKE_SOURCE_DIR}/web/pre.js"
     "--preload-file=${stage}@/assets")
@@ -81,7 +81,7 @@ function(velmora_browser_tests)
   set_tests_properties(browser_npm_packages PROPERTIES FIXTURES_SETUP browser_node LABELS browser TIMEOUT 300)
   set_tests_properties(browser_server_start PROPERTIES FIXTURES_SETUP browser_server LABELS browser)
   set_tests_properties(browser_server_stop PROPERTIES FIXTURES_CLEANUP browser_server LABELS browser)
-  foreach(check loading taps1045 saves phone unlock)
+  foreach(check loading taps1045 saves phone unlock sync touchtime)
     add_test(NAME browser_${check}
       COMMAND node ${CMAKE_SOURCE_DIR}/tests/browser/checks.mjs ${check} ${dir}/${check})
     # One at a time: each runs a whole browser, and timing matters to the run's checks.

@@ -48,7 +48,8 @@ var Module = typeof Module !== 'undefined' ? Module : {};
     console.log('[Info] page: the game started');
     // Browsers hold the sound until the first touch: say when it runs.
     var watch = setInterval(function () {
-      var ctx = Module.SDL2 && Module.SDL2.audioContext;
+      // The game's worklet output, or SDL's where the page cannot run one.
+      var ctx = (Module.velmoraAudio && Module.velmoraAudio.ctx) || (Module.SDL2 && Module.SDL2.audioContext);
       if (!ctx) return;
       clearInterval(watch);
       console.log('[Info] sound: ' + ctx.state + ' at ' + ctx.sampleRate + ' Hz');

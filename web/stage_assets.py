@@ -59,7 +59,7 @@ def subset_font(pyftsubset, weight, text_file, out):
 def finish(page, sw_source):
     """After the link: the service worker names this build, so browsers see a new one."""
     h = hashlib.sha256()
-    for name in ("velmora.js", "velmora.wasm", "velmora.data", "velmora.worker.js", "index.html"):
+    for name in ("velmora.js", "velmora.wasm", "velmora.data", "velmora.worker.js", "index.html", "audio-output.js"):
         p = os.path.join(page, name)
         if os.path.exists(p):
             with open(p, "rb") as f:
@@ -121,7 +121,7 @@ def main():
             if p not in wanted and name != ".stamp":
                 os.remove(p)
 
-    for name in ("index.html", "manifest.webmanifest"):
+    for name in ("index.html", "manifest.webmanifest", "audio-output.js"):
         copy_if_changed(os.path.join(web, name), os.path.join(a.page, name))
     # The icons: the loading screen's emblem on the game's night background, made square.
     icon_svg = os.path.join(a.content, "content", "art", "Loading", "keys.svg")

@@ -3,7 +3,7 @@
 const BUILD = '@BUILD@';
 const CACHE = 'velmora-' + BUILD;
 const CORE = ['./', 'index.html', 'velmora.js', 'velmora.wasm', 'velmora.data', 'velmora.worker.js',
-              'manifest.webmanifest', 'icon-192.png', 'icon-512.png'];
+              'audio-output.js', 'manifest.webmanifest', 'icon-192.png', 'icon-512.png'];
 
 self.addEventListener('install', (e) => {
   e.waitUntil(caches.open(CACHE).then((c) => c.addAll(CORE)));

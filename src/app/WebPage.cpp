@@ -2,6 +2,7 @@
 #if defined(__EMSCRIPTEN__)
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -63,6 +64,22 @@ EMSCRIPTEN_KEEPALIVE const char* velmora_tap_plan(double seconds) {
             out += item;
             first = false;
         }
+    }
+    out += "]}";
+    return out.c_str();
+}
+
+// The running field's judgements from the `from`-th on: JSON {"judged":[{"i","judge","error"}]},
+// error in ms (positive late), judge as BlockJudge numbers them (1 Perfect .. 4 Miss).
+EMSCRIPTEN_KEEPALIVE const char* velmora_judgements(int from) {
+    static std::string out;
+    out = "{\"judged\":[";
+    const auto& all = GameCtrl::Instance().Run().judgements;
+    for (size_t k = size_t(std::max(from, 0)); k < all.size(); ++k) {
+        char item[96];
+        std::snprintf(item, sizeof item, "%s{\"i\":%d,\"judge\":%d,\"error\":%.2f}", out.back() == '[' ? "" : ",",
+                      int(all[k].index), int(all[k].judge), all[k].error * 1000.0);
+        out += item;
     }
     out += "]}";
     return out.c_str();

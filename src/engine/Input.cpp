@@ -109,11 +109,13 @@ double Stamp(const Event& e) {
     if (std::isnan(e.time)) return now;
     if (e.clock == Input::Clock::Frame) return std::min(e.time, now);
     double t = now - (Time::realtimeSinceStartup - e.time) * double(Time::timeScale);
-    return std::clamp(t, now - double(Time::deltaTime), now);
+    const double back = std::max(double(Time::deltaTime), Input::lateEventLimit * double(Time::timeScale));
+    return std::clamp(t, now - back, now);
 }
 }  // namespace
 
 bool Input::multiTouchEnabled = true;
+double Input::lateEventLimit = 0;
 bool Input::simulateTouchWithMouse = false;
 
 void Input::FeedTouch(int fingerId, TouchPhase phase, Vector2 position, double time, Clock clock) {

@@ -36,7 +36,8 @@ public:
     static constexpr double kFrameTime = std::numeric_limits<double>::quiet_NaN();
 
     // Event feed (back ends, scripts, tests). A time later than the reading frame's counts as
-    // that frame's time; a wall-clock time earlier than the previous frame counts as that one's.
+    // that frame's time; a wall-clock time earlier than the previous frame counts as that one's,
+    // or, with lateEventLimit, as at most that many seconds before the reading frame.
     static void FeedTouch(int fingerId, TouchPhase phase, Vector2 position, double time = kFrameTime,
                           Clock clock = Clock::Frame);
     static void FeedMouseButton(int button, bool down, Vector2 position, double time = kFrameTime,
@@ -65,6 +66,9 @@ public:
     static double GetKeyTime(Key key);            // its latest event this frame (else the frame's time)
     static bool quitRequested();
     static bool multiTouchEnabled;
+    // Seconds a wall-clock event may date back beyond the previous frame (0: not at all). A page
+    // gets its events handed over late, often more than a frame after they happened.
+    static double lateEventLimit;
     // When true, mouse presses are also reported as touch 0 (the desktop plays like a phone).
     static bool simulateTouchWithMouse;
 

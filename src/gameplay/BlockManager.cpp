@@ -313,7 +313,7 @@ void BlockManager::MissPassed() {
 double BlockManager::TouchLag(double eventTime) const {
     // In run-clock seconds, which a practice loop moves slower.
     double lag = (Time::time - eventTime) * GameCtrl::Instance().clockRate;
-    return std::clamp(lag, 0.0, GameCtrl::Instance().FrameAdvance());
+    return std::clamp(lag, 0.0, std::max(GameCtrl::Instance().SteadyAdvance(), GameCtrl::Instance().FrameAdvance()));
 }
 
 Vector2 BlockManager::FieldToScreen(Vector2 field) {

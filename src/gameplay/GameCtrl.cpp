@@ -1,5 +1,6 @@
 #include "gameplay/GameCtrl.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -159,6 +160,7 @@ void GameCtrl::GameReady(int id, CallBack callBack) {
     IsDied = false;
     totalTime = 0;
     frameAdvance_ = 0;
+    steadyAdvance_ = 0;
     playingID_ = id;
     starCount_ = gold_ = diamond_ = 0;
     RunSettings::Apply(*this);
@@ -238,6 +240,7 @@ void GameCtrl::OnHandleLoadAudio(int id) {
 void GameCtrl::EnterRunning() {
     GameState = ::GameState::GameRunning;
     frameAdvance_ = 0;
+    steadyAdvance_ = 0;
     // Whether the lead-in is over or not, from the first running frame the music follows the run
     // clock - delayTime: it starts to the sample when that reaches 0, and after a pause or a
     // rewind it joins the field where the field is.
@@ -427,12 +430,17 @@ void GameCtrl::OnUpdaten(double dt) {
     if (dt > LongGap) {
         // The game was away (in the background): the player comes back to a paused run.
         frameAdvance_ = 0;
+        steadyAdvance_ = 0;
         OnHandleGameState(::GameState::GamePause);
         return;
     }
+    const double before = totalTime;
     totalTime += dt * clockRate;
     frameAdvance_ = dt * clockRate;
     PracticeLoop::Instance().OnFrame();
+    // Kept to a second: no event is handed over later than that.
+    const bool rewound = std::fabs(totalTime - (before + frameAdvance_)) > 1e-9;
+    steadyAdvance_ = rewound ? frameAdvance_ : std::min(steadyAdvance_ + frameAdvance_, 1.0);
     if (!PlayMusic && totalTime >= delayTime) PlayMusic = true;
     AudioManager::Instance().FollowClock(totalTime - delayTime + audioOffset, speedScale);
     if (RectTransform* tiles = Common::BlockTrans()) tiles->SetAnchoredPosition({0, float(-totalTime * Common::Speed)});

@@ -89,6 +89,9 @@ public:
     bool IsPractice() const;
     // How far the run clock moved in this frame (taps are dated back within it).
     double FrameAdvance() const { return frameAdvance_; }
+    // How far the run clock has moved without a break (a start, pause or loop's rewind) up to
+    // this frame, at least FrameAdvance(): a tap handed over late is dated back within it.
+    double SteadyAdvance() const { return steadyAdvance_; }
     // The tiles are built and the HUD waits for the start button.
     bool IsReadyToStart() const { return GameState == ::GameState::GameReady && tilesReady_; }
     // The "run end: ..." line of the last finished run.
@@ -133,6 +136,7 @@ private:
     CallBack failCallBack_;
     bool tilesReady_ = false;
     double frameAdvance_ = 0;
+    double steadyAdvance_ = 0;
     std::string lastRunLine_;
     int runsEnded_ = 0;
     bool lastRunFinished_ = false;

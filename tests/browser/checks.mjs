@@ -4,6 +4,8 @@
 //   saves        a run's gold survives a reload, and a killed browser started again on its profile
 //   phone        a 390x844 screenshot of a run shows the field filling the screen
 //   unlock       the first touch starts the sound
+//   sync         a bot's run of 1045 keeps the music within 5 ms of the field
+//   touchtime    taps handled late by a busy page are judged at the instant they happened
 import fs from 'node:fs';
 import path from 'node:path';
 import { launch, open, line, until, screenOpen, gold, Fingers, check } from './lib.mjs';
@@ -38,6 +40,13 @@ async function playFromPlan(page, runEnd) {
   timers.forEach(clearTimeout);
   return pressed.size;
 }
+
+const plan = (page, seconds) =>
+  page.evaluate((s) => JSON.parse(Module.UTF8ToString(Module.ccall('velmora_tap_plan', 'number', ['number'], [s]))), seconds);
+const judged = (page) =>
+  page.evaluate(() => JSON.parse(Module.UTF8ToString(Module.ccall('velmora_judgements', 'number', ['number'], [0]))).judged);
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const median = (a) => [...a].sort((p, q) => p - q)[a.length >> 1];
 
 function runEndNumbers(text) {
   const m = /run end: song (\d+), score (\d+), stars (\d+), perfect (\d+), great (\d+), cool (\d+), miss (\d+)/.exec(text);
@@ -185,6 +194,74 @@ const checks = {
       await page.evaluate(() => Module.ccall('velmora_show_scene', 'number', ['number'], [2]));
       await until(page, (f) => Module.FS.analyzePath(f).exists, scene, 20000, 'the second scene fetched');
       check('a scene not shipped with the page is fetched when shown', !had);
+    } finally {
+      await browser.close();
+    }
+  },
+
+  async sync() {
+    const browser = await launch();
+    try {
+      const page = await open(browser, '?play=1045&autoplay');
+      await until(page, () => typeof Module !== 'undefined' && Module.velmoraStarted, null, 60000, 'the game started');
+      const sync = await line(page, /sync: worst/, 240000);
+      const output = page.lines.find((l) => /audio: page output at/.test(l));
+      check('the page plays through its worklet', !!output, page.lines.filter((l) => /sound|audio/.test(l)).join('; '));
+      const m = /sync: worst ([\d.]+) ms over (\d+) frames/.exec(sync);
+      check('the music keeps to the field within 5 ms', m && Number(m[1]) <= 5 && Number(m[2]) > 600, `${sync}; ${output}`);
+    } finally {
+      await browser.close();
+    }
+  },
+
+  // Each tap lands while the page is busy for a moment (as a long frame would keep it), so the
+  // page handles it several milliseconds late; the run must judge it at its event time.
+  async touchtime() {
+    const browser = await launch();
+    try {
+      const page = await open(browser, '?play=1045', {
+        before: () => {
+          window.touchTimes = [];
+          addEventListener('touchstart', (e) => window.touchTimes.push({ at: e.timeStamp, handled: performance.now() }), true);
+        },
+      });
+      await until(page, () => typeof Module !== 'undefined' && Module.velmoraStarted, null, 60000, 'the game started');
+      await until(page, () => Module.UTF8ToString(Module.ccall('velmora_tap_plan', 'number', ['number'], [3])).includes('"i"'),
+                  null, 60000, 'the run running');
+      const fingers = new Fingers(await page.target().createCDPSession());
+      const taps = [];
+      while (taps.length < 8) {
+        const before = Date.now();
+        const pageNow = await page.evaluate(() => performance.now());
+        const pageAt = (before + Date.now()) / 2;   // node's clock when the page read pageNow
+        const t = (await plan(page, 2.0)).taps.find((x) => !taps.some((y) => y.i === x.i) &&
+                                                          x.down - pageNow > 80 && x.up - x.down < 100);
+        if (!t) { await sleep(100); continue; }
+        await sleep(pageAt + (t.down - pageNow) - 7 - Date.now());
+        // Busy from a little before the tap to well after it.
+        const busy = page.evaluate(() => { const end = performance.now() + 18; while (performance.now() < end); });
+        await sleep(7);
+        const id = await fingers.press(t.x, t.y);
+        await sleep(40);
+        await fingers.lift(id);
+        await busy;
+        taps.push(t);
+        await sleep(150);
+      }
+      await sleep(300);
+      const got = await judged(page);
+      const times = await page.evaluate(() => window.touchTimes);
+      const rows = taps.map((t, k) => {
+        const j = got.find((g) => g.i === t.i);
+        return { tile: t.i, late: times[k].handled - times[k].at, event: times[k].at - t.down, judged: j ? j.error : NaN };
+      });
+      const detail = rows.map((r) => `tile ${r.tile}: handled ${r.late.toFixed(1)} ms after its event, event ` +
+                                     `${r.event.toFixed(1)} ms, judged ${r.judged.toFixed(1)} ms`).join('; ');
+      check('the taps were handled late', median(rows.map((r) => r.late)) >= 5, detail);
+      // The game dates a tap back at most 250 ms before the frame that reads it.
+      const inReach = rows.filter((r) => r.late < 200);
+      check('each tap is judged at its event time',
+            inReach.length >= 5 && inReach.every((r) => Math.abs(r.judged - r.event) <= 2), detail);
     } finally {
       await browser.close();
     }

@@ -63,6 +63,21 @@ TEST_F(InputTest, TouchesCarryTheInstantOfTheirEventOnTheFrameClock) {
     EXPECT_NEAR(Input::GetKeyTime(Key::D), 0.635, 1e-6);
 }
 
+TEST_F(InputTest, EventsHandedOverLateKeepTheirInstantUpToTheLimit) {
+    // A page hands touches over frames after they happened: they keep their instant, up to the
+    // limit before the reading frame (frame clock 2.0 at wall 20.0, 16 ms frames).
+    Input::lateEventLimit = 0.15;
+    Frame(2.0f, 20.0);
+    Input::FeedTouch(0, TouchPhase::Began, {1, 1}, 20.010, Input::Clock::Real);   // within the frame
+    Input::FeedTouch(1, TouchPhase::Began, {2, 2}, 19.950, Input::Clock::Real);   // 66 ms before the frame
+    Input::FeedTouch(2, TouchPhase::Began, {3, 3}, 18.0, Input::Clock::Real);     // beyond the limit
+    Frame(0.016f, 20.016);
+    Input::lateEventLimit = 0;
+    EXPECT_NEAR(Find(0)->time, 2.010, 1e-6);
+    EXPECT_NEAR(Find(1)->time, 1.950, 1e-6);
+    EXPECT_NEAR(Find(2)->time, 2.016 - 0.15, 1e-6);
+}
+
 TEST_F(InputTest, AQuickTapWithinOneFrameIsReadAsPressThenRelease) {
     Frame(1.0f, 1.0);
     // Down, a slide and up, all before the next frame: the press and its instant come first.

@@ -118,6 +118,20 @@ TEST_F(BlockManagerTest, ATapIsJudgedAtTheInstantOfItsEvent) {
     EXPECT_NEAR(blocks().Judgements()[1].error, half - meet1, 1e-5);
 }
 
+TEST_F(BlockManagerTest, ATapHandedOverFramesLateIsJudgedAtItsInstant) {
+    // A page hands a touch over three frames after it happened, right at the meeting.
+    RunField({Note(1, 11, 1)});
+    ASSERT_TRUE(StepUntilD(0, 0));
+    host->Step(3);
+    double meet = (tile(0).YValue() - ctrl().DeadLineY) / Common::Speed;
+    double at = engine::Time::time + (meet - ctrl().totalTime);
+    ASSERT_LT(at, engine::Time::time - 2 * engine::Time::deltaTime);
+    engine::Input::FeedTouch(1, engine::TouchPhase::Began, OnTile(0, 60), at);
+    host->Step(1);
+    ASSERT_EQ(blocks().Judgements().size(), 1u);
+    EXPECT_NEAR(blocks().Judgements()[0].error, 0, 1e-5);
+}
+
 TEST_F(BlockManagerTest, AFingerThatSlidesOffAHeldTileDoesNotEndTheHold) {
     RunField({Note(1, 31, 1), Note(4, 32, 1), Note(6, 11, -2)});
     ASSERT_TRUE(StepUntilD(0, 0));

@@ -14,6 +14,7 @@
 #include "engine/Log.h"
 #include "engine/Time.h"
 #include "engine/audio/Mixer.h"
+#include "engine/audio/WebOutput.h"
 
 namespace engine {
 namespace {
@@ -85,6 +86,7 @@ enum class Mode { Null, Sim, Real };
 struct State {
     Mode mode = Mode::Null;
     SDL_AudioDeviceID device = 0;
+    bool web = false;            // the page's worklet plays
     int bufferFrames = 0;
     bool subsystem = false;
     double driftPpm = 0;
@@ -118,6 +120,7 @@ void StartClock(Mode mode) {
     mixer.ResetClock();
     std::lock_guard<std::mutex> lock(mixer.mutex());
     mixer.SetWallClockedLocked(mode == Mode::Real);
+    mixer.SetMixAheadLocked(0);
 }
 
 }  // namespace
@@ -127,6 +130,20 @@ bool Audio::Init(bool headless) {
     State& s = S();
     StartClock(Mode::Null);
     if (headless) return true;
+    if (detail::WebOutput::Supported()) {
+        // In a page the mixer fills the page's worklet from a thread of its own.
+        if (!detail::WebOutput::Open()) {
+            Log::Warning("audio: the page has no sound, playing silently");
+            return false;
+        }
+        s.web = true;
+        s.bufferFrames = int(std::lround(detail::WebOutput::kAhead * kOutputRate));
+        s.deviceName = detail::WebOutput::name();
+        StartClock(Mode::Real);
+        std::lock_guard<std::mutex> lock(detail::Mixer::Get().mutex());
+        detail::Mixer::Get().SetMixAheadLocked(detail::WebOutput::kAhead + 0.5);
+        return true;
+    }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         Log::Warning(std::string("audio: no sound system, playing silently: ") + SDL_GetError());
         return false;
@@ -164,6 +181,10 @@ void Audio::InitSimulated(double driftPpm) {
 
 void Audio::Shutdown() {
     State& s = S();
+    if (s.web) {
+        detail::WebOutput::Close();
+        s.web = false;
+    }
     if (s.device) {
         SDL_CloseAudioDevice(s.device);
         s.device = 0;
@@ -182,6 +203,7 @@ void Audio::Shutdown() {
 
 void Audio::AdvanceHeadless(float seconds) {
     State& s = S();
+    if (s.web) detail::WebOutput::Poll();
     if (s.mode == Mode::Real || !(seconds > 0) || !std::isfinite(seconds)) return;
     auto& mixer = detail::Mixer::Get();
     // This stretch of the device's clock and the frame clock's: from the last advance to now.
@@ -218,7 +240,7 @@ void Audio::AdvanceHeadless(float seconds) {
     }
 }
 
-bool Audio::deviceOpen() { return S().device != 0; }
+bool Audio::deviceOpen() { return S().device != 0 || S().web; }
 bool Audio::simulated() { return S().mode == Mode::Sim; }
 int Audio::deviceBufferFrames() { return S().bufferFrames; }
 float Audio::deviceBufferSeconds() { return float(S().bufferFrames) / kOutputRate; }

@@ -1,5 +1,6 @@
 #pragma once
-// The sound output: 48 kHz stereo through SDL's audio callback; or, with no sound device, a
+// The sound output: 48 kHz stereo through SDL's audio callback (in a page, through the page's
+// audio worklet, see WebOutput.h); or, with no sound device, a
 // null device that the frame clock drives (headless runs, and the fallback when no device opens);
 // or a simulated device that runs on a clock of its own, a given number of parts per million
 // fast or slow against the frame clock, and mixes in 10 ms callbacks as a real one does.

@@ -94,11 +94,13 @@ void Mixer::Mix(float* out, int frames, const BlockTime& when) {
     for (int i = 0; i < frames * 2; ++i) out[i] = std::clamp(out[i], -1.f, 1.f);
 }
 
-void Mixer::MixNow(float* out, int frames) {
+void Mixer::MixNow(float* out, int frames) { MixAt(out, frames, Engine::realTime()); }
+
+void Mixer::MixAt(float* out, int frames, double heardWall) {
     std::memset(out, 0, sizeof(float) * size_t(frames) * 2);
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        const double wall = deviceClock_.Block(Engine::realTime(), frames);
+        const double wall = deviceClock_.Block(heardWall, frames);
         BlockTime when;
         if (anchored_) {
             when.clock = anchorClock_ + (wall - anchorWall_) * anchorScale_;
@@ -257,14 +259,16 @@ void Mixer::SetAnchorLocked(double clock, double wall, double timeScale) {
 double Mixer::NowFramesLocked() const {
     if (!wallClocked_) return deviceNow_;
     double f = (Engine::realTime() - lastBlockWall_) * kRate;
-    return double(lastBlockFrom_) + std::clamp(f, 0.0, double(lastBlockFrames_));
+    return double(lastBlockFrom_) + std::clamp(f, -aheadFrames_, double(lastBlockFrames_));
 }
 
 double Mixer::PositionNowLocked(const AudioChannel& c) const {
     if (!c.playing || c.paused || !c.blockValid || !c.pcm) return c.pos;
-    double f = std::clamp(NowFramesLocked() - double(c.blockFrom), 0.0, double(c.blockTo - c.blockFrom));
+    // Filled ahead, the voice's last block may not be heard yet: it stood earlier by its step.
+    double f = std::clamp(NowFramesLocked() - double(c.blockFrom), -aheadFrames_, double(c.blockTo - c.blockFrom));
     double pos = c.blockPos + f * c.blockStep;
     const double len = double(c.pcm->frames());
+    if (pos < 0) pos = c.loop && len > 0 ? pos + len : 0;
     if (pos >= len) pos = c.loop && len > 0 ? std::fmod(pos, len) : len;
     return pos;
 }

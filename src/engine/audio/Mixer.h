@@ -112,6 +112,9 @@ public:
     // The real device's callback: the block's time from the wall clock and the frame clock's
     // last anchor (see SetAnchorLocked).
     void MixNow(float* out, int frames);
+    // The same for a block that is heard at wall time `heardWall` (Engine::realTime seconds):
+    // an output that is filled ahead of what it plays (the page's).
+    void MixAt(float* out, int frames, double heardWall);
 
     // Stops every voice that plays `pcm`; the references move into `released` so that the caller
     // frees them after unlocking. Caller holds the lock.
@@ -129,6 +132,9 @@ public:
     // The null and simulated devices: their clock now stands at output frame `frames`.
     void SetDeviceNowLocked(double frames) { deviceNow_ = frames; }
     void SetWallClockedLocked(bool wall) { wallClocked_ = wall; }
+    // The output is filled up to this many seconds ahead of what is heard: "now" may lie that
+    // far before the last block. Caller holds the lock.
+    void SetMixAheadLocked(double seconds) { aheadFrames_ = seconds > 0 ? seconds * kRate : 0; }
     uint64_t mixedFrames() const { return mixed_; }
     void ResetClock();   // a new device: output frame 0, no anchor
 
@@ -145,6 +151,7 @@ private:
     DeviceClock deviceClock_;
     double deviceNow_ = 0;
     bool wallClocked_ = false;       // a real device: "now" comes from the wall clock
+    double aheadFrames_ = 0;         // how far before its last block "now" may be
     bool anchored_ = false;
     double anchorClock_ = 0, anchorWall_ = 0, anchorScale_ = 1;
 };

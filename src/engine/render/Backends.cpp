@@ -4,6 +4,11 @@
 
 #include <algorithm>
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+#endif
+
 #include "engine/Application.h"
 #include "engine/Engine.h"
 #include "engine/Input.h"
@@ -45,6 +50,71 @@ int MapButton(Uint8 b) {
         default: return -1;
     }
 }
+
+#if defined(__EMSCRIPTEN__)
+// The page's touches and mouse come through listeners of the game's own, because the browser's
+// event time (event.timeStamp, on performance.now()'s clock) is what a tap is judged by; SDL's
+// handlers stamp an event when it is handed over, a frame later when the page was busy.
+// Queued as (kind, id, x, y, time): x, y fractions of the canvas from its top left.
+enum PageKind { kTouchDown, kTouchMove, kTouchUp, kTouchCancel, kMouseDown, kMouseUp, kMouseMove };
+
+EM_JS(void, velmora_input_install, (), {
+  var c = Module.canvas;
+  if (!c) return;
+  var q = Module.velmoraInput = [];
+  var at = function (e) {
+    var r = c.getBoundingClientRect();
+    return [r.width > 0 ? (e.clientX - r.left) / r.width : 0, r.height > 0 ? (e.clientY - r.top) / r.height : 0];
+  };
+  var touch = function (kind) {
+    return function (e) {
+      for (var i = 0; i < e.changedTouches.length; ++i) {
+        var t = e.changedTouches[i], p = at(t);
+        q.push(kind, t.identifier, p[0], p[1], e.timeStamp);
+      }
+      // No scroll or zoom, and no mouse events made up after a touch.
+      if (e.cancelable) e.preventDefault();
+    };
+  };
+  var mouse = function (kind) {
+    return function (e) {
+      var p = at(e);
+      q.push(kind, e.button, p[0], p[1], e.timeStamp);
+    };
+  };
+  c.addEventListener('touchstart', touch(0), { passive: false });
+  c.addEventListener('touchmove', touch(1), { passive: false });
+  c.addEventListener('touchend', touch(2), { passive: false });
+  c.addEventListener('touchcancel', touch(3), { passive: false });
+  c.addEventListener('mousedown', mouse(4));
+  document.addEventListener('mouseup', mouse(5));
+  c.addEventListener('mousemove', mouse(6));
+});
+
+// Up to `max` queued events into `out` (5 numbers each, as queued); how many.
+EM_JS(int, velmora_input_take, (double* out, int max), {
+  var q = Module.velmoraInput;
+  if (!q || !q.length) return 0;
+  var n = Math.min(q.length / 5, max);
+  var heap = new Float64Array(wasmMemory.buffer, out, n * 5);
+  for (var i = 0; i < n * 5; ++i) heap[i] = q[i];
+  q.splice(0, n * 5);
+  return n;
+});
+
+void InstallPageInput() {
+    // SDL's own handlers go: each event would arrive twice.
+    const char* canvas = "#canvas";
+    emscripten_set_touchstart_callback(canvas, nullptr, 0, nullptr);
+    emscripten_set_touchend_callback(canvas, nullptr, 0, nullptr);
+    emscripten_set_touchmove_callback(canvas, nullptr, 0, nullptr);
+    emscripten_set_touchcancel_callback(canvas, nullptr, 0, nullptr);
+    emscripten_set_mousedown_callback(canvas, nullptr, 0, nullptr);
+    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, 0, nullptr);
+    emscripten_set_mousemove_callback(canvas, nullptr, 0, nullptr);
+    velmora_input_install();
+}
+#endif
 
 }  // namespace
 
@@ -96,6 +166,10 @@ std::unique_ptr<Window> Window::Open(int width, int height, const std::string& t
 
     std::unique_ptr<Window> w(new Window);
     w->window_ = sdlWindow;
+#if defined(__EMSCRIPTEN__)
+    InstallPageInput();
+    Input::lateEventLimit = 0.25;
+#endif
     // Straight to the window: a frame texture would cost a full-screen copy every frame.
     w->renderer_ = std::make_unique<SdlRenderer>(sdlRenderer, nullptr, false);
     Vector2 px = w->size();
@@ -123,6 +197,24 @@ Vector2 Window::ToScreen(float x, float y) const {
     Vector2 px = size();
     const float sx = ww > 0 ? px.x / float(ww) : 1, sy = wh > 0 ? px.y / float(wh) : 1;
     return {x * sx, px.y - y * sy};
+}
+
+void Window::FeedFinger(std::pair<int64_t, int64_t> key, TouchPhase phase, Vector2 pos, double wall) {
+    auto it = fingers_.find(key);
+    if (phase == TouchPhase::Began) {
+        if (it == fingers_.end()) {
+            int id = 0;   // the lowest free id, as phones number fingers
+            while (std::any_of(fingers_.begin(), fingers_.end(), [&](auto& f) { return f.second.id == id; })) ++id;
+            it = fingers_.emplace(key, Finger{id, pos}).first;
+        }
+        it->second.pos = pos;
+        Input::FeedTouch(it->second.id, phase, pos, wall, Input::Clock::Real);
+        return;
+    }
+    if (it == fingers_.end()) return;
+    it->second.pos = pos;
+    Input::FeedTouch(it->second.id, phase, pos, wall, Input::Clock::Real);
+    if (phase == TouchPhase::Ended || phase == TouchPhase::Canceled) fingers_.erase(it);
 }
 
 void Window::CancelTouches() {
@@ -187,23 +279,10 @@ bool Window::PumpEvents() {
                 // SDL gives finger positions as fractions of the window.
                 Vector2 px = size();
                 Vector2 pos{e.tfinger.x * px.x, (1 - e.tfinger.y) * px.y};
-                auto key = std::make_pair(int64_t(e.tfinger.touchId), int64_t(e.tfinger.fingerId));
-                auto it = fingers_.find(key);
-                if (e.type == SDL_FINGERDOWN) {
-                    if (it == fingers_.end()) {
-                        int id = 0;   // the lowest free id, as phones number fingers
-                        while (std::any_of(fingers_.begin(), fingers_.end(), [&](auto& f) { return f.second.id == id; })) ++id;
-                        it = fingers_.emplace(key, Finger{id, pos}).first;
-                    }
-                    it->second.pos = pos;
-                    Input::FeedTouch(it->second.id, TouchPhase::Began, pos, when(e.tfinger.timestamp), kReal);
-                } else if (it != fingers_.end()) {
-                    const bool up = e.type == SDL_FINGERUP;
-                    it->second.pos = pos;
-                    Input::FeedTouch(it->second.id, up ? TouchPhase::Ended : TouchPhase::Moved, pos,
-                                     when(e.tfinger.timestamp), kReal);
-                    if (up) fingers_.erase(it);
-                }
+                const TouchPhase phase = e.type == SDL_FINGERDOWN ? TouchPhase::Began
+                                         : e.type == SDL_FINGERUP ? TouchPhase::Ended
+                                                                  : TouchPhase::Moved;
+                FeedFinger({int64_t(e.tfinger.touchId), int64_t(e.tfinger.fingerId)}, phase, pos, when(e.tfinger.timestamp));
                 break;
             }
             case SDL_KEYDOWN:
@@ -227,7 +306,43 @@ bool Window::PumpEvents() {
                 break;
         }
     }
+#if defined(__EMSCRIPTEN__)
+    PumpPageInput();
+#endif
     return open;
 }
+
+#if defined(__EMSCRIPTEN__)
+void Window::PumpPageInput() {
+    // The event times are on the page's clock; the engine's wall clock is read at the same moment.
+    const double pageNow = emscripten_get_now();
+    const double wall = Engine::realTime();
+    const Vector2 px = size();
+    double q[5 * 32];
+    for (int n; (n = velmora_input_take(q, 32)) > 0;) {
+        for (int i = 0; i < n; ++i) {
+            const double* e = q + 5 * i;
+            const int kind = int(e[0]);
+            const Vector2 pos{float(e[2]) * px.x, (1 - float(e[3])) * px.y};
+            const double at = wall - std::max(pageNow - e[4], 0.0) / 1000.0;
+            switch (kind) {
+                case kTouchDown: FeedFinger({0, int64_t(e[1])}, TouchPhase::Began, pos, at); break;
+                case kTouchMove: FeedFinger({0, int64_t(e[1])}, TouchPhase::Moved, pos, at); break;
+                case kTouchUp: FeedFinger({0, int64_t(e[1])}, TouchPhase::Ended, pos, at); break;
+                case kTouchCancel: FeedFinger({0, int64_t(e[1])}, TouchPhase::Canceled, pos, at); break;
+                case kMouseDown:
+                case kMouseUp: {
+                    // The page numbers buttons left 0, middle 1, right 2.
+                    const int b = MapButton(Uint8(int(e[1]) + 1));
+                    if (b >= 0) Input::FeedMouseButton(b, kind == kMouseDown, pos, at, Input::Clock::Real);
+                    break;
+                }
+                case kMouseMove: Input::FeedMouseMove(pos, at, Input::Clock::Real); break;
+                default: break;
+            }
+        }
+    }
+}
+#endif
 
 }  // namespace engine

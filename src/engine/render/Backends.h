@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "engine/Input.h"
 #include "engine/Math.h"
 #include "engine/render/DrawList.h"
 
@@ -42,6 +43,11 @@ private:
     Window() = default;
     Vector2 ToScreen(float windowX, float windowY) const;   // window coordinates to engine pixels
     void CancelTouches();
+    // A finger's event: `key` is the device's (touch device, finger), `wall` Engine::realTime.
+    void FeedFinger(std::pair<int64_t, int64_t> key, TouchPhase phase, Vector2 pos, double wall);
+#if defined(__EMSCRIPTEN__)
+    void PumpPageInput();   // the page's own touch and mouse listeners (their event times)
+#endif
 
     SDL_Window* window_ = nullptr;
     std::unique_ptr<SdlRenderer> renderer_;
