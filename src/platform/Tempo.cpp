@@ -19,6 +19,7 @@ struct Level {
     double bpm = 0, period = 0, phase = 0;
     double sounded = 1;    // how often its in-between steps sound, against its own (1: as often)
     double accent = 1;     // how much more tone its own notes carry than those in between
+    double louder = 1;     // how much louder its own steps are than those in between
 };
 
 // The value of the onset nearest each of the instants phase + (j + offset) * period inside the
@@ -178,25 +179,31 @@ double TempoFromOnsets(const std::vector<double>& onsets, double minBpm, double 
         }
         if (k > 1) {
             std::vector<double> offsets = threes && k == 3 ? std::vector<double>{1.0 / 3, 2.0 / 3} : std::vector<double>{0.5};
-            std::vector<double> between, betweenTone;
+            std::vector<double> between, betweenTone, betweenLoud;
             for (double off : offsets) {
                 auto n = AtGrid(onsets, note, l.period, l.phase, off, tolerance);
                 between.insert(between.end(), n.begin(), n.end());
                 auto t = AtGrid(onsets, tone, l.period, l.phase, off, tolerance);
                 betweenTone.insert(betweenTone.end(), t.begin(), t.end());
+                auto w = AtGrid(onsets, loud, l.period, l.phase, off, tolerance);
+                betweenLoud.insert(betweenLoud.end(), w.begin(), w.end());
             }
             const double own = Mean(AtGrid(onsets, note, l.period, l.phase, 0, tolerance));
             const double ownTone = Mean(AtGrid(onsets, tone, l.period, l.phase, 0, tolerance));
+            const double ownLoud = Mean(AtGrid(onsets, loud, l.period, l.phase, 0, tolerance));
             l.sounded = own > 0 ? Mean(between) / own : 1;
             l.accent = Mean(betweenTone) > 0 ? ownTone / Mean(betweenTone) : 1e9;
+            l.louder = Mean(betweenLoud) > 0 ? ownLoud / Mean(betweenLoud) : 1e9;
         }
         levels.push_back(l);
     }
     if (levels.empty()) return 0;
     std::sort(levels.begin(), levels.end(), [](const Level& a, const Level& b) { return a.bpm < b.bpm; });
-    // The steps between beats are sounded only sometimes; between bars or half bars they are beats.
+    // The steps between beats are sounded only sometimes, and more softly; between bars or half
+    // bars they are beats, as often sounded and nearly as loud. Either can be unclear alone: a
+    // busy tune fills many half beats, a bass on the first and third beat makes half bars loud.
     for (const Level& l : levels)
-        if (l.steps > 1 && l.sounded < 0.66) return l.bpm;
+        if (l.steps > 1 && l.sounded - 0.5 * std::log(l.louder) < 0.5) return l.bpm;
     // Runs that sound every step: the beat is where the tune is accented (or the bass joins).
     for (const Level& l : levels)
         if (l.steps > 1 && l.accent > 1.45) return l.bpm;
