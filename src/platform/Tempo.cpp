@@ -202,8 +202,9 @@ double TempoFromOnsets(const std::vector<double>& onsets, double minBpm, double 
     // The steps between beats are sounded only sometimes, and more softly; between bars or half
     // bars they are beats, as often sounded and nearly as loud. Either can be unclear alone: a
     // busy tune fills many half beats, a bass on the first and third beat makes half bars loud.
+    // A beat is seldom split into six or eight notes: such a level needs clearer signs.
     for (const Level& l : levels)
-        if (l.steps > 1 && l.sounded - 0.5 * std::log(l.louder) < 0.5) return l.bpm;
+        if (l.steps > 1 && l.sounded - 0.5 * std::log(l.louder) < (l.steps >= 6 ? 0.35 : 0.5)) return l.bpm;
     // Runs that sound every step: the beat is where the tune is accented (or the bass joins).
     for (const Level& l : levels)
         if (l.steps > 1 && l.accent > 1.45) return l.bpm;
