@@ -127,56 +127,70 @@ std::vector<double> FluxOnsets(const MonoSignal& signal, const AnalyzerSettings&
     const double fps = double(signal.rate) / hop;
     // Against a frame a few hops back: an attack builds over several hops of a long window.
     const size_t lag = size_t(std::max(1, s.fluxLag));
-    std::vector<double> odf(bandFrames.size(), 0.0);
-    for (size_t t = lag; t < bandFrames.size(); ++t) {
-        const auto& prev = bandFrames[t - lag];
-        double sum = 0;
-        for (size_t b = 0; b < bands; ++b) {
-            float ref = prev[b];
-            if (b > 0) ref = std::max(ref, prev[b - 1]);
-            if (b + 1 < bands) ref = std::max(ref, prev[b + 1]);
-            sum += std::max(0.f, bandFrames[t][b] - ref);
+    // Each band over the louder of itself and its neighbours a moment before, or over itself
+    // raised only `share` of the way to that neighbour: a partial's vibrato moves it across bands,
+    // but a string plucked again while it rings rises in its own band only, and the neighbour's
+    // full level would hide it.
+    auto flux = [&](double share) {
+        std::vector<double> odf(bandFrames.size(), 0.0);
+        for (size_t t = lag; t < bandFrames.size(); ++t) {
+            const auto& prev = bandFrames[t - lag];
+            double sum = 0;
+            for (size_t b = 0; b < bands; ++b) {
+                float ref = prev[b];
+                if (b > 0) ref = std::max(ref, prev[b - 1]);
+                if (b + 1 < bands) ref = std::max(ref, prev[b + 1]);
+                if (share < 1) ref = prev[b] + float(share) * (ref - prev[b]);
+                sum += std::max(0.f, bandFrames[t][b] - ref);
+            }
+            odf[t] = sum;
         }
-        odf[t] = sum;
-    }
-    // A peak: the largest within 30 ms either side, above the mean of the moments before by
-    // `threshold` times the mean of the whole song, and 30 ms after the last one.
-    double songMean = 0;
-    for (double v : odf) songMean += v;
-    songMean /= std::max<size_t>(1, odf.size());
-    std::vector<double> prefix(odf.size() + 1, 0.0);
-    for (size_t t = 0; t < odf.size(); ++t) prefix[t + 1] = prefix[t] + odf[t];
-    const long maxW = std::max(1L, long(std::lround(s.peakWindow * fps))), avgW = std::max(1L, long(std::lround(s.averageWindow * fps)));
+        return odf;
+    };
     const double latency = (double(buf) - double(hop)) / 2 / signal.rate;   // a frame reports its centre
-    double last = -1;
-    for (long t = 0; t < long(odf.size()); ++t) {
-        bool peak = true;
-        for (long k = std::max(0L, t - maxW); k <= std::min(long(odf.size()) - 1, t + maxW) && peak; ++k)
-            if (odf[size_t(k)] > odf[size_t(t)]) peak = false;
-        if (!peak || odf[size_t(t)] <= 0) continue;
-        double avg = 0;
-        long n = 0;
-        for (long k = std::max(0L, t - avgW); k < t; ++k, ++n) avg += odf[size_t(k)];
-        avg = n ? avg / double(n) : 0;
-        double level = songMean;
-        if (s.localLevel > 0) {
-            // The music's own level around this instant, but never below the song's usual flow:
-            // in a held chord's ring-out the partials' beating would otherwise read as new notes.
-            long a = std::max(0L, t - long(s.localLevel * fps));
-            long b = std::min(long(odf.size()), t + long(s.localLevel * fps));
-            level = std::max((prefix[size_t(b)] - prefix[size_t(a)]) / double(std::max(1L, b - a)),
-                             s.quietFloor * songMean);
+    // A peak: the largest within 30 ms either side, above the mean of the moments before by
+    // `threshold` times the mean of the whole song, and 30 ms after the last one. Peaks only
+    // `secondThreshold` of that high go to `weak`.
+    auto pick = [&](const std::vector<double>& odf, double threshold, std::vector<double>* strong,
+                    std::vector<double>* weak) {
+        double songMean = 0;
+        for (double v : odf) songMean += v;
+        songMean /= std::max<size_t>(1, odf.size());
+        std::vector<double> prefix(odf.size() + 1, 0.0);
+        for (size_t t = 0; t < odf.size(); ++t) prefix[t + 1] = prefix[t] + odf[t];
+        const long maxW = std::max(1L, long(std::lround(s.peakWindow * fps))),
+                   avgW = std::max(1L, long(std::lround(s.averageWindow * fps)));
+        double last = -1;
+        for (long t = 0; t < long(odf.size()); ++t) {
+            bool peak = true;
+            for (long k = std::max(0L, t - maxW); k <= std::min(long(odf.size()) - 1, t + maxW) && peak; ++k)
+                if (odf[size_t(k)] > odf[size_t(t)]) peak = false;
+            if (!peak || odf[size_t(t)] <= 0) continue;
+            double avg = 0;
+            long n = 0;
+            for (long k = std::max(0L, t - avgW); k < t; ++k, ++n) avg += odf[size_t(k)];
+            avg = n ? avg / double(n) : 0;
+            double level = songMean;
+            if (s.localLevel > 0) {
+                // The music's own level around this instant, but never below the song's usual flow:
+                // in a held chord's ring-out the partials' beating would otherwise read as new notes.
+                long a = std::max(0L, t - long(s.localLevel * fps));
+                long b = std::min(long(odf.size()), t + long(s.localLevel * fps));
+                level = std::max((prefix[size_t(b)] - prefix[size_t(a)]) / double(std::max(1L, b - a)),
+                                 s.quietFloor * songMean);
+            }
+            double time = double(t) * hop / signal.rate - latency;
+            if (odf[size_t(t)] < avg + threshold * level) {
+                if (weak && s.secondThreshold > 0 && odf[size_t(t)] >= avg + s.secondThreshold * threshold * level)
+                    weak->push_back(std::max(0.0, time));
+                continue;
+            }
+            if (last >= 0 && time - last < s.minGap) continue;
+            strong->push_back(std::max(0.0, time));
+            last = time;
         }
-        double time = double(t) * hop / signal.rate - latency;
-        if (odf[size_t(t)] < avg + s.threshold * level) {
-            if (weaker && s.secondThreshold > 0 && odf[size_t(t)] >= avg + s.secondThreshold * s.threshold * level)
-                weaker->push_back(std::max(0.0, time));
-            continue;
-        }
-        if (last >= 0 && time - last < s.minGap) continue;
-        times.push_back(std::max(0.0, time));
-        last = time;
-    }
+    };
+    pick(flux(s.neighbourShare), s.threshold, &times, weaker);
     return times;
 }
 

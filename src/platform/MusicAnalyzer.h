@@ -36,13 +36,15 @@ struct AnalyzerSettings {
     std::vector<std::string> methods{"flux"};
     int bufferSize = 2048;          // frames at 44.1 kHz (the detectors listen at half that rate)
     int hopSize = 220;              // about 5 ms
-    double threshold = 1.3;         // flux: times the local level a peak must rise by; aubio: its own
+    double threshold = 1.4;         // flux: times the local level a peak must rise by; aubio: its own
     double silenceDb = -60;         // aubio detectors
     bool whitening = false;         // aubio detectors: adaptive spectral whitening
     double compression = 1;         // log compression of the spectrum, log(1 + c x) (0: none)
     double lowestHz = 120;          // flux: the lowest band's edge
     double noisePercentile = 0.25;  // flux: a band's noise floor is this percentile of its level,
     double noiseScale = 1.5;        // times this, taken off before the compression (0: none)
+    double neighbourShare = 0.6;    // flux: a band rises over its own level a moment before, raised this
+                                    // share of the way to its louder neighbour's (1: the neighbour's)
     int fluxLag = 3;                // flux: hops between the frames compared
     double peakWindow = 0.03;       // flux: a peak is the largest within this many seconds either side
     double averageWindow = 0.1;     // flux: seconds before a peak whose mean it must rise above
