@@ -21,6 +21,8 @@ struct Level {
     double accent = 1;     // how much more tone its own notes carry than those in between
     double louder = 1;     // how much louder its own steps are than those in between
     double thumps = 0;     // how much more its every own step thumps than those in between
+    double fill = 0;       // the share of its own steps that thump
+    double sides = 1;      // how much more every second own step hisses than the others (a snare)
 };
 
 // The value of the onset nearest each of the instants phase + (j + offset) * period inside the
@@ -187,11 +189,19 @@ double TempoFromOnsets(const std::vector<double>& onsets, double minBpm, double 
     for (size_t i = 0; i < onsets.size(); ++i) weight[i] = loud[i] * note[i];
 
     // A drum kit: many onsets hiss more than they ring (cymbals, snares).
+    const bool heard = sounds.size() == onsets.size();
     bool drums = false;
-    if (sounds.size() == onsets.size()) {
+    if (heard) {
         size_t hissing = 0;
         for (size_t i = 0; i < onsets.size(); ++i) hissing += hisses[i] > 0.4 * tones[i] && hisses[i] > 0;
         drums = double(hissing) >= 0.3 * double(onsets.size());
+    }
+    double strongThump = 0;   // what a kick or a bass note adds, against which the others are told
+    if (heard) {
+        std::vector<double> sorted = thumps;
+        const size_t at = sorted.size() * 9 / 10;
+        std::nth_element(sorted.begin(), sorted.begin() + long(at), sorted.end());
+        strongThump = sorted[at];
     }
     std::vector<Level> levels;
     const std::vector<int> counts = threes ? std::vector<int>{1, 3, 6, 12} : std::vector<int>{1, 2, 4, 8};
@@ -228,7 +238,7 @@ double TempoFromOnsets(const std::vector<double>& onsets, double minBpm, double 
             l.sounded = own > 0 ? Mean(between) / own : 1;
             l.accent = Mean(betweenTone) > 0 ? ownTone / Mean(betweenTone) : 1e9;
             l.louder = Mean(betweenLoud) > 0 ? ownLoud / Mean(betweenLoud) : 1e9;
-            if (drums) {
+            if (heard) {
                 std::vector<double> betweenThump;
                 for (double off : offsets) {
                     auto t = AtGrid(onsets, thumps, l.period, l.phase, off, tolerance);
@@ -239,6 +249,13 @@ double TempoFromOnsets(const std::vector<double>& onsets, double minBpm, double 
                 const double even = Mean(AtGrid(onsets, thumps, 2 * l.period, l.phase, 0.5, tolerance));
                 const double base = std::max(Mean(betweenThump), 1e-9 * (odd + even) + 1e-30);
                 l.thumps = std::min(odd, even) / base;
+                const auto ownThumps = AtGrid(onsets, thumps, l.period, l.phase, 0, tolerance);
+                double filled = 0;
+                for (double t : ownThumps) filled += strongThump > 0 && t >= 0.25 * strongThump;
+                l.fill = ownThumps.empty() ? 0 : filled / double(ownThumps.size());
+                const double hissOdd = Mean(AtGrid(onsets, hisses, 2 * l.period, l.phase, 0, tolerance));
+                const double hissEven = Mean(AtGrid(onsets, hisses, 2 * l.period, l.phase, 0.5, tolerance));
+                l.sides = std::min(hissOdd, hissEven) > 0 ? std::max(hissOdd, hissEven) / std::min(hissOdd, hissEven) : 1e9;
             }
         }
         levels.push_back(l);
@@ -259,6 +276,15 @@ double TempoFromOnsets(const std::vector<double>& onsets, double minBpm, double 
             }
         }
         if (best && best->thumps >= 4 && best->thumps >= 1.5 * next) return best->bpm;
+    }
+    // A bass (or a kick) that thumps on every step of a level, alike on each and not between,
+    // with no snare hissing on every second one: that is the half bar, the beat is faster.
+    for (size_t i = levels.size(); i-- > 1;) {
+        const Level& l = levels[i - 1];
+        if (l.fill >= 0.8 && l.thumps >= 2 && l.sides < 2.5) {
+            levels.erase(levels.begin(), levels.begin() + long(i));
+            break;
+        }
     }
     // The steps between beats are sounded only sometimes, and more softly; between bars or half
     // bars they are beats, as often sounded and nearly as loud. Either can be unclear alone: a

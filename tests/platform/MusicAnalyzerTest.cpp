@@ -244,6 +244,34 @@ TEST(MusicAnalyzerTest, TempoHearsTheKitsBeat) {
     }
 }
 
+// A fast tune in a noisy room: the bass's half bars always come through, the beats between
+// them only sometimes, so the notes alone say half the tempo. The bass thumps alike on every
+// half bar and on nothing between: the beat is faster.
+TEST(MusicAnalyzerTest, TempoHearsTheBassMarkHalfBars) {
+    const double bpm = 196, beat = 60 / bpm;
+    std::mt19937 rng(11);
+    std::vector<double> onsets, tones, strengths;
+    std::vector<platform::OnsetSound> sounds;
+    for (int n = 0; n < 180; ++n) {
+        const double at = 0.7 + n * beat;
+        const bool bass = n % 2 == 0;
+        if (bass || rng() % 2 == 0) {
+            onsets.push_back(at);
+            sounds.push_back({bass ? 2.0 : 1.0, bass ? 1.0 : 0.05, 0.05});
+        }
+        if (rng() % 3 == 0) {
+            onsets.push_back(at + beat / 2);
+            sounds.push_back({1.0, 0.05, 0.05});
+        }
+    }
+    for (const auto& s : sounds) {
+        tones.push_back(s.tone);
+        strengths.push_back(s.tone);
+    }
+    EXPECT_NEAR(platform::TempoFromOnsets(onsets, 60, 200, strengths, tones) / (bpm / 2), 1.0, 0.002);
+    EXPECT_NEAR(platform::TempoFromOnsets(onsets, 60, 200, strengths, sounds) / bpm, 1.0, 0.002);
+}
+
 TEST(MusicAnalyzerTest, ToneRisesTellANoteFromACymbalTick) {
     platform::MonoSignal s;
     s.rate = 44100;
