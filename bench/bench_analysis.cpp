@@ -1,5 +1,5 @@
 // The chart tool's analysis against real time: a rendered song decoded and analysed as the
-// tool does it, and the analysis alone on a minute of piano-like notes.
+// tool does it, the analysis alone on a minute of piano-like notes, and its tempo step.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -8,6 +8,7 @@
 #include "engine/FileUtil.h"
 #include "engine/audio/AudioClip.h"
 #include "platform/MusicAnalyzer.h"
+#include "platform/Tempo.h"
 
 namespace {
 
@@ -65,3 +66,17 @@ void BM_ChartToolSong1045(benchmark::State& state) {
 BENCHMARK(BM_ChartToolSong1045)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// The tempo step alone on that minute's onsets: the tone of every onset and the beat level.
+void BM_TempoOfMinuteOfPiano(benchmark::State& state) {
+    const auto signal = PianoMinute();
+    const auto found = platform::MusicAnalyzer().Analyze(signal, 6);
+    double bpm = 0;
+    for (auto _ : state) {
+        bpm = platform::TempoFromOnsets(found.onsets, 60, 200, found.strengths, platform::ToneRises(signal, found.onsets));
+        benchmark::DoNotOptimize(bpm);
+    }
+    state.counters["x_realtime"] = benchmark::Counter(60.0 * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["bpm"] = bpm;
+}
+BENCHMARK(BM_TempoOfMinuteOfPiano)->Unit(benchmark::kMillisecond);

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Builds the game and starts it in a window, with the development song server beside it.
 # Extra arguments go to the game (see README).
-# --web: builds the browser version and serves it on port 8080 of every address of this machine.
+# --web: builds the browser version and serves it on port 8080 of every address of this machine,
+# and over https on port 8443 (a phone on the network needs https; see README).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [[ "${1:-}" == "--web" ]]; then
   shift
   page=$(bash scripts/web/build.sh | tail -1)
-  exec python3 web/serve.py "$page" --port "${VELMORA_WEB_PORT:-8080}" "$@"
+  exec python3 web/serve.py "$page" --port "${VELMORA_WEB_PORT:-8080}" \
+    --https-port "${VELMORA_WEB_HTTPS_PORT:-8443}" "$@"
 fi
 bash scripts/build.sh
 # Songs that are not shipped download from this server on first play, as on a phone.

@@ -15,9 +15,8 @@ set(D ${VELMORA_WEB_DEPS})
 set_property(GLOBAL PROPERTY RULE_LAUNCH_LINK "${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs")
 
 # Exceptions caught as on the desktop: bad input is reported, never aborts the page.
-# The page links with -pthread (velmora_web_page); the data tests under node link without it.
 add_compile_options(-pthread -fexceptions)
-add_link_options(-fexceptions)
+add_link_options(-pthread -fexceptions)
 
 add_library(nlohmann_json INTERFACE)
 target_include_directories(nlohmann_json SYSTEM INTERFACE ${D}/include)
@@ -52,7 +51,7 @@ function(velmora_web_page target)
   add_dependencies(${target} velmora_web_assets)
   set_target_properties(${target} PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${page})
   target_link_options(${target} PRIVATE
-    "-pthread" "-sPTHREAD_POOL_SIZE=9" "-sALLOW_MEMORY_GROWTH=1" "-sINITIAL_MEMORY=268435456" "-sMAXIMUM_MEMORY=2147483648"
+    "-sPTHREAD_POOL_SIZE=9" "-sALLOW_MEMORY_GROWTH=1" "-sINITIAL_MEMORY=268435456" "-sMAXIMUM_MEMORY=2147483648"
     "-sFETCH=1" "-sFORCE_FILESYSTEM=1" "-lidbfs.js" "-sEXIT_RUNTIME=0"
     # SDL's sound in a page needs these two (in a file: a "$" would not survive the shell).
     "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/web/library-funcs.json"
@@ -70,17 +69,22 @@ endfunction()
 # The browser group: the page in headless Chromium (ctest --test-dir build-web -L browser).
 enable_testing()
 # Two build trees on one machine run their groups side by side on ports of their own.
-set(VELMORA_BROWSER_PORT 18080 CACHE STRING "port of the browser group's page server on 127.0.0.1")
+set(VELMORA_BROWSER_PORT 18080 CACHE STRING "port of the browser group's page server on 127.0.0.1 (https on the next one)")
 function(velmora_browser_tests)
   set(port ${VELMORA_BROWSER_PORT})
+  math(EXPR https_port "${port} + 1")
   set(dir ${CMAKE_BINARY_DIR}/Testing/browser)
   set(fixture sh ${CMAKE_SOURCE_DIR}/tests/browser/fixture.sh)
   add_test(NAME browser_npm_packages COMMAND ${fixture} node ${CMAKE_BINARY_DIR}/browser-node)
-  add_test(NAME browser_server_start COMMAND ${fixture} start ${CMAKE_BINARY_DIR}/page ${port} ${dir})
+  add_test(NAME browser_server_start COMMAND ${fixture} start ${CMAKE_BINARY_DIR}/page ${port} ${dir} ${https_port})
   add_test(NAME browser_server_stop COMMAND ${fixture} stop ${dir})
   set_tests_properties(browser_npm_packages PROPERTIES FIXTURES_SETUP browser_node LABELS browser TIMEOUT 300)
   set_tests_properties(browser_server_start PROPERTIES FIXTURES_SETUP browser_server LABELS browser)
   set_tests_properties(browser_server_stop PROPERTIES FIXTURES_CLEANUP browser_server LABELS browser)
+  # The page over https, as a phone on the network opens it.
+  add_test(NAME browser_https
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/browser/https_check.py ${port} ${https_port} ${dir}/tls ${dir}/server.log)
+  set_tests_properties(browser_https PROPERTIES FIXTURES_REQUIRED browser_server LABELS browser TIMEOUT 60)
   foreach(check loading taps1045 saves phone unlock sync touchtime)
     add_test(NAME browser_${check}
       COMMAND node ${CMAKE_SOURCE_DIR}/tests/browser/checks.mjs ${check} ${dir}/${check})
@@ -120,7 +124,7 @@ function(velmora_wasm_tests)
   target_compile_definitions(velmora_data_tests PRIVATE VELMORA_BUILD_DIR="${VELMORA_NATIVE_BUILD}")
   set_target_properties(velmora_data_tests PROPERTIES SUFFIX ".js")
   target_link_options(velmora_data_tests PRIVATE
-    "-pthread" "-sFETCH=1" "-sNODERAWFS=1" "-sENVIRONMENT=node" "-sEXIT_RUNTIME=1" "-sALLOW_MEMORY_GROWTH=1"
+    "-sFETCH=1" "-sNODERAWFS=1" "-sENVIRONMENT=node" "-sEXIT_RUNTIME=1" "-sALLOW_MEMORY_GROWTH=1"
     "-sWASM_ASYNC_COMPILATION=0")
   list(JOIN VELMORA_WASM_TEST_SUITES ".*:" filter)
   set(pipes FileUtilTest.OnlyRegularFilesWithinTheLimitAreReadWithoutBlocking

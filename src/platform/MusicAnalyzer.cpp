@@ -337,6 +337,8 @@ void AddGridOnsets(const MonoSignal& signal, const AnalyzerSettings& s, double p
     const size_t found = notes.size();
     for (double w : weaker) {
         if (std::fabs(std::remainder(w - phase, grid)) > s.gridTolerance) continue;
+        // Past the last note only its ring-out is left: a swell there is no note.
+        if (w > onsets.back()) continue;
         auto at = std::lower_bound(onsets.begin(), onsets.end(), w);
         const double next = at == onsets.end() ? 1e300 : *at, prev = at == onsets.begin() ? -1e300 : *(at - 1);
         const double room = std::max(s.minGap, 0.5 * grid);
@@ -497,7 +499,7 @@ AnalysisResult MusicAnalyzer::Analyze(const MonoSignal& signal, int initialLengt
     if (s.tempo == "aubio") {
         bpm = AubioTempo(signal, s);
     } else {
-        bpm = TempoFromOnsets(result.onsets, s.minBpm, s.maxBpm, weights, ToneRises(signal, result.onsets));
+        bpm = TempoFromOnsets(result.onsets, s.minBpm, s.maxBpm, weights, OnsetSounds(signal, result.onsets));
     }
     if (s.refine && s.secondThreshold > 0 && std::isfinite(bpm) && bpm > 0 && result.onsets.size() >= 8 && !weaker.empty())
         AddGridOnsets(signal, s, 60.0 / bpm, weaker, result);

@@ -1,8 +1,8 @@
 #pragma once
 // The song's tempo from its onsets: the grid they sit on gives the exact period; which level of
 // that grid is the beat a player taps along to is read from the notes themselves. A beat's
-// start is nearly always sounded, the steps between beats only sometimes; where the notes run
-// on without a gap, the beat is where they are accented.
+// start is nearly always sounded, the steps between beats only sometimes and more softly; where
+// the notes run on without a gap, the beat is where they are accented.
 #include <vector>
 
 namespace platform {
@@ -13,13 +13,26 @@ struct MonoSignal;
 // one per onset: a hi-hat or a shaker adds next to nothing there, a struck note does.
 std::vector<double> ToneRises(const MonoSignal& signal, const std::vector<double>& onsets);
 
+// What each onset's attack adds in three ranges: `tone` (200 Hz to 2.5 kHz: tunes and chords),
+// `thump` (30 to 150 Hz: a kick, a snare's body, the bass) and `hiss` (6 to 14 kHz: cymbals,
+// a snare's rattle).
+struct OnsetSound {
+    double tone = 0, thump = 0, hiss = 0;
+};
+std::vector<OnsetSound> OnsetSounds(const MonoSignal& signal, const std::vector<double>& onsets);
+
 // The tempo (beats per minute) of the onsets, between minBpm and maxBpm, 0 when there are too
 // few to tell. `strengths` (one per onset, optional) tell beats in threes from beats in twos;
 // `tones` (ToneRises, optional) tell a note from a cymbal's tick. The beat is the slowest level
-// of the onsets' grid whose in-between steps are sounded clearly less often than its own; where
-// every step is sounded, the slowest level whose notes stand out in tone; else the level
-// nearest 110 BPM.
+// of the onsets' grid whose in-between steps are sounded clearly less often or more softly than
+// its own; where every step is sounded alike, the slowest level whose notes stand out in tone;
+// else the level nearest 110 BPM.
 double TempoFromOnsets(const std::vector<double>& onsets, double minBpm, double maxBpm,
                        const std::vector<double>& strengths = {}, const std::vector<double>& tones = {});
+// The same with each onset's sound (OnsetSounds): where a drum kit plays, its kicks and snares
+// thump on every beat and its cymbals tick between, which tells the beat where the tune cannot;
+// a bass that thumps alike on every step of a level marks half bars, so the beat is faster.
+double TempoFromOnsets(const std::vector<double>& onsets, double minBpm, double maxBpm,
+                       const std::vector<double>& strengths, const std::vector<OnsetSound>& sounds);
 
 }  // namespace platform

@@ -5,7 +5,8 @@
 //
 //   chartcheck [--songs DIR] [--audio DIR]... [--charts DIR] [--table song.csv] [--songscore PROGRAM] [--only ID]...
 //              [--hard ID,ID] [--work DIR] [--methods a,b] [--threshold X] [--hop N] [--buffer N]
-//              [--min-gap S] [--tempo onsets|aubio] [--no-refine] [--no-targets] [--dump DIR]
+//              [--min-gap S] [--tempo onsets|aubio] [--no-refine] [--no-targets] [--tempo-only] [--dump DIR]
+// --tempo-only judges the tempo alone (every song within 1 %).
 // --table (default: the song table beside the songs folder) gives each song's speed, at which the
 // "overlaps" column counts tiles starting under the one before in their lane.
 // --dump writes each piece's found onsets ({id}.onsets, seconds), their strengths ({id}.strengths)
@@ -279,7 +280,7 @@ int main(int argc, char** argv) {
     std::string work = build + "/Testing/chartcheck";
     std::set<std::string> only;
     std::vector<std::string> hard;
-    bool targets = true;
+    bool targets = true, tempoOnly = false;
     platform::AnalyzerSettings settings;
     for (int i = 1; i < argc; ++i) {
         std::string f = argv[i];
@@ -312,6 +313,7 @@ int main(int argc, char** argv) {
         else if (f == "--peak-window") settings.peakWindow = std::stod(take());
         else if (f == "--no-refine") settings.refine = false;
         else if (f == "--no-targets") targets = false;
+        else if (f == "--tempo-only") tempoOnly = true;
         else if (f == "--verbose") verbose = true;
         else if (f == "--dump") dumpDir = take();
         else if (f == "--lowest-hz") settings.lowestHz = std::stod(take());
@@ -431,6 +433,11 @@ int main(int argc, char** argv) {
                 minHardF, worstMean, worstTempo, minSpeed);
     // Speed is reported, not judged: on a busy machine it says little (the benchmark measures it).
     bool met = minF >= 0.99 && minHardF >= 0.95 && worstMean <= 10 && worstTempo <= 1;
-    if (!met) std::printf("targets missed (F >= 0.99 clean, >= 0.95 hard, |mean| <= 10 ms, tempo within 1 %%)\n");
+    if (tempoOnly) {
+        met = worstTempo <= 1;
+        if (!met) std::printf("target missed (tempo within 1 %%)\n");
+    } else if (!met) {
+        std::printf("targets missed (F >= 0.99 clean, >= 0.95 hard, |mean| <= 10 ms, tempo within 1 %%)\n");
+    }
     return met || !targets ? 0 : 1;
 }
