@@ -513,7 +513,7 @@ AnalysisResult MusicAnalyzer::Analyze(const MonoSignal& signal, int initialLengt
     if (s.tempo == "aubio") {
         bpm = AubioTempo(signal, s);
     } else {
-        bpm = TempoFromOnsets(result.onsets, s.minBpm, s.maxBpm, weights, ToneRises(signal, result.onsets));
+        bpm = TempoFromOnsets(result.onsets, s.minBpm, s.maxBpm, weights, OnsetSounds(signal, result.onsets));
     }
     if (s.refine && s.secondThreshold > 0 && std::isfinite(bpm) && bpm > 0 && result.onsets.size() >= 8 && !weaker.empty())
         AddGridOnsets(signal, s, 60.0 / bpm, weaker, result);

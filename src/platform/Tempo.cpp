@@ -20,6 +20,9 @@ struct Level {
     double sounded = 1;    // how often its in-between steps sound, against its own (1: as often)
     double accent = 1;     // how much more tone its own notes carry than those in between
     double louder = 1;     // how much louder its own steps are than those in between
+    double thumps = 0;     // how much more its every own step thumps than those in between
+    double fill = 0;       // the share of its own steps that thump
+    double sides = 1;      // how much more every second own step hisses than the others (a snare)
 };
 
 // The value of the onset nearest each of the instants phase + (j + offset) * period inside the
@@ -52,14 +55,14 @@ double Mean(const std::vector<double>& v) {
 
 }  // namespace
 
-std::vector<double> ToneRises(const MonoSignal& signal, const std::vector<double>& onsets) {
-    std::vector<double> rises(onsets.size(), 0.0);
-    if (signal.rate <= 0 || signal.samples.empty() || onsets.empty()) return rises;
+std::vector<OnsetSound> OnsetSounds(const MonoSignal& signal, const std::vector<double>& onsets) {
+    std::vector<OnsetSound> sounds(onsets.size());
+    if (signal.rate <= 0 || signal.samples.empty() || onsets.empty()) return sounds;
     // About 46 ms frames: long enough to tell 200 Hz apart, short enough to end before the next note.
     uint_t size = 64;
     while (size < uint_t(0.046 * signal.rate)) size *= 2;
     aubio_fft_t* fft = new_aubio_fft(size);
-    if (!fft) return rises;
+    if (!fft) return sounds;
     fvec_t* frame = new_fvec(size);
     cvec_t* before = new_cvec(size);
     cvec_t* after = new_cvec(size);
@@ -75,24 +78,50 @@ std::vector<double> ToneRises(const MonoSignal& signal, const std::vector<double
         aubio_fft_do(fft, frame, out);
     };
     const double binHz = double(signal.rate) / size;
-    const uint_t lo = uint_t(std::lround(200 / binHz)), hi = std::min(size / 2, uint_t(std::lround(2500 / binHz)));
+    auto bin = [&](double hz) { return std::min(size / 2, uint_t(std::lround(hz / binHz))); };
+    auto rise = [&](double fromHz, double toHz) {
+        double sum = 0;
+        for (uint_t k = bin(fromHz); k < bin(toHz); ++k)
+            sum += std::max(0.0, double(after->norm[k]) - double(before->norm[k]));
+        return sum;
+    };
     for (size_t i = 0; i < onsets.size(); ++i) {
         // Just before the attack against just after it: what the note adds, not what still rings.
         spectrum(onsets[i] - 0.03, before);
         spectrum(onsets[i] + 0.025, after);
-        double rise = 0;
-        for (uint_t k = lo; k < hi; ++k) rise += std::max(0.0, double(after->norm[k]) - double(before->norm[k]));
-        rises[i] = rise;
+        sounds[i].tone = rise(200, 2500);
+        sounds[i].thump = rise(30, 150);
+        sounds[i].hiss = rise(6000, 14000);
     }
     del_cvec(after);
     del_cvec(before);
     del_fvec(frame);
     del_aubio_fft(fft);
+    return sounds;
+}
+
+std::vector<double> ToneRises(const MonoSignal& signal, const std::vector<double>& onsets) {
+    std::vector<double> rises;
+    for (const OnsetSound& s : OnsetSounds(signal, onsets)) rises.push_back(s.tone);
     return rises;
 }
 
 double TempoFromOnsets(const std::vector<double>& onsets, double minBpm, double maxBpm,
                        const std::vector<double>& strengths, const std::vector<double>& tones) {
+    std::vector<OnsetSound> sounds;
+    if (tones.size() == onsets.size())
+        for (double t : tones) sounds.push_back({t, 0, 0});
+    return TempoFromOnsets(onsets, minBpm, maxBpm, strengths, sounds);
+}
+
+double TempoFromOnsets(const std::vector<double>& onsets, double minBpm, double maxBpm,
+                       const std::vector<double>& strengths, const std::vector<OnsetSound>& sounds) {
+    std::vector<double> tones, thumps, hisses;
+    for (const OnsetSound& s : sounds) {
+        tones.push_back(s.tone);
+        thumps.push_back(s.thump);
+        hisses.push_back(s.hiss);
+    }
     if (onsets.size() < 8 || !(minBpm > 0) || !(maxBpm > minBpm)) return 0;
     // How well the onsets sit on a grid of period p: the length of the mean of their phases.
     auto fit = [&](double p) {
@@ -159,6 +188,21 @@ double TempoFromOnsets(const std::vector<double>& onsets, double minBpm, double 
     std::vector<double> weight(onsets.size());
     for (size_t i = 0; i < onsets.size(); ++i) weight[i] = loud[i] * note[i];
 
+    // A drum kit: many onsets hiss more than they ring (cymbals, snares).
+    const bool heard = sounds.size() == onsets.size();
+    bool drums = false;
+    if (heard) {
+        size_t hissing = 0;
+        for (size_t i = 0; i < onsets.size(); ++i) hissing += hisses[i] > 0.4 * tones[i] && hisses[i] > 0;
+        drums = double(hissing) >= 0.3 * double(onsets.size());
+    }
+    double strongThump = 0;   // what a kick or a bass note adds, against which the others are told
+    if (heard) {
+        std::vector<double> sorted = thumps;
+        const size_t at = sorted.size() * 9 / 10;
+        std::nth_element(sorted.begin(), sorted.begin() + long(at), sorted.end());
+        strongThump = sorted[at];
+    }
     std::vector<Level> levels;
     const std::vector<int> counts = threes ? std::vector<int>{1, 3, 6, 12} : std::vector<int>{1, 2, 4, 8};
     for (int k : counts) {
@@ -194,11 +238,54 @@ double TempoFromOnsets(const std::vector<double>& onsets, double minBpm, double 
             l.sounded = own > 0 ? Mean(between) / own : 1;
             l.accent = Mean(betweenTone) > 0 ? ownTone / Mean(betweenTone) : 1e9;
             l.louder = Mean(betweenLoud) > 0 ? ownLoud / Mean(betweenLoud) : 1e9;
+            if (heard) {
+                std::vector<double> betweenThump;
+                for (double off : offsets) {
+                    auto t = AtGrid(onsets, thumps, l.period, l.phase, off, tolerance);
+                    betweenThump.insert(betweenThump.end(), t.begin(), t.end());
+                }
+                // Every second step on its own: kicks on one and three, snares on two and four.
+                const double odd = Mean(AtGrid(onsets, thumps, 2 * l.period, l.phase, 0, tolerance));
+                const double even = Mean(AtGrid(onsets, thumps, 2 * l.period, l.phase, 0.5, tolerance));
+                const double base = std::max(Mean(betweenThump), 1e-9 * (odd + even) + 1e-30);
+                l.thumps = std::min(odd, even) / base;
+                const auto ownThumps = AtGrid(onsets, thumps, l.period, l.phase, 0, tolerance);
+                double filled = 0;
+                for (double t : ownThumps) filled += strongThump > 0 && t >= 0.25 * strongThump;
+                l.fill = ownThumps.empty() ? 0 : filled / double(ownThumps.size());
+                const double hissOdd = Mean(AtGrid(onsets, hisses, 2 * l.period, l.phase, 0, tolerance));
+                const double hissEven = Mean(AtGrid(onsets, hisses, 2 * l.period, l.phase, 0.5, tolerance));
+                l.sides = std::min(hissOdd, hissEven) > 0 ? std::max(hissOdd, hissEven) / std::min(hissOdd, hissEven) : 1e9;
+            }
         }
         levels.push_back(l);
     }
     if (levels.empty()) return 0;
     std::sort(levels.begin(), levels.end(), [](const Level& a, const Level& b) { return a.bpm < b.bpm; });
+    // A kit's kicks and snares thump on every beat and its cymbals tick between: where one level
+    // clearly thumps on each of its steps and not between, that level is the beat.
+    if (drums) {
+        const Level* best = nullptr;
+        double next = 0;
+        for (const Level& l : levels) {
+            if (!best || l.thumps > best->thumps) {
+                if (best) next = std::max(next, best->thumps);
+                best = &l;
+            } else {
+                next = std::max(next, l.thumps);
+            }
+        }
+        if (best && best->thumps >= 4 && best->thumps >= 1.5 * next) return best->bpm;
+    }
+    // A bass (or a kick) that thumps on every step of a level, alike on each and not between,
+    // with no snare hissing on every second one: that is the half bar, the beat is faster.
+    for (size_t i = levels.size(); i-- > 1;) {
+        const Level& l = levels[i - 1];
+        if (l.fill >= 0.8 && l.thumps >= 2 && l.sides < 2.5) {
+            levels.erase(levels.begin(), levels.begin() + long(i));
+            break;
+        }
+    }
     // The steps between beats are sounded only sometimes, and more softly; between bars or half
     // bars they are beats, as often sounded and nearly as loud. Either can be unclear alone: a
     // busy tune fills many half beats, a bass on the first and third beat makes half bars loud.

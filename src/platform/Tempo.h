@@ -13,6 +13,14 @@ struct MonoSignal;
 // one per onset: a hi-hat or a shaker adds next to nothing there, a struck note does.
 std::vector<double> ToneRises(const MonoSignal& signal, const std::vector<double>& onsets);
 
+// What each onset's attack adds in three ranges: `tone` (200 Hz to 2.5 kHz: tunes and chords),
+// `thump` (30 to 150 Hz: a kick, a snare's body, the bass) and `hiss` (6 to 14 kHz: cymbals,
+// a snare's rattle).
+struct OnsetSound {
+    double tone = 0, thump = 0, hiss = 0;
+};
+std::vector<OnsetSound> OnsetSounds(const MonoSignal& signal, const std::vector<double>& onsets);
+
 // The tempo (beats per minute) of the onsets, between minBpm and maxBpm, 0 when there are too
 // few to tell. `strengths` (one per onset, optional) tell beats in threes from beats in twos;
 // `tones` (ToneRises, optional) tell a note from a cymbal's tick. The beat is the slowest level
@@ -21,5 +29,10 @@ std::vector<double> ToneRises(const MonoSignal& signal, const std::vector<double
 // else the level nearest 110 BPM.
 double TempoFromOnsets(const std::vector<double>& onsets, double minBpm, double maxBpm,
                        const std::vector<double>& strengths = {}, const std::vector<double>& tones = {});
+// The same with each onset's sound (OnsetSounds): where a drum kit plays, its kicks and snares
+// thump on every beat and its cymbals tick between, which tells the beat where the tune cannot;
+// a bass that thumps alike on every step of a level marks half bars, so the beat is faster.
+double TempoFromOnsets(const std::vector<double>& onsets, double minBpm, double maxBpm,
+                       const std::vector<double>& strengths, const std::vector<OnsetSound>& sounds);
 
 }  // namespace platform

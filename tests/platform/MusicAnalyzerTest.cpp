@@ -196,6 +196,82 @@ TEST(MusicAnalyzerTest, TempoIsTheBeatLevelAPlayerFeels) {
     EXPECT_EQ(platform::TempoFromOnsets({1, 2, 3}, 60, 200), 0);   // too few to tell
 }
 
+// A busy tune in eighths and sixteenths over a low part: the tune alone cannot tell the beat
+// from its half. A kit thumps a kick or a snare on every beat and ticks a hi-hat between; a
+// bass on the first and third beat thumps too, but hisses nowhere.
+TEST(MusicAnalyzerTest, TempoHearsTheKitsBeat) {
+    using Cell = std::vector<double>;
+    const Cell two{0.5, 0.5}, four{0.25, 0.25, 0.25, 0.25}, one{1};
+    struct Case {
+        const char* what;
+        double bpm;
+        std::vector<Cell> cells;
+        bool kit;
+        double tunesAlone;   // what the tune's notes alone tell
+        double expected;
+    };
+    const std::vector<Case> cases{
+        {"a kit under a busy tune: its beat", 99, {two, four}, true, 198, 99},
+        {"a bass on one and three is no kit: still the tune's beat", 99, {two, four}, false, 198, 198},
+        {"a bass on one and three is no kit: not half as fast", 140, {one, two}, false, 140, 140},
+        {"a kit under a sparser fast tune: not half as fast", 170, {one, two}, true, 170, 170},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<double> onsets = Cells(c.bpm, c.cells, 5);
+        const double beat = 60 / c.bpm;
+        std::vector<platform::OnsetSound> sounds;
+        std::vector<double> tones, strengths;
+        for (double t : onsets) {
+            const double inBeats = (t - 0.7) / beat;
+            const long n = std::lround(inBeats);
+            const bool onBeat = std::fabs(inBeats - double(n)) < 1e-6;
+            const bool offBeat = std::fabs(inBeats - double(n) - 0.5) < 1e-6 || std::fabs(inBeats - double(n) + 0.5) < 1e-6;
+            platform::OnsetSound s{1, 0.05, 0.05};
+            if (c.kit && onBeat) {   // kicks on one and three, snares on two and four
+                s.thump = n % 2 == 0 ? 1 : 0.5;
+                s.hiss = n % 2 == 0 ? 0.1 : 0.8;
+            } else if (onBeat && n % 2 == 0) {
+                s.thump = 1;
+            }
+            if (c.kit && offBeat) s.hiss += 0.6;
+            sounds.push_back(s);
+            tones.push_back(s.tone);
+            strengths.push_back(1 + 0.5 * s.thump);   // what thumps is louder too
+        }
+        EXPECT_NEAR(platform::TempoFromOnsets(onsets, 60, 200, strengths, tones) / c.tunesAlone, 1.0, 0.002);
+        EXPECT_NEAR(platform::TempoFromOnsets(onsets, 60, 200, strengths, sounds) / c.expected, 1.0, 0.002);
+    }
+}
+
+// A fast tune in a noisy room: the bass's half bars always come through, the beats between
+// them only sometimes, so the notes alone say half the tempo. The bass thumps alike on every
+// half bar and on nothing between: the beat is faster.
+TEST(MusicAnalyzerTest, TempoHearsTheBassMarkHalfBars) {
+    const double bpm = 196, beat = 60 / bpm;
+    std::mt19937 rng(11);
+    std::vector<double> onsets, tones, strengths;
+    std::vector<platform::OnsetSound> sounds;
+    for (int n = 0; n < 180; ++n) {
+        const double at = 0.7 + n * beat;
+        const bool bass = n % 2 == 0;
+        if (bass || rng() % 2 == 0) {
+            onsets.push_back(at);
+            sounds.push_back({bass ? 2.0 : 1.0, bass ? 1.0 : 0.05, 0.05});
+        }
+        if (rng() % 3 == 0) {
+            onsets.push_back(at + beat / 2);
+            sounds.push_back({1.0, 0.05, 0.05});
+        }
+    }
+    for (const auto& s : sounds) {
+        tones.push_back(s.tone);
+        strengths.push_back(s.tone);
+    }
+    EXPECT_NEAR(platform::TempoFromOnsets(onsets, 60, 200, strengths, tones) / (bpm / 2), 1.0, 0.002);
+    EXPECT_NEAR(platform::TempoFromOnsets(onsets, 60, 200, strengths, sounds) / bpm, 1.0, 0.002);
+}
+
 TEST(MusicAnalyzerTest, ToneRisesTellANoteFromACymbalTick) {
     platform::MonoSignal s;
     s.rate = 44100;
