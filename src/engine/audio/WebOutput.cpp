@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -31,7 +32,8 @@ EM_JS(int, velmora_audio_open, (float* ring, int capacity, int* ctrl), {
   if (!ctx) {
     try { ctx = new Ctx({ latencyHint: 'interactive' }); } catch (e) { return 0; }
   }
-  var A = Module.velmoraAudio = { ctx: ctx, node: null, failed: false };
+  // `shared`: the control words, for a look from the page's console.
+  var A = Module.velmoraAudio = { ctx: ctx, node: null, failed: false, shared: new Int32Array(wasmMemory.buffer, ctrl, 5) };
   ctx.audioWorklet.addModule('audio-output.js').then(function () {
     if (Module.velmoraAudio !== A) return;
     A.node = new AudioWorkletNode(ctx, 'velmora-output', {
@@ -93,6 +95,8 @@ struct State {
     std::thread thread;
     bool open = false;
     bool told = false;
+    int shortTold = 0;           // short quanta already reported
+    double shortToldAt = 0;
 };
 State& S() {
     static State* s = new State;   // the worklet may read it until the page closes
@@ -123,16 +127,39 @@ void MixerMain() {
     std::vector<float> staged, out;
     double phase = 0;
     while (!s.stop.load()) {
-        const uint32_t played = s.ctrl.played.load(std::memory_order_acquire);
-        const uint32_t ahead = s.ctrl.written.load(std::memory_order_relaxed) - played;
-        if (s.ctrl.running.load() != 1 || ahead >= target) {
+        // The clock and the worklet's count read together: a thread held up between the two
+        // reads would time what it mixes by a count that has moved on.
+        uint32_t played;
+        double now;
+        do {
+            played = s.ctrl.played.load(std::memory_order_acquire);
+            now = Engine::realTime();
+        } while (played != s.ctrl.played.load(std::memory_order_acquire));
+        const int32_t ahead = int32_t(s.ctrl.written.load(std::memory_order_relaxed) - played);
+        if (s.ctrl.running.load() != 1 || ahead >= int32_t(target)) {
             // The worklet wakes this after every quantum it takes.
             emscripten_futex_wait(&s.ctrl.played, played, 5.0);
             continue;
         }
+        if (ahead < 0) {
+            // This thread came too late: the worklet played silence in place of -ahead frames.
+            // They are mixed unheard, so every voice stands where the clock does when the ring
+            // picks up again at the worklet's place.
+            const double stagedAhead = double(staged.size() / 2) - phase;
+            const double latency = s.latency.load();
+            int missed = int(std::lround(std::max(-double(ahead) * Mixer::kRate / rate - stagedAhead, 0.0)));
+            for (int done = 0; done < missed; done += kBlock) {
+                const int n = std::min(kBlock, missed - done);
+                mixer.MixAt(block.data(), n, now + latency - double(missed - done) / Mixer::kRate);
+            }
+            staged.clear();
+            phase = 0;
+            s.ctrl.written.store(played, std::memory_order_release);
+            continue;
+        }
         const double latency = s.latency.load();
         if (!resample) {
-            mixer.MixAt(block.data(), kBlock, Engine::realTime() + double(ahead) / rate + latency);
+            mixer.MixAt(block.data(), kBlock, now + double(ahead) / rate + latency);
             Put(s, block.data(), kBlock);
             continue;
         }
@@ -140,12 +167,12 @@ void MixerMain() {
         if (double(have) - phase < 2) {
             // The new block is heard once the ring and what is staged before it have played.
             const double before = double(ahead) / rate + (double(have) - phase) / Mixer::kRate;
-            mixer.MixAt(block.data(), kBlock, Engine::realTime() + before + latency);
+            mixer.MixAt(block.data(), kBlock, now + before + latency);
             staged.insert(staged.end(), block.begin(), block.end());
             continue;
         }
         out.clear();
-        const uint32_t want = target - ahead;
+        const uint32_t want = target - uint32_t(ahead);
         while (out.size() / 2 < want) {
             const size_t i = size_t(phase);
             if (i + 1 >= staged.size() / 2) break;
@@ -180,6 +207,8 @@ bool WebOutput::Open() {
     s.ctrl.rate = rate;
     s.stop = false;
     s.told = false;
+    s.shortTold = 0;
+    s.shortToldAt = 0;
     s.latency = 0;
     {
         std::lock_guard<std::mutex> lock(Mixer::Get().mutex());
@@ -215,6 +244,14 @@ void WebOutput::Poll() {
         std::snprintf(line, sizeof line, "audio: page output at %d Hz, output latency %.1f ms, base latency %.1f ms",
                       s.ctrl.rate.load(), output * 1000, base * 1000);
         Log::Info(line);
+    }
+    // The mixer fell behind the worklet: heard as a gap (at most one line every 5 s).
+    const int shorts = s.ctrl.shortQuanta.load();
+    const double now = Engine::realTime();
+    if (shorts > s.shortTold && now - s.shortToldAt >= 5) {
+        Log::Warning("audio: the page's output ran short " + std::to_string(shorts) + " times");
+        s.shortTold = shorts;
+        s.shortToldAt = now;
     }
 }
 
