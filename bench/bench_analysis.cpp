@@ -67,13 +67,13 @@ BENCHMARK(BM_ChartToolSong1045)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-// The tempo step alone on that minute's onsets: the tone of every onset and the beat level.
+// The tempo step alone on that minute's onsets: the sound of every onset and the beat level.
 void BM_TempoOfMinuteOfPiano(benchmark::State& state) {
     const auto signal = PianoMinute();
     const auto found = platform::MusicAnalyzer().Analyze(signal, 6);
     double bpm = 0;
     for (auto _ : state) {
-        bpm = platform::TempoFromOnsets(found.onsets, 60, 200, found.strengths, platform::ToneRises(signal, found.onsets));
+        bpm = platform::TempoFromOnsets(found.onsets, 60, 200, found.strengths, platform::OnsetSounds(signal, found.onsets));
         benchmark::DoNotOptimize(bpm);
     }
     state.counters["x_realtime"] = benchmark::Counter(60.0 * double(state.iterations()), benchmark::Counter::kIsRate);
