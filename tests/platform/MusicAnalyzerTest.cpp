@@ -121,6 +121,51 @@ TEST(MusicAnalyzerTest, QuietTicksOnEmptyOffBeatsUnderHiss) {
     EXPECT_LE(found(false, 5000), 1u);
 }
 
+// A low string plucked again and again while it still rings, under a room's echo and hiss:
+// each pluck lifts its partials' own bands only a little over their ring, and the louder
+// neighbour bands of that ring must not hide it.
+TEST(MusicAnalyzerTest, ReStruckRingingStringUnderEchoAndHiss) {
+    platform::MonoSignal s;
+    s.rate = 44100;
+    const double seconds = 16, step = 0.18;
+    s.samples.assign(size_t(seconds * s.rate), 0.f);
+    std::vector<double> truth;
+    std::mt19937 rng(5);
+    const double pitches[] = {147, 147, 147, 165, 147, 147, 131, 147};
+    int k = 0;
+    for (double t = 0.5; t < seconds - 1; t += step, ++k) {
+        truth.push_back(t);
+        const double f = pitches[k % 8], amp = 0.06 + 0.06 * double(rng() % 100) / 100;
+        const size_t start = size_t(t * s.rate);
+        for (size_t i = 0; i < size_t(1.2 * s.rate) && start + i < s.samples.size(); ++i) {
+            const double x = double(i) / s.rate, env = std::min(1.0, x / 0.003) * std::exp(-x * 2.5);
+            double v = 0;
+            for (int h = 1; h <= 5; ++h) v += std::sin(2 * kPi * f * h * x) / h;
+            s.samples[start + i] += float(amp * env * v);
+        }
+    }
+    double energy = 0;
+    for (float v : s.samples) energy += double(v) * v;
+    const double noise = std::sqrt(energy / double(s.samples.size())) * std::pow(10.0, -12.0 / 20);
+    std::normal_distribution<double> gauss(0, noise);
+    const auto dry = s.samples;
+    for (size_t i = 0; i < dry.size(); ++i) {
+        double wet = 0;
+        for (double delay : {0.029, 0.053, 0.081, 0.113})
+            if (i >= size_t(delay * s.rate)) wet += 0.35 * dry[i - size_t(delay * s.rate)];
+        s.samples[i] = float(dry[i] + wet + gauss(rng));
+    }
+    auto f = [&](double share, double threshold) {
+        platform::AnalyzerSettings settings;
+        settings.neighbourShare = share;
+        settings.threshold = threshold;
+        return ScoreOnsets(truth, MusicAnalyzer(settings).Analyze(s, 6).onsets).f;
+    };
+    const double found = f(0.6, 1.4), hidden = f(1, 1.3);   // the neighbours' full level: 0.94
+    EXPECT_GE(found, 0.95);
+    EXPECT_GT(found, hidden);
+}
+
 // Beats of a tune, each filled with one of `cells` (lengths in beats, summing to one), chosen
 // in turn by a seeded draw; every onset's time goes to `onsets`.
 std::vector<double> Cells(double bpm, const std::vector<std::vector<double>>& cells, unsigned seed, double seconds = 60) {
