@@ -45,13 +45,8 @@ int64_t WallSeconds(const LocalDateTime& t) {
            t.second;
 }
 
-LocalDateTime ToLocal(int64_t seconds) {
-#if defined(__EMSCRIPTEN__)
-    // The page's localtime_r takes a 32-bit time_t; the browser's own clock knows the zone's
-    // offset at any date.
-    const int64_t offset = int64_t(EM_ASM_DOUBLE({ return -new Date($0 * 1000).getTimezoneOffset() * 60; },
-                                                  double(seconds)));
-    const int64_t wall = seconds + offset;
+// The other way: seconds on that line back to a date-time (days floor before 1970).
+LocalDateTime FromWallSeconds(int64_t wall) {
     const int64_t days = wall >= 0 ? wall / 86400 : -((-wall + 86399) / 86400);
     const int64_t rest = wall - days * 86400;
     LocalDateTime t;
@@ -60,6 +55,15 @@ LocalDateTime ToLocal(int64_t seconds) {
     t.minute = int(rest / 60 % 60);
     t.second = int(rest % 60);
     return t;
+}
+
+LocalDateTime ToLocal(int64_t seconds) {
+#if defined(__EMSCRIPTEN__)
+    // The page's localtime_r takes a 32-bit time_t; the browser's own clock knows the zone's
+    // offset at any date.
+    const int64_t offset = int64_t(EM_ASM_DOUBLE({ return -new Date($0 * 1000).getTimezoneOffset() * 60; },
+                                                  double(seconds)));
+    return FromWallSeconds(seconds + offset);
 #else
     std::time_t t = std::time_t(seconds);
     std::tm tm{};
@@ -77,17 +81,7 @@ int64_t LocalTime::ToTimestamp(const LocalDateTime& local) { return WallSeconds(
 
 int64_t LocalTime::Now() { return ToTimestamp(LocalNow()); }
 
-LocalDateTime LocalTime::FromTimestamp(int64_t timestamp) {
-    int64_t wall = LocalEpochWall() + timestamp;
-    int64_t days = wall >= 0 ? wall / 86400 : -((-wall + 86399) / 86400);
-    int64_t rest = wall - days * 86400;
-    LocalDateTime t;
-    CivilFromDays(days, &t.year, &t.month, &t.day);
-    t.hour = int(rest / 3600);
-    t.minute = int(rest / 60 % 60);
-    t.second = int(rest % 60);
-    return t;
-}
+LocalDateTime LocalTime::FromTimestamp(int64_t timestamp) { return FromWallSeconds(LocalEpochWall() + timestamp); }
 
 bool LocalTime::IsNewDay(int64_t recordTime) {
     LocalDateTime r = FromTimestamp(recordTime);
