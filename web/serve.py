@@ -228,7 +228,15 @@ def main():
     if not os.path.isfile(os.path.join(a.page, "index.html")):
         sys.exit("serve: no page in " + a.page)
     handler = lambda *args, **kw: Handler(*args, directory=a.page, **kw)
-    servers = [Server((a.bind, a.port), handler)]
+
+    def listen(port, setting):
+        try:
+            return Server((a.bind, port), handler)
+        except OSError as e:
+            # The development song server takes 127.0.0.1:8443 while a desktop game runs.
+            sys.exit("serve: cannot listen on %s:%d (%s); pick another port with %s" % (a.bind, port, e.strerror, setting))
+
+    servers = [listen(a.port, "VELMORA_WEB_PORT")]
     servers[0].secure_port = a.https_port
     lines = ["serving the game on " + " and ".join(addresses(a.port))]
     if a.https_port:
@@ -239,7 +247,7 @@ def main():
             sys.exit("serve: no certificate for https in %s: %s %s" % (a.tls_dir, e, detail.decode(errors="replace")))
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(cert, key)
-        secure = Server((a.bind, a.https_port), handler)
+        secure = listen(a.https_port, "VELMORA_WEB_HTTPS_PORT")
         secure.socket = context.wrap_socket(secure.socket, server_side=True, do_handshake_on_connect=False)
         servers.append(secure)
         lines.append("serving the game on " + " and ".join(addresses(a.https_port, "https")) +
