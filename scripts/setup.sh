@@ -9,7 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nginx openssl ca-certificates librsvg2-bin imagemagick
   fluidsynth timgm6mb-soundfont lame libaubio-dev aubio-tools sox python3-mir-eval
-  emscripten chromium fonttools dpkg-dev python3
+  emscripten chromium fonttools optipng dpkg-dev python3
 )
 # The browser tests drive chromium with puppeteer-core from npm; any npm will do.
 if ! command -v npm >/dev/null 2>&1; then PACKAGES+=(npm); fi

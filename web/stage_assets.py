@@ -4,11 +4,13 @@
 Into --stage (preloaded with the game): the native build's assets without the songs and without
 the pictures of the scenes a new player has not reached (those are fetched when first needed),
 plus the Chinese font cut down to the characters the content and the game's own texts use.
+Pictures are recompressed losslessly (optipng) on the way: they are most of the first download.
 Into --page (served beside the game): every song at /pianosong/{id}.mp3, the scenes' pictures at
 /lazy/..., the page itself, its service worker, its manifest and icons.
 A stamp (stage/.stamp) changes only when what was staged changes.
 """
 import argparse
+import concurrent.futures
 import hashlib
 import os
 import re
@@ -30,6 +32,19 @@ def copy_if_changed(src, dst):
             os.path.getmtime(dst) >= os.path.getmtime(src):
         return
     shutil.copy2(src, dst)
+
+
+def stage_picture(src, dst, optipng):
+    """A PNG staged once per change of its source, recompressed without loss."""
+    # Written after its source (a plain copy keeps the source's time, so is done again).
+    if os.path.exists(dst) and os.path.getmtime(dst) > os.path.getmtime(src):
+        return
+    os.makedirs(os.path.dirname(dst), exist_ok=True)
+    tmp = dst + ".tmp.png"
+    shutil.copyfile(src, tmp)
+    if optipng:
+        subprocess.run([optipng, "-quiet", "-o1", "-strip", "all", tmp], check=True)
+    os.replace(tmp, dst)
 
 
 def characters(roots):
@@ -85,6 +100,11 @@ def main():
     if not os.path.isfile(os.path.join(a.assets, "settings.json")):
         sys.exit(f"stage: no native assets in {a.assets} (build the native game first)")
     web = os.path.join(a.content, "web")
+    optipng = shutil.which("optipng")
+    if not optipng:
+        print("stage: optipng is missing (scripts/setup.sh installs it); pictures are shipped as built",
+              file=sys.stderr)
+    pictures = []
     wanted = set()
     for folder, _, files in os.walk(a.assets):
         for name in files:
@@ -97,7 +117,13 @@ def main():
             else:
                 dst = os.path.join(a.stage, rel)
                 wanted.add(os.path.normpath(dst))
-            copy_if_changed(src, dst)
+            if rel.endswith(".png"):
+                pictures.append((src, dst))
+            else:
+                copy_if_changed(src, dst)
+    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+        for done in [pool.submit(stage_picture, src, dst, optipng) for src, dst in pictures]:
+            done.result()
     if os.path.isdir(a.server_songs):
         for name in os.listdir(a.server_songs):
             if name.endswith(".mp3"):
