@@ -99,6 +99,24 @@ std::string BenchSong180Path() { return MakeBenchSong(48000); }
 // The same at 44.1 kHz, as an imported song or an older download may come.
 static std::string BenchSong180Path44k() { return MakeBenchSong(44100); }
 
+// The mixer benches' music: the 3-minute song decoded at the device's rate (null: skipped, said why).
+static std::shared_ptr<engine::AudioClip> SongToMix(benchmark::State& state) {
+    std::string path = BenchSong180Path();
+    std::string error;
+    auto song = path.empty() ? nullptr : engine::AudioClip::DecodeMp3(ReadAll(path), "song", &error);
+    if (song) song = engine::AudioClip::ConvertRate(song, 48000, &error);
+    if (!song) state.SkipWithError("no song to mix");
+    return song;
+}
+
+// A short tap sound for the effect sources.
+static std::shared_ptr<engine::AudioClip> Click() {
+    std::vector<int16_t> clickSamples(4800);
+    for (size_t i = 0; i < clickSamples.size(); ++i)
+        clickSamples[i] = int16_t(12000 * std::exp(-double(i) / 800) * std::sin(double(i) * 0.26));
+    return engine::AudioClip::Create("click", 48000, 1, clickSamples);
+}
+
 static void BM_DecodeMp3Song3Min(benchmark::State& state) {
     std::string path = BenchSong180Path();
     if (path.empty()) {
@@ -161,17 +179,9 @@ BENCHMARK(BM_SongReady3MinImported44k)->Unit(benchmark::kMillisecond)->Iteration
 // One device callback (480 frames, 10 ms at 48 kHz) with the game's four sources busy: the run's
 // music, a preview at another pitch, and two effect sources each with a few one-shots.
 static void BM_MixerCallbackFourSources(benchmark::State& state) {
-    std::string path = BenchSong180Path();
-    std::string error;
-    auto song = path.empty() ? nullptr : engine::AudioClip::DecodeMp3(ReadAll(path), "song", &error);
-    if (!song) {
-        state.SkipWithError("no song to mix");
-        return;
-    }
-    std::vector<int16_t> clickSamples(4800);
-    for (size_t i = 0; i < clickSamples.size(); ++i)
-        clickSamples[i] = int16_t(12000 * std::exp(-double(i) / 800) * std::sin(double(i) * 0.26));
-    auto click = engine::AudioClip::Create("click", 48000, 1, clickSamples);
+    auto song = SongToMix(state);
+    if (!song) return;
+    auto click = Click();
 
     engine::SceneObject audio("Audio");
     auto* music = audio.AddComponent<engine::AudioSource>();
@@ -232,18 +242,9 @@ BENCHMARK(BM_ConvertSongTo48k3Min)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond
 // The same callback as BM_MixerCallbackFourSources with the run's music following a clock: the
 // comparison with the target and the nudged rate at every callback.
 static void BM_MixerCallbackFollowing(benchmark::State& state) {
-    std::string path = BenchSong180Path();
-    std::string error;
-    auto song = path.empty() ? nullptr : engine::AudioClip::DecodeMp3(ReadAll(path), "song", &error);
-    if (song) song = engine::AudioClip::ConvertRate(song, 48000, &error);
-    if (!song) {
-        state.SkipWithError("no song to mix");
-        return;
-    }
-    std::vector<int16_t> clickSamples(4800);
-    for (size_t i = 0; i < clickSamples.size(); ++i)
-        clickSamples[i] = int16_t(12000 * std::exp(-double(i) / 800) * std::sin(double(i) * 0.26));
-    auto click = engine::AudioClip::Create("click", 48000, 1, clickSamples);
+    auto song = SongToMix(state);
+    if (!song) return;
+    auto click = Click();
 
     engine::SceneObject audio("Audio");
     auto* music = audio.AddComponent<engine::AudioSource>();
@@ -293,14 +294,8 @@ BENCHMARK(BM_MixerCallbackFollowing)->Unit(benchmark::kMicrosecond);
 // stretcher (pitch kept), a 10 s section looped, with the preview and two effect sources as in
 // BM_MixerCallbackFollowing. "budget_share" is the callback's cost over its 10 ms period.
 static void BM_MixerCallbackStretch50(benchmark::State& state) {
-    std::string path = BenchSong180Path();
-    std::string error;
-    auto song = path.empty() ? nullptr : engine::AudioClip::DecodeMp3(ReadAll(path), "song", &error);
-    if (song) song = engine::AudioClip::ConvertRate(song, 48000, &error);
-    if (!song) {
-        state.SkipWithError("no song to mix");
-        return;
-    }
+    auto song = SongToMix(state);
+    if (!song) return;
     engine::SceneObject audio("Audio");
     auto* music = audio.AddComponent<engine::AudioSource>();
     auto* preview = audio.AddComponent<engine::AudioSource>();

@@ -184,6 +184,18 @@ std::string Bpm1(double bpm) {
     return buf;
 }
 
+// One song as the list (and a carried save) writes it; id and name checked by the caller.
+MySongsManager::Song SongFromJson(const json& e) {
+    MySongsManager::Song s;
+    s.id = e["id"].get<int32_t>();
+    s.name = mysongs::SongName(e["name"].get<std::string>() + ".mp3");
+    s.bpm = e.value("bpm", json(0)).is_number() ? e["bpm"].get<double>() : 0;
+    s.tiles = e.value("tiles", json(0)).is_number_integer() ? e["tiles"].get<int>() : 0;
+    s.seconds = e.value("seconds", json(0)).is_number() ? e["seconds"].get<double>() : 0;
+    s.hash = e.value("hash", json("")).is_string() ? e["hash"].get<std::string>() : "";
+    return s;
+}
+
 SongConfigure RecordOf(const MySongsManager::Song& s) {
     SongConfigure r;
     r.id = s.id;
@@ -269,13 +281,7 @@ bool MySongsManager::TakeCarried(std::string_view text, std::string* error) {
     Load();
     bool listed = false;
     for (const auto& e : json::parse(text)) {
-        Song song;
-        song.id = e["id"].get<int32_t>();
-        song.name = mysongs::SongName(e["name"].get<std::string>() + ".mp3");
-        song.bpm = e.value("bpm", json(0)).is_number() ? e["bpm"].get<double>() : 0;
-        song.tiles = e.value("tiles", json(0)).is_number_integer() ? e["tiles"].get<int>() : 0;
-        song.seconds = e.value("seconds", json(0)).is_number() ? e["seconds"].get<double>() : 0;
-        song.hash = e.value("hash", json("")).is_string() ? e["hash"].get<std::string>() : "";
+        Song song = SongFromJson(e);
         const std::string chartText = e["chart"].get<std::string>();
         engine::MakeDirectories(Folder());
         std::string why;
@@ -343,13 +349,7 @@ void MySongsManager::Load() {
     }
     for (const auto& e : j["songs"]) {
         if (!e.is_object() || !e.value("id", json()).is_number_integer() || !e.value("name", json()).is_string()) continue;
-        Song s;
-        s.id = e["id"].get<int32_t>();
-        s.name = mysongs::SongName(e["name"].get<std::string>() + ".mp3");
-        s.bpm = e.value("bpm", json(0)).is_number() ? e["bpm"].get<double>() : 0;
-        s.tiles = e.value("tiles", json(0)).is_number_integer() ? e["tiles"].get<int>() : 0;
-        s.seconds = e.value("seconds", json(0)).is_number() ? e["seconds"].get<double>() : 0;
-        s.hash = e.value("hash", json("")).is_string() ? e["hash"].get<std::string>() : "";
+        Song s = SongFromJson(e);
         if (s.id < mysongs::FirstId || IsMySong(s.id)) continue;
         songs_.push_back(std::move(s));
     }

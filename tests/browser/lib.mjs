@@ -77,12 +77,19 @@ export async function until(page, fn, arg, ms = 60000, what = 'the condition') {
   }
 }
 
+// Waits for the game's start-up to finish in the page.
+export const started = (page, what = 'the game started') =>
+  until(page, () => typeof Module !== 'undefined' && Module.velmoraStarted, null, 60000, what);
+
 // The game's page functions (0/undefined until the game has started).
 export const screenOpen = (page, name) =>
   page.evaluate((n) => (typeof Module !== 'undefined' && Module.velmoraStarted)
     ? Module.ccall('velmora_screen_open', 'number', ['string'], [n]) : 0, name);
 export const gold = (page) =>
   page.evaluate(() => (typeof Module !== 'undefined' && Module.velmoraStarted) ? Module.ccall('velmora_gold', 'number', [], []) : -1);
+// The gold once the save has been read (it reads -1 before), waiting up to 30 s.
+export const savedGold = async (page) =>
+  await until(page, () => { const g = Module.ccall('velmora_gold', 'number', [], []); return g >= 0 ? g + 1 : 0; }, null, 30000) - 1;
 
 // Fingers on the touch screen through the DevTools protocol: each event carries every finger
 // still down, as a touch screen reports them.
