@@ -8,7 +8,7 @@
 //   touchtime    taps handled late by a busy page are judged at the instant they happened
 import fs from 'node:fs';
 import path from 'node:path';
-import { launch, open, line, until, started, screenOpen, gold, savedGold, Fingers, check } from './lib.mjs';
+import { launch, open, line, until, gameStarted, screenOpen, gold, savedGold, Fingers, check } from './lib.mjs';
 
 const [name, outDir = '.'] = process.argv.slice(2);
 fs.mkdirSync(outDir, { recursive: true });
@@ -92,7 +92,7 @@ const checks = {
     const browser = await launch();
     try {
       const page = await open(browser, '');
-      await started(page);
+      await gameStarted(page);
       const started = Date.now() - page.openedAt;
       for (;;) {
         if (await screenOpen(page, 'LoadingPanel') === 1) break;
@@ -114,7 +114,7 @@ const checks = {
     try {
       const page = await open(browser, '?play=1045');
       const runEnd = line(page, /run end: song 1045/, 240000);
-      await started(page);
+      await gameStarted(page);
       const taps = await playFromPlan(page, runEnd);
       const r = runEndNumbers(await runEnd);
       const sync = await line(page, /sync: worst/, 5000).catch(() => 'no sync line');
@@ -136,7 +136,7 @@ const checks = {
     let credited;
     try {
       const page = await open(browser, '?play=1045&autoplay');
-      await started(page);
+      await gameStarted(page);
       const before = await gold(page);
       await line(page, /run end: song 1045/, 240000);
       // The reward is credited once the results show; then the write reaches the browser's storage.
@@ -149,7 +149,7 @@ const checks = {
       await new Promise((r) => setTimeout(r, 500));
       check('the run credited gold', credited > before, `${before} -> ${credited}`);
       await page.goto(page.url().split('?')[0] + HOME, { waitUntil: 'load' });
-      await started(page, 'the game started again');
+      await gameStarted(page, 'the game started again');
       const afterReload = await savedGold(page);
       check('the gold survives a reload', afterReload === credited, `${afterReload}`);
     } finally {
@@ -160,7 +160,7 @@ const checks = {
     browser = await launch({ profile });
     try {
       const page = await open(browser, HOME);
-      await started(page, 'the game started after the kill');
+      await gameStarted(page, 'the game started after the kill');
       const afterKill = await savedGold(page);
       check('the gold survives killing the browser', afterKill === credited, `${afterKill}`);
     } finally {
@@ -172,7 +172,7 @@ const checks = {
     const browser = await launch();
     try {
       const page = await open(browser, '?play=1045&autoplay');
-      await started(page);
+      await gameStarted(page);
       await until(page, () => Module.ccall('velmora_tap_plan', 'number', ['number'], [1]) &&
                               Module.UTF8ToString(Module.ccall('velmora_tap_plan', 'number', ['number'], [3])).includes('"i"'),
                   null, 60000, 'the run running');
@@ -203,7 +203,7 @@ const checks = {
     const browser = await launch();
     try {
       const page = await open(browser, '?play=1045&autoplay');
-      await started(page);
+      await gameStarted(page);
       const sync = await line(page, /sync: worst/, 240000);
       const output = page.lines.find((l) => /audio: page output at/.test(l));
       check('the page plays through its worklet', !!output, page.lines.filter((l) => /sound|audio/.test(l)).join('; '));
@@ -225,7 +225,7 @@ const checks = {
           addEventListener('touchstart', (e) => window.touchTimes.push({ at: e.timeStamp, handled: performance.now() }), true);
         },
       });
-      await started(page);
+      await gameStarted(page);
       await until(page, () => Module.UTF8ToString(Module.ccall('velmora_tap_plan', 'number', ['number'], [3])).includes('"i"'),
                   null, 60000, 'the run running');
       const fingers = new Fingers(await page.target().createCDPSession());

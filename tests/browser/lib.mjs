@@ -78,7 +78,7 @@ export async function until(page, fn, arg, ms = 60000, what = 'the condition') {
 }
 
 // Waits for the game's start-up to finish in the page.
-export const started = (page, what = 'the game started') =>
+export const gameStarted = (page, what = 'the game started') =>
   until(page, () => typeof Module !== 'undefined' && Module.velmoraStarted, null, 60000, what);
 
 // The game's page functions (0/undefined until the game has started).
