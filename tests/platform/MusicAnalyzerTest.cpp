@@ -341,28 +341,40 @@ TEST(MusicAnalyzerTest, TempoHearsTheKitsBeat) {
 // them only sometimes, so the notes alone say half the tempo. The bass thumps alike on every
 // half bar and on nothing between: the beat is faster.
 TEST(MusicAnalyzerTest, TempoHearsTheBassMarkHalfBars) {
-    const double bpm = 196, beat = 60 / bpm;
-    std::mt19937 rng(11);
-    std::vector<double> onsets, tones, strengths;
-    std::vector<platform::OnsetSound> sounds;
-    for (int n = 0; n < 180; ++n) {
-        const double at = 0.7 + n * beat;
-        const bool bass = n % 2 == 0;
-        if (bass || rng() % 2 == 0) {
-            onsets.push_back(at);
-            sounds.push_back({bass ? 2.0 : 1.0, bass ? 1.0 : 0.05, 0.05});
+    // A bass every `bassEvery` beats and a tune stressing each bar's first beat, notes between at
+    // random. On half bars (every second beat) the bass leaves the beat twice as fast; on every
+    // beat (a walking bass) it is the beat, the bar's stress coming only every fourth bass note.
+    struct Case {
+        double bpm;
+        int bassEvery;
+        double tonesOnly;   // what the notes alone read, without the bass's thumps
+    };
+    for (const Case c : {Case{196, 2, 98}, Case{98, 1, 98}, Case{84, 1, 84}}) {
+        SCOPED_TRACE(c.bpm);
+        const double beat = 60 / c.bpm;
+        std::mt19937 rng(11);
+        std::vector<double> onsets, tones, strengths;
+        std::vector<platform::OnsetSound> sounds;
+        for (int n = 0; n < 180; ++n) {
+            const double at = 0.7 + n * beat;
+            const bool bass = n % c.bassEvery == 0;
+            if (bass || rng() % 2 == 0) {
+                onsets.push_back(at);
+                const double tone = (bass ? 2.0 : 1.0) * (n % 4 == 0 ? 1.4 : 1.0);
+                sounds.push_back({tone, bass ? 1.0 : 0.05, 0.05});
+            }
+            if (rng() % 3 == 0) {
+                onsets.push_back(at + beat / 2);
+                sounds.push_back({1.0, 0.05, 0.05});
+            }
         }
-        if (rng() % 3 == 0) {
-            onsets.push_back(at + beat / 2);
-            sounds.push_back({1.0, 0.05, 0.05});
+        for (const auto& s : sounds) {
+            tones.push_back(s.tone);
+            strengths.push_back(s.tone);
         }
+        EXPECT_NEAR(platform::TempoFromOnsets(onsets, 60, 200, strengths, tones) / c.tonesOnly, 1.0, 0.002);
+        EXPECT_NEAR(platform::TempoFromOnsets(onsets, 60, 200, strengths, sounds) / c.bpm, 1.0, 0.002);
     }
-    for (const auto& s : sounds) {
-        tones.push_back(s.tone);
-        strengths.push_back(s.tone);
-    }
-    EXPECT_NEAR(platform::TempoFromOnsets(onsets, 60, 200, strengths, tones) / (bpm / 2), 1.0, 0.002);
-    EXPECT_NEAR(platform::TempoFromOnsets(onsets, 60, 200, strengths, sounds) / bpm, 1.0, 0.002);
 }
 
 TEST(MusicAnalyzerTest, ToneRisesTellANoteFromACymbalTick) {
