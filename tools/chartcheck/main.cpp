@@ -330,6 +330,7 @@ int main(int argc, char** argv) {
         else if (f == "--grid-tolerance") settings.gridTolerance = std::stod(take());
         else if (f == "--second-rise") settings.secondMinRiseDb = std::stod(take());
         else if (f == "--second-clear") settings.secondClearShare = std::stod(take());
+        else if (f == "--second-clear-use") settings.secondClearUse = std::stod(take());
         else if (f == "--second-clear-rise") settings.secondClearRiseDb = std::stod(take());
         else if (f == "--second-clear-within") settings.secondClearWithin = std::stod(take());
         else if (f == "--neighbour-share") settings.neighbourShare = std::stod(take());
