@@ -295,14 +295,14 @@ TEST(MusicAnalyzerTest, TempoHearsTheKitsBeat) {
 TEST(MusicAnalyzerTest, TempoHearsTheBassMarkHalfBars) {
     // A bass every `bassEvery` beats and a tune stressing each bar's first beat, notes between at
     // random. On half bars (every second beat) the bass leaves the beat twice as fast; on every
-    // beat (a walking bass) it is the beat, the bar's stress coming only every fourth bass note.
+    // beat (a walking bass) it is the beat, the bar's stress coming every fourth or third note.
     struct Case {
         double bpm;
-        int bassEvery;
+        int bassEvery, meter;
         double tonesOnly;   // what the notes alone read, without the bass's thumps
     };
-    for (const Case c : {Case{196, 2, 98}, Case{98, 1, 98}, Case{84, 1, 84}}) {
-        SCOPED_TRACE(c.bpm);
+    for (const Case c : {Case{196, 2, 4, 98}, Case{98, 1, 4, 98}, Case{84, 1, 4, 84}, Case{90, 1, 3, 90}}) {
+        SCOPED_TRACE(testing::Message() << c.bpm << " bpm, " << c.meter << "/4");
         const double beat = 60 / c.bpm;
         std::mt19937 rng(11);
         std::vector<double> onsets, tones, strengths;
@@ -312,7 +312,7 @@ TEST(MusicAnalyzerTest, TempoHearsTheBassMarkHalfBars) {
             const bool bass = n % c.bassEvery == 0;
             if (bass || rng() % 2 == 0) {
                 onsets.push_back(at);
-                const double tone = (bass ? 2.0 : 1.0) * (n % 4 == 0 ? 1.4 : 1.0);
+                const double tone = (bass ? 2.0 : 1.0) * (n % c.meter == 0 ? 1.4 : 1.0);
                 sounds.push_back({tone, bass ? 1.0 : 0.05, 0.05});
             }
             if (rng() % 3 == 0) {
