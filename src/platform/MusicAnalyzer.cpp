@@ -19,12 +19,19 @@ struct Candidate {
     int method;
 };
 
+// A flux peak too low for a note on its own: when it rose, and by what share of the threshold.
+struct WeakPeak {
+    double time;
+    double share;
+    bool operator<(const WeakPeak& o) const { return time < o.time; }
+};
+
 // One aubio detector over the whole signal, `stepFrames` at a time.
 std::vector<double> FluxOnsets(const MonoSignal& signal, const AnalyzerSettings& s, size_t stepFrames,
-                               std::vector<double>* weaker);
+                               std::vector<WeakPeak>* weaker);
 
 std::vector<double> DetectOnsets(const MonoSignal& signal, const AnalyzerSettings& s, const std::string& method,
-                                 size_t stepFrames, std::vector<double>* weaker = nullptr) {
+                                 size_t stepFrames, std::vector<WeakPeak>* weaker = nullptr) {
     if (method == "flux") return FluxOnsets(signal, s, stepFrames, weaker);
     std::vector<double> times;
     const uint_t hop = uint_t(s.hopSize);
@@ -60,7 +67,7 @@ std::vector<double> DetectOnsets(const MonoSignal& signal, const AnalyzerSetting
 // `weaker` (optional) gets the peaks that rise by only `secondThreshold` of the threshold: notes
 // a room's echo and noise half hide, to be admitted later where the beat grid expects a note.
 std::vector<double> FluxOnsets(const MonoSignal& signal, const AnalyzerSettings& s, size_t stepFrames,
-                               std::vector<double>* weaker) {
+                               std::vector<WeakPeak>* weaker) {
     std::vector<double> times;
     const uint_t buf = uint_t(s.bufferSize), hop = uint_t(s.hopSize);
     aubio_fft_t* fft = new_aubio_fft(buf);
@@ -152,7 +159,7 @@ std::vector<double> FluxOnsets(const MonoSignal& signal, const AnalyzerSettings&
     // `threshold` times the mean of the whole song, and 30 ms after the last one. Peaks only
     // `secondThreshold` of that high go to `weak`.
     auto pick = [&](const std::vector<double>& odf, double threshold, std::vector<double>* strong,
-                    std::vector<double>* weak) {
+                    std::vector<WeakPeak>* weak) {
         double songMean = 0;
         for (double v : odf) songMean += v;
         songMean /= std::max<size_t>(1, odf.size());
@@ -182,7 +189,7 @@ std::vector<double> FluxOnsets(const MonoSignal& signal, const AnalyzerSettings&
             double time = double(t) * hop / signal.rate - latency;
             if (odf[size_t(t)] < avg + threshold * level) {
                 if (weak && s.secondThreshold > 0 && odf[size_t(t)] >= avg + s.secondThreshold * threshold * level)
-                    weak->push_back(std::max(0.0, time));
+                    weak->push_back({std::max(0.0, time), (odf[size_t(t)] - avg) / (threshold * level)});
                 continue;
             }
             if (last >= 0 && time - last < s.minGap) continue;
@@ -322,7 +329,7 @@ private:
 // The second pass: a weaker peak counts as a note where the notes' own grid (the coarsest division
 // of the beat that holds nine in ten of them) expects one and no onset is near. Under a room's
 // echo the quieter notes of a fast run rise only a little above the ring of the ones before.
-void AddGridOnsets(const MonoSignal& signal, const AnalyzerSettings& s, double period, std::vector<double> weaker,
+void AddGridOnsets(const MonoSignal& signal, const AnalyzerSettings& s, double period, std::vector<WeakPeak> weaker,
                    AnalysisResult& result) {
     auto& onsets = result.onsets;
     double grid = 0, phase = 0;
@@ -349,7 +356,8 @@ void AddGridOnsets(const MonoSignal& signal, const AnalyzerSettings& s, double p
     for (size_t i = 0; i < onsets.size(); ++i)
         notes.emplace_back(onsets[i], i < result.strengths.size() ? result.strengths[i] : 0.0);
     const size_t found = notes.size();
-    for (double w : weaker) {
+    double added = -1e300;
+    for (const auto& [w, share] : weaker) {
         if (std::fabs(std::remainder(w - phase, grid)) > s.gridTolerance) continue;
         // Past the last note only its ring-out is left: a swell there is no note.
         if (w > onsets.back()) continue;
@@ -359,9 +367,18 @@ void AddGridOnsets(const MonoSignal& signal, const AnalyzerSettings& s, double p
         if (next - w < room || w - prev < room) continue;
         auto r = rise.Find(std::max({0.0, w - 0.03, 0.5 * (prev + w)}), std::min(w + 0.015, 0.5 * (w + next)), s.walkBack);
         const double level = 10 * std::log10((r.power + 1e-12) / (songPower + 1e-12));
-        if (r.db < std::max(s.minRiseDb, s.secondMinRiseDb) || level < s.gateDb) continue;
-        if (std::fabs(std::remainder(r.time - phase, grid)) > s.gridTolerance) continue;
+        // Right after a note (found or admitted) its ring hides most of the next one's energy rise,
+        // though the flux, band by band, still shows it: a clear peak there needs less of a rise,
+        // and where the rise is lost in the ring its flux peak gives the time.
+        const bool masked = share >= s.secondClearShare && w - std::max(prev, added) <= s.secondClearWithin;
+        const double bar = masked ? s.secondClearRiseDb : s.secondMinRiseDb;
+        if (r.db < std::max(s.minRiseDb, bar) || level < s.gateDb) continue;
+        if (std::fabs(std::remainder(r.time - phase, grid)) > s.gridTolerance) {
+            if (!masked) continue;
+            r.time = w;
+        }
         notes.emplace_back(r.time, std::sqrt(r.db > 0 ? r.power * (1 - std::pow(10.0, -r.db / 10)) : 0.0));
+        added = r.time;
     }
     if (s.hatHz > 0 && !onsets.empty()) {
         // A cymbal's tick between the notes: under a room's hiss it lifts only the treble, and only
@@ -468,7 +485,8 @@ AnalysisResult MusicAnalyzer::Analyze(const MonoSignal& signal, int initialLengt
     AnalyzerSettings scaled = s;
     scaled.bufferSize = std::max(64, s.bufferSize / factor);
     scaled.hopSize = std::max(16, s.hopSize / factor);
-    std::vector<double> raw, weaker;
+    std::vector<double> raw;
+    std::vector<WeakPeak> weaker;
     for (const auto& method : s.methods) {
         auto times = DetectOnsets(detect, scaled, method, step / size_t(factor), &weaker);
         raw.insert(raw.end(), times.begin(), times.end());

@@ -61,6 +61,9 @@ struct AnalyzerSettings {
     double gridTolerance = 0.025;   // seconds from a grid line that still count as on it
     double gridShare = 0.85;        // the notes' grid is the coarsest that holds this share of them
     double secondMinRiseDb = 2;     // and whose energy rises at least this many dB
+    double secondClearShare = 0.65; // but a peak this share of the threshold high, this many seconds
+    double secondClearWithin = 0.2; // after a note, needs only this many dB: that note's ring hides
+    double secondClearRiseDb = 1;   // the rest
     double hatHz = 5000;            // on the grid's empty lines, the treble above this (0: not looked at)
     double hatRiseDb = 1.5;         // rising this many dB, and more than it rises between the grid's
     double hatPercentile = 0.99;    // lines this share of the time
