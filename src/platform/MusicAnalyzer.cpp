@@ -19,12 +19,20 @@ struct Candidate {
     int method;
 };
 
+// A flux peak under the bar, kept for the second pass with what tells a half-hidden note from a
+// flicker of the room's hiss: how near the bar it came, and whether the bands that rose stay up.
+struct WeakPeak {
+    double time;
+    double height;   // the peak over the bar it missed (below 1)
+    double hold;     // how much louder its rising bands are just after than just before (log units)
+};
+
 // One aubio detector over the whole signal, `stepFrames` at a time.
 std::vector<double> FluxOnsets(const MonoSignal& signal, const AnalyzerSettings& s, size_t stepFrames,
-                               std::vector<double>* weaker);
+                               std::vector<WeakPeak>* weaker);
 
 std::vector<double> DetectOnsets(const MonoSignal& signal, const AnalyzerSettings& s, const std::string& method,
-                                 size_t stepFrames, std::vector<double>* weaker = nullptr) {
+                                 size_t stepFrames, std::vector<WeakPeak>* weaker = nullptr) {
     if (method == "flux") return FluxOnsets(signal, s, stepFrames, weaker);
     std::vector<double> times;
     const uint_t hop = uint_t(s.hopSize);
@@ -60,7 +68,7 @@ std::vector<double> DetectOnsets(const MonoSignal& signal, const AnalyzerSetting
 // `weaker` (optional) gets the peaks that rise by only `secondThreshold` of the threshold: notes
 // a room's echo and noise half hide, to be admitted later where the beat grid expects a note.
 std::vector<double> FluxOnsets(const MonoSignal& signal, const AnalyzerSettings& s, size_t stepFrames,
-                               std::vector<double>* weaker) {
+                               std::vector<WeakPeak>* weaker) {
     std::vector<double> times;
     const uint_t buf = uint_t(s.bufferSize), hop = uint_t(s.hopSize);
     aubio_fft_t* fft = new_aubio_fft(buf);
@@ -147,12 +155,33 @@ std::vector<double> FluxOnsets(const MonoSignal& signal, const AnalyzerSettings&
         }
         return odf;
     };
+    // A pluck leaves its partials sounding; the hiss's flicker and a ring's wavering fall back at
+    // once. The bands that rise most at `t`, their level a little after against a little before.
+    auto hold = [&](size_t t) {
+        const size_t span = size_t(std::max(1L, std::lround(s.holdWindow * double(signal.rate) / hop)));
+        if (t < std::max(lag, span) || t + span >= bandFrames.size() || bands == 0) return 0.0;
+        std::vector<std::pair<float, size_t>> rises(bands);
+        const auto& prev = bandFrames[t - lag];
+        for (size_t b = 0; b < bands; ++b) {
+            float ref = prev[b];
+            if (b > 0) ref = std::max(ref, prev[b - 1]);
+            if (b + 1 < bands) ref = std::max(ref, prev[b + 1]);
+            ref = prev[b] + float(s.neighbourShare) * (ref - prev[b]);
+            rises[b] = {bandFrames[t][b] - ref, b};
+        }
+        const size_t top = std::min<size_t>(5, bands);
+        std::partial_sort(rises.begin(), rises.begin() + long(top), rises.end(),
+                          [](const auto& a, const auto& b) { return a.first > b.first; });
+        double sum = 0;
+        for (size_t i = 0; i < top; ++i) sum += bandFrames[t + span][rises[i].second] - bandFrames[t - span][rises[i].second];
+        return sum / double(top);
+    };
     const double latency = (double(buf) - double(hop)) / 2 / signal.rate;   // a frame reports its centre
     // A peak: the largest within 30 ms either side, above the mean of the moments before by
     // `threshold` times the mean of the whole song, and 30 ms after the last one. Peaks only
     // `secondThreshold` of that high go to `weak`.
     auto pick = [&](const std::vector<double>& odf, double threshold, std::vector<double>* strong,
-                    std::vector<double>* weak) {
+                    std::vector<WeakPeak>* weak) {
         double songMean = 0;
         for (double v : odf) songMean += v;
         songMean /= std::max<size_t>(1, odf.size());
@@ -182,7 +211,7 @@ std::vector<double> FluxOnsets(const MonoSignal& signal, const AnalyzerSettings&
             double time = double(t) * hop / signal.rate - latency;
             if (odf[size_t(t)] < avg + threshold * level) {
                 if (weak && s.secondThreshold > 0 && odf[size_t(t)] >= avg + s.secondThreshold * threshold * level)
-                    weak->push_back(std::max(0.0, time));
+                    weak->push_back({std::max(0.0, time), odf[size_t(t)] / (avg + threshold * level), hold(size_t(t))});
                 continue;
             }
             if (last >= 0 && time - last < s.minGap) continue;
@@ -322,7 +351,7 @@ private:
 // The second pass: a weaker peak counts as a note where the notes' own grid (the coarsest division
 // of the beat that holds nine in ten of them) expects one and no onset is near. Under a room's
 // echo the quieter notes of a fast run rise only a little above the ring of the ones before.
-void AddGridOnsets(const MonoSignal& signal, const AnalyzerSettings& s, double period, std::vector<double> weaker,
+void AddGridOnsets(const MonoSignal& signal, const AnalyzerSettings& s, double period, std::vector<WeakPeak> weaker,
                    AnalysisResult& result) {
     auto& onsets = result.onsets;
     double grid = 0, phase = 0;
@@ -342,14 +371,15 @@ void AddGridOnsets(const MonoSignal& signal, const AnalyzerSettings& s, double p
         }
     }
     if (grid <= 0) return;
-    std::sort(weaker.begin(), weaker.end());
+    std::sort(weaker.begin(), weaker.end(), [](const WeakPeak& a, const WeakPeak& b) { return a.time < b.time; });
     EnergyRise rise(signal, s.riseWindow);
     const double songPower = rise.MeanPower();
     std::vector<std::pair<double, double>> notes;   // (time, strength)
     for (size_t i = 0; i < onsets.size(); ++i)
         notes.emplace_back(onsets[i], i < result.strengths.size() ? result.strengths[i] : 0.0);
     const size_t found = notes.size();
-    for (double w : weaker) {
+    for (const WeakPeak& peak : weaker) {
+        const double w = peak.time;
         if (std::fabs(std::remainder(w - phase, grid)) > s.gridTolerance) continue;
         // Past the last note only its ring-out is left: a swell there is no note.
         if (w > onsets.back()) continue;
@@ -359,7 +389,11 @@ void AddGridOnsets(const MonoSignal& signal, const AnalyzerSettings& s, double p
         if (next - w < room || w - prev < room) continue;
         auto r = rise.Find(std::max({0.0, w - 0.03, 0.5 * (prev + w)}), std::min(w + 0.015, 0.5 * (w + next)), s.walkBack);
         const double level = 10 * std::log10((r.power + 1e-12) / (songPower + 1e-12));
-        if (r.db < std::max(s.minRiseDb, s.secondMinRiseDb) || level < s.gateDb) continue;
+        // Under a room's hiss a quiet pluck barely lifts the whole signal's energy, but its flux came
+        // near the bar and its partials keep sounding.
+        const bool rises = r.db >= std::max(s.minRiseDb, s.secondMinRiseDb);
+        const bool holds = s.secondHeight > 0 && peak.height >= s.secondHeight && peak.hold >= s.secondHold;
+        if ((!rises && !holds) || level < s.gateDb) continue;
         if (std::fabs(std::remainder(r.time - phase, grid)) > s.gridTolerance) continue;
         notes.emplace_back(r.time, std::sqrt(r.db > 0 ? r.power * (1 - std::pow(10.0, -r.db / 10)) : 0.0));
     }
@@ -468,7 +502,8 @@ AnalysisResult MusicAnalyzer::Analyze(const MonoSignal& signal, int initialLengt
     AnalyzerSettings scaled = s;
     scaled.bufferSize = std::max(64, s.bufferSize / factor);
     scaled.hopSize = std::max(16, s.hopSize / factor);
-    std::vector<double> raw, weaker;
+    std::vector<double> raw;
+    std::vector<WeakPeak> weaker;
     for (const auto& method : s.methods) {
         auto times = DetectOnsets(detect, scaled, method, step / size_t(factor), &weaker);
         raw.insert(raw.end(), times.begin(), times.end());
