@@ -19,12 +19,14 @@ struct Candidate {
     int method;
 };
 
-// A flux peak under the bar, kept for the second pass with what tells a half-hidden note from a
-// flicker of the room's hiss: how near the bar it came, and whether the bands that rose stay up.
+// A flux peak too low for a note on its own, kept for the second pass with what tells a
+// half-hidden note from a flicker of the room's hiss.
 struct WeakPeak {
     double time;
+    double share;    // its rise over the moments before, as a share of the threshold
     double height;   // the peak over the bar it missed (below 1)
     double hold;     // how much louder its rising bands are just after than just before (log units)
+    bool operator<(const WeakPeak& o) const { return time < o.time; }
 };
 
 // One aubio detector over the whole signal, `stepFrames` at a time.
@@ -211,7 +213,8 @@ std::vector<double> FluxOnsets(const MonoSignal& signal, const AnalyzerSettings&
             double time = double(t) * hop / signal.rate - latency;
             if (odf[size_t(t)] < avg + threshold * level) {
                 if (weak && s.secondThreshold > 0 && odf[size_t(t)] >= avg + s.secondThreshold * threshold * level)
-                    weak->push_back({std::max(0.0, time), odf[size_t(t)] / (avg + threshold * level), hold(size_t(t))});
+                    weak->push_back({std::max(0.0, time), (odf[size_t(t)] - avg) / (threshold * level),
+                                     odf[size_t(t)] / (avg + threshold * level), hold(size_t(t))});
                 continue;
             }
             if (last >= 0 && time - last < s.minGap) continue;
@@ -371,13 +374,14 @@ void AddGridOnsets(const MonoSignal& signal, const AnalyzerSettings& s, double p
         }
     }
     if (grid <= 0) return;
-    std::sort(weaker.begin(), weaker.end(), [](const WeakPeak& a, const WeakPeak& b) { return a.time < b.time; });
+    std::sort(weaker.begin(), weaker.end());
     EnergyRise rise(signal, s.riseWindow);
     const double songPower = rise.MeanPower();
     std::vector<std::pair<double, double>> notes;   // (time, strength)
     for (size_t i = 0; i < onsets.size(); ++i)
         notes.emplace_back(onsets[i], i < result.strengths.size() ? result.strengths[i] : 0.0);
     const size_t found = notes.size();
+    double added = -1e300;
     for (const WeakPeak& peak : weaker) {
         const double w = peak.time;
         if (std::fabs(std::remainder(w - phase, grid)) > s.gridTolerance) continue;
@@ -389,13 +393,21 @@ void AddGridOnsets(const MonoSignal& signal, const AnalyzerSettings& s, double p
         if (next - w < room || w - prev < room) continue;
         auto r = rise.Find(std::max({0.0, w - 0.03, 0.5 * (prev + w)}), std::min(w + 0.015, 0.5 * (w + next)), s.walkBack);
         const double level = 10 * std::log10((r.power + 1e-12) / (songPower + 1e-12));
+        // Right after a note (found or admitted) its ring hides most of the next one's energy rise,
+        // though the flux, band by band, still shows it: a clear peak there needs less of a rise,
+        // and where the rise is lost in the ring its flux peak gives the time.
+        const bool masked = peak.share >= s.secondClearShare && w - std::max(prev, added) <= s.secondClearWithin;
+        const double bar = masked ? s.secondClearRiseDb : s.secondMinRiseDb;
         // Under a room's hiss a quiet pluck barely lifts the whole signal's energy, but its flux came
         // near the bar and its partials keep sounding.
-        const bool rises = r.db >= std::max(s.minRiseDb, s.secondMinRiseDb);
         const bool holds = s.secondHeight > 0 && peak.height >= s.secondHeight && peak.hold >= s.secondHold;
-        if ((!rises && !holds) || level < s.gateDb) continue;
-        if (std::fabs(std::remainder(r.time - phase, grid)) > s.gridTolerance) continue;
+        if ((r.db < std::max(s.minRiseDb, bar) && !holds) || level < s.gateDb) continue;
+        if (std::fabs(std::remainder(r.time - phase, grid)) > s.gridTolerance) {
+            if (!masked) continue;
+            r.time = w;
+        }
         notes.emplace_back(r.time, std::sqrt(r.db > 0 ? r.power * (1 - std::pow(10.0, -r.db / 10)) : 0.0));
+        added = r.time;
     }
     if (s.hatHz > 0 && !onsets.empty()) {
         // A cymbal's tick between the notes: under a room's hiss it lifts only the treble, and only

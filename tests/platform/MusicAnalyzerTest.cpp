@@ -215,11 +215,61 @@ TEST(MusicAnalyzerTest, SoftLowPlucksUnderPinkHiss) {
     auto score = [&](double height) {
         platform::AnalyzerSettings settings;
         settings.secondHeight = height;
+        settings.secondClearShare = 2;   // the eased bar after a ringing note off: this rule alone
         return ScoreOnsets(truth, MusicAnalyzer(settings).Analyze(s, 6).onsets);
     };
     const auto found = score(platform::AnalyzerSettings{}.secondHeight), energyOnly = score(0);
     EXPECT_GE(found.f, 0.95);
     EXPECT_GT(found.f, energyOnly.f + 0.02);   // by the energy's rise alone: 0.93
+}
+
+// A fast e-piano run in a room: eighths at 198 BPM, loud on the downbeats, softer on the other beats,
+// soft between, all ringing long under a room's tail and hiss 12 dB down. The soft notes' flux
+// stands out band by band, but their energy hardly rises over the ring of the note just before.
+TEST(MusicAnalyzerTest, SoftNotesRightAfterALoudOneInAFastRunUnderEcho) {
+    platform::MonoSignal s;
+    s.rate = 44100;
+    const double seconds = 20, step = 60.0 / 198 / 2;
+    s.samples.assign(size_t(seconds * s.rate), 0.f);
+    std::vector<double> truth;
+    std::mt19937 rng(11);
+    const int scale[] = {0, 2, 4, 5, 7, 9, 11, 12};
+    int k = 0;
+    for (double t = 0.5; t < seconds - 1.5; t += step, ++k) {
+        truth.push_back(t);
+        const double f = 196 * std::pow(2.0, scale[rng() % 8] / 12.0);
+        const double amp = k % 4 == 0 ? 0.16 : k % 2 == 0 ? 0.11 : 0.06 + 0.02 * double(rng() % 100) / 100;
+        const size_t start = size_t(t * s.rate);
+        for (size_t i = 0; i < size_t(1.5 * s.rate) && start + i < s.samples.size(); ++i) {
+            const double x = double(i) / s.rate, env = std::min(1.0, x / 0.002) * std::exp(-x * 1.5);
+            double v = 0;
+            for (int h = 1; h <= 4; ++h) v += std::sin(2 * kPi * f * h * x) / (h * h);
+            s.samples[start + i] += float(amp * env * v);
+        }
+    }
+    // A room: many echoes at scattered delays, fading over a few tenths of a second.
+    std::vector<std::pair<size_t, float>> echoes;
+    for (int e = 0; e < 24; ++e) {
+        const double delay = 0.01 + 0.4 * double(rng() % 1000) / 1000;
+        echoes.emplace_back(size_t(delay * s.rate), float(0.25 * std::exp(-delay / 0.15)));
+    }
+    const auto dry = s.samples;
+    for (const auto& [lag, gain] : echoes)
+        for (size_t i = lag; i < dry.size(); ++i) s.samples[i] += gain * dry[i - lag];
+    double energy = 0;
+    for (float v : s.samples) energy += double(v) * v;
+    std::normal_distribution<double> gauss(0, std::sqrt(energy / double(s.samples.size())) * std::pow(10.0, -12.0 / 20));
+    for (float& v : s.samples) v += float(gauss(rng));
+    auto score = [&](double clearShare) {
+        platform::AnalyzerSettings settings;
+        settings.secondClearShare = clearShare;
+        settings.secondHeight = 0;   // the held-partials rule off: this rule alone
+        return ScoreOnsets(truth, MusicAnalyzer(settings).Analyze(s, 6).onsets);
+    };
+    const auto found = score(platform::AnalyzerSettings{}.secondClearShare), strict = score(2);
+    EXPECT_GE(found.f, 0.92);   // 0.94; without the eased bar 0.86, the soft off-beats lost
+    EXPECT_GE(found.precision, 0.97);
+    EXPECT_GT(found.recall, strict.recall + 0.08);
 }
 
 // Beats of a tune, each filled with one of `cells` (lengths in beats, summing to one), chosen
@@ -349,28 +399,40 @@ TEST(MusicAnalyzerTest, TempoHearsTheKitsBeat) {
 // them only sometimes, so the notes alone say half the tempo. The bass thumps alike on every
 // half bar and on nothing between: the beat is faster.
 TEST(MusicAnalyzerTest, TempoHearsTheBassMarkHalfBars) {
-    const double bpm = 196, beat = 60 / bpm;
-    std::mt19937 rng(11);
-    std::vector<double> onsets, tones, strengths;
-    std::vector<platform::OnsetSound> sounds;
-    for (int n = 0; n < 180; ++n) {
-        const double at = 0.7 + n * beat;
-        const bool bass = n % 2 == 0;
-        if (bass || rng() % 2 == 0) {
-            onsets.push_back(at);
-            sounds.push_back({bass ? 2.0 : 1.0, bass ? 1.0 : 0.05, 0.05});
+    // A bass every `bassEvery` beats and a tune stressing each bar's first beat, notes between at
+    // random. On half bars (every second beat) the bass leaves the beat twice as fast; on every
+    // beat (a walking bass) it is the beat, the bar's stress coming every fourth or third note.
+    struct Case {
+        double bpm;
+        int bassEvery, meter;
+        double tonesOnly;   // what the notes alone read, without the bass's thumps
+    };
+    for (const Case c : {Case{196, 2, 4, 98}, Case{98, 1, 4, 98}, Case{84, 1, 4, 84}, Case{90, 1, 3, 90}}) {
+        SCOPED_TRACE(testing::Message() << c.bpm << " bpm, " << c.meter << "/4");
+        const double beat = 60 / c.bpm;
+        std::mt19937 rng(11);
+        std::vector<double> onsets, tones, strengths;
+        std::vector<platform::OnsetSound> sounds;
+        for (int n = 0; n < 180; ++n) {
+            const double at = 0.7 + n * beat;
+            const bool bass = n % c.bassEvery == 0;
+            if (bass || rng() % 2 == 0) {
+                onsets.push_back(at);
+                const double tone = (bass ? 2.0 : 1.0) * (n % c.meter == 0 ? 1.4 : 1.0);
+                sounds.push_back({tone, bass ? 1.0 : 0.05, 0.05});
+            }
+            if (rng() % 3 == 0) {
+                onsets.push_back(at + beat / 2);
+                sounds.push_back({1.0, 0.05, 0.05});
+            }
         }
-        if (rng() % 3 == 0) {
-            onsets.push_back(at + beat / 2);
-            sounds.push_back({1.0, 0.05, 0.05});
+        for (const auto& s : sounds) {
+            tones.push_back(s.tone);
+            strengths.push_back(s.tone);
         }
+        EXPECT_NEAR(platform::TempoFromOnsets(onsets, 60, 200, strengths, tones) / c.tonesOnly, 1.0, 0.002);
+        EXPECT_NEAR(platform::TempoFromOnsets(onsets, 60, 200, strengths, sounds) / c.bpm, 1.0, 0.002);
     }
-    for (const auto& s : sounds) {
-        tones.push_back(s.tone);
-        strengths.push_back(s.tone);
-    }
-    EXPECT_NEAR(platform::TempoFromOnsets(onsets, 60, 200, strengths, tones) / (bpm / 2), 1.0, 0.002);
-    EXPECT_NEAR(platform::TempoFromOnsets(onsets, 60, 200, strengths, sounds) / bpm, 1.0, 0.002);
 }
 
 TEST(MusicAnalyzerTest, ToneRisesTellANoteFromACymbalTick) {

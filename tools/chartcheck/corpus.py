@@ -5,7 +5,7 @@ pink noise 10 to 20 dB under the music), then measured with chartcheck and score
 
     /usr/bin/python3 tools/chartcheck/corpus.py [--build DIR] [--work DIR] [--found DIR] [--first N]
                                                 [--pieces N] [--only NAME,NAME] [--jobs N]
-                                                [--chartcheck "OPTIONS"]
+                                                [--family pieces|walking] [--chartcheck "OPTIONS"]
 
 --first picks where the seeds start: pieces 0-29 are the ones the detector was tuned on, 30 and
 on are held out (the same tempo range, other notes, meters and instruments' parts). --found is
@@ -13,7 +13,13 @@ where the measured onsets go (default WORK/found), so that two checks sharing on
 renderings do not write over each other's results.
 
 Pieces: a lead (piano, mallets, guitars, harp, banjo, e-piano) over a bass, some with a drum
-kit, in 3/4 and 4/4, straight and swung, 60 to 200 BPM. Every rendering is cached in the work
+kit, in 3/4 and 4/4, straight and swung, 60 to 200 BPM. The bass of these (`--family pieces`,
+names p00..) plays the first and third beat of a bar (the first in 3/4). `--family walking`
+(names w00.., seeds of their own, the same leads, kit and swing) has a bass on every beat: a
+walking bass (legato, a new scale step on each beat), a march (detached, root and fifth in turn)
+or an oom-pah (the bass on the first and third beat, a chord on the others), half of its tempos
+under 100 BPM, where twice the beat is still a tempo. Adding the family left every p piece's
+score as it was. Every rendering is cached in the work
 folder under a name that carries the hash of its score, so a second run renders nothing.
 Prints a Markdown table (onset F, precision and recall at +-50 ms, tempo) and the summary.
 """
@@ -43,6 +49,47 @@ def frac(x):
     return f"{f.numerator}/{f.denominator}" if f.denominator != 1 else str(f.numerator)
 
 
+def lead_bar(rng, meter, swing, subdivisions, root, degree):
+    """One bar of the lead: quarters, halves or quarters of beats (thirds when swung), a rest now
+    and then, the bar's first note accented. Returns its tokens and the scale degree it ends on."""
+    cells = []
+    for b in range(meter):
+        if swing:
+            choices = [[1], [2 / 3, 1 / 3]] + ([[1 / 3, 1 / 3, 1 / 3]] if 3 in subdivisions else [])
+        else:
+            choices = [[1], [1 / 2, 1 / 2]] + ([[1 / 4] * 4, [3 / 4, 1 / 4], [1 / 2, 1 / 4, 1 / 4]] if 4 in subdivisions else [])
+            if 2 not in subdivisions:
+                choices = [[1]]
+        cell = rng.choice(choices)
+        if rng.random() < 0.12 and b > 0:
+            cell = ["r"]
+        cells.append(cell)
+    tokens = []
+    for b, cell in enumerate(cells):
+        if cell == ["r"]:
+            tokens.append("r:1")
+            continue
+        for k, length in enumerate(cell):
+            degree = max(0, min(14, degree + rng.choice([-2, -1, -1, 0, 1, 1, 2])))
+            midi = root + 12 * (degree // 7) + SCALE[degree % 7] - 12
+            accent = ">" if b == 0 and k == 0 else ""
+            tokens.append(f"{accent}{note(midi)}:{frac(length)}")
+    return tokens, degree
+
+
+def kit_bar(meter, swing, subdivisions):
+    """One bar of the kit: kick on the first (and third) beat, snare between, hi-hats on the off-beats."""
+    hits = []
+    for b in range(meter):
+        first = "c2" if b == 0 or (meter == 4 and b == 2) else ("d2" if b % 2 == 1 else "f#2")
+        if 2 in subdivisions or (swing and 3 in subdivisions):
+            off = "f#2"
+            hits.append(f"{first}:{frac(2 / 3 if swing else 1 / 2)} {off}:{frac(1 / 3 if swing else 1 / 2)}")
+        else:
+            hits.append(f"{first}:1")
+    return " ".join(hits) + " |"
+
+
 def piece(index):
     """The score text of piece `index`, and a short description."""
     rng = random.Random(1000 + index)
@@ -65,28 +112,7 @@ def piece(index):
     melody, low, kit = [], [], []
     degree = 7
     for bar in range(bars):
-        cells = []
-        for b in range(meter):
-            if swing:
-                choices = [[1], [2 / 3, 1 / 3]] + ([[1 / 3, 1 / 3, 1 / 3]] if 3 in subdivisions else [])
-            else:
-                choices = [[1], [1 / 2, 1 / 2]] + ([[1 / 4] * 4, [3 / 4, 1 / 4], [1 / 2, 1 / 4, 1 / 4]] if 4 in subdivisions else [])
-                if 2 not in subdivisions:
-                    choices = [[1]]
-            cell = rng.choice(choices)
-            if rng.random() < 0.12 and b > 0:
-                cell = ["r"]
-            cells.append(cell)
-        tokens = []
-        for b, cell in enumerate(cells):
-            if cell == ["r"]:
-                tokens.append("r:1")
-                continue
-            for k, length in enumerate(cell):
-                degree = max(0, min(14, degree + rng.choice([-2, -1, -1, 0, 1, 1, 2])))
-                midi = root + 12 * (degree // 7) + SCALE[degree % 7] - 12
-                accent = ">" if b == 0 and k == 0 else ""
-                tokens.append(f"{accent}{note(midi)}:{frac(length)}")
+        tokens, degree = lead_bar(rng, meter, swing, subdivisions, root, degree)
         melody.append(" ".join(tokens) + " |")
         bass_note = note(root - 24 + rng.choice([0, 5, 7, 0]))
         if meter == 3:
@@ -94,15 +120,7 @@ def piece(index):
         else:
             low.append(f"{bass_note}:1 r:1 {bass_note}:1 r:1 |")
         if drums:
-            hits = []
-            for b in range(meter):
-                first = "c2" if b == 0 or (meter == 4 and b == 2) else ("d2" if b % 2 == 1 else "f#2")
-                if 2 in subdivisions or (swing and 3 in subdivisions):
-                    off = "f#2"
-                    hits.append(f"{first}:{frac(2 / 3 if swing else 1 / 2)} {off}:{frac(1 / 3 if swing else 1 / 2)}")
-                else:
-                    hits.append(f"{first}:1")
-            kit.append(" ".join(hits) + " |")
+            kit.append(kit_bar(meter, swing, subdivisions))
     # The last bar: one long note, so the piece ends as songs do.
     melody.append(f"{note(root)}:{meter} |")
     low.append(f"{note(root - 24)}:{meter} |")
@@ -116,6 +134,83 @@ def piece(index):
         lines.append("voice kit vel 64 kit 1")
         lines += kit
     desc = f"{lead}, {meter}/4" + (", swing" if swing else "") + (", drums" if drums else "")
+    return "\n".join(lines) + "\n", desc, tempo
+
+
+BASS_KINDS = ["walking", "march", "oom-pah"]
+CHORDS = [(0, "piano"), (24, "nylon guitar"), (4, "e-piano"), (21, "accordion")]
+
+
+def walking_piece(index):
+    """Piece `index` of the walking family: the bass on every beat, or on the first and third
+    with a chord between. `walking`: legato quarters stepping through the scale, a new pitch on
+    every beat; `march`: detached quarters, root and fifth in turn; `oom-pah`: the bass on the
+    bar's first (and third) beat, a chord on the others. Leads, kit and swing as in `piece`."""
+    rng = random.Random(5000 + index)
+    # Half the tempos lie where twice the beat is still a tempo (up to 100), where a bass on
+    # every beat can pass for one on half bars.
+    tempo = [60, 62, 64, 66, 68, 70, 72, 74, 76, 78, 80, 83, 86, 89, 92, 95, 98, 101,
+             106, 112, 120, 128, 136, 144, 152, 160, 170, 180, 190, 200][index % 30]
+    tempo = max(60, min(200, tempo + rng.choice([0, 1, -1, 2])))
+    meter = rng.choice([3, 4, 4])
+    swing = rng.random() < 0.35
+    drums = rng.random() < 0.45
+    kind = BASS_KINDS[(index // 2) % 3] if index % 2 == 0 else rng.choice(BASS_KINDS)
+    program, lead = LEADS[(index * 3) % len(LEADS)]
+    bass = rng.choice(BASSES)
+    chord_program, _ = rng.choice(CHORDS)
+    beat = 60.0 / tempo
+    subdivisions = [s for s in ([1, 2, 3] if swing else [1, 2, 4]) if beat / s >= 0.1]
+    bars = max(12, int(48 / (beat * meter)))
+    root = 60 + rng.choice([0, 2, 5, 7, -3])
+    lines = [f"# walking piece {index}: {lead}, {kind} bass, {tempo} bpm, {meter}/4" +
+             (", swung" if swing else "") + (", drums" if drums else ""),
+             f"tempo {tempo}", f"meter {meter}", "tail 2"]
+    melody, low, chords, kit = [], [], [], []
+    degree, step = 7, 0
+    for bar in range(bars):
+        tokens, degree = lead_bar(rng, meter, swing, subdivisions, root, degree)
+        melody.append(" ".join(tokens) + " |")
+        # The bar's chord: on the scale's first, fourth, fifth or sixth degree.
+        base = rng.choice([0, 3, 4, 5, 0])
+        triad = [root - 12 + 12 * ((base + k) // 7) + SCALE[(base + k) % 7] for k in (0, 2, 4)]
+        chord = "+".join(note(m) for m in triad)
+        bass_root = root - 24 + SCALE[base]
+        if kind == "walking":
+            notes = []
+            for b in range(meter):
+                # Chord tones on the bar's first beat, steps of the scale between.
+                step = base if b == 0 else step + rng.choice([-2, -1, 1, 1, 2])
+                step = max(-3, min(9, step))
+                notes.append(root - 24 + 12 * (step // 7) + SCALE[step % 7])
+            low.append(" ".join(f"{note(m)}:1" for m in notes) + " |")
+            chords.append(f"r:{meter} |")
+        elif kind == "march":
+            low.append(" ".join(f"'{note(bass_root + (7 if b % 2 else 0))}:1" for b in range(meter)) + " |")
+            chords.append(f"r:{meter} |")
+        else:
+            ons = [0, 2] if meter == 4 else [0]
+            low.append(" ".join(f"'{note(bass_root + (7 if b == 2 else 0))}:1" if b in ons else "r:1"
+                                for b in range(meter)) + " |")
+            chords.append(" ".join("r:1" if b in ons else f"'{chord}:1" for b in range(meter)) + " |")
+        if drums:
+            kit.append(kit_bar(meter, swing, subdivisions))
+    melody.append(f"{note(root)}:{meter} |")
+    low.append(f"{note(root - 24)}:{meter} |")
+    chords.append(f"r:{meter} |")
+    if drums:
+        kit.append(f"c2:{meter} |")
+    lines.append(f"voice lead vel 96 program {program}")
+    lines += melody
+    lines.append(f"voice bass vel 80 program {bass}")
+    lines += low
+    if kind == "oom-pah":
+        lines.append(f"voice chord vel 56 program {chord_program}")
+        lines += chords
+    if drums:
+        lines.append("voice kit vel 64 kit 1")
+        lines += kit
+    desc = f"{lead}, {kind}, {meter}/4" + (", swing" if swing else "") + (", drums" if drums else "")
     return "\n".join(lines) + "\n", desc, tempo
 
 
@@ -152,6 +247,8 @@ def main():
     ap.add_argument("--pieces", type=int, default=20)
     ap.add_argument("--jobs", type=int, default=4)
     ap.add_argument("--only", default="")
+    ap.add_argument("--family", choices=["pieces", "walking"], default="pieces",
+                    help="pieces: p00.. (bass on the half bars); walking: w00.. (bass on every beat)")
     ap.add_argument("--chartcheck", default="", help="more chartcheck options, as one string")
     args = ap.parse_args()
     build = os.path.abspath(args.build)
@@ -166,9 +263,9 @@ def main():
     meta = {}
     todo = []
     for i in range(args.first, args.first + args.pieces):
-        text, desc, tempo = piece(i)
+        text, desc, tempo = (walking_piece if args.family == "walking" else piece)(i)
         tag = hashlib.sha1(text.encode()).hexdigest()[:8]
-        name = f"p{i:02d}"
+        name = f"{args.family[0]}{i:02d}"
         if only and name not in only:
             continue
         snr = 10 + (i * 7) % 11   # 10 to 20 dB
