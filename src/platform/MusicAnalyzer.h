@@ -64,6 +64,9 @@ struct AnalyzerSettings {
     double secondClearShare = 0.65; // but a peak this share of the threshold high, this many seconds
     double secondClearWithin = 0.2; // after a note, needs only this many dB: that note's ring hides
     double secondClearRiseDb = 1;   // the rest
+    double secondHeight = 0.8;      // or none, where it came this share of the way to the bar (0: not
+    double secondHold = 0.03;       // looked at) and its rising bands stay this much louder (log units)
+    double holdWindow = 0.04;       // seconds before and after the peak compared for that
     double hatHz = 5000;            // on the grid's empty lines, the treble above this (0: not looked at)
     double hatRiseDb = 1.5;         // rising this many dB, and more than it rises between the grid's
     double hatPercentile = 0.99;    // lines this share of the time

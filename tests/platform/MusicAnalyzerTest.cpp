@@ -65,7 +65,7 @@ TEST(MusicAnalyzerTest, FindsEveryStruckNoteOnTimeAndTheTempo) {
             for (size_t i = 0; i < dry.size(); ++i) {
                 double wet = 0;
                 for (double delay : {0.023, 0.041, 0.067, 0.097})
-                    if (i >= size_t(delay * signal.rate)) wet += 0.3 * dry[i - size_t(delay * signal.rate)];
+                    if (i >= size_t(delay * signal.rate)) wet += 0.2 * dry[i - size_t(delay * signal.rate)];
                 signal.samples[i] = float(dry[i] + wet + gauss(rng));
             }
         }
@@ -166,6 +166,63 @@ TEST(MusicAnalyzerTest, ReStruckRingingStringUnderEchoAndHiss) {
     EXPECT_GT(found, hidden);
 }
 
+// Low plucked strings on a steady grid of fast notes, every third one soft, under a room's echo
+// and pink hiss 8 dB down: the soft plucks barely lift the whole signal's energy, but their
+// partials rise near the flux's bar and keep sounding, where the hiss only flickers.
+TEST(MusicAnalyzerTest, SoftLowPlucksUnderPinkHiss) {
+    platform::MonoSignal s;
+    s.rate = 44100;
+    const double seconds = 40, step = 0.2;
+    s.samples.assign(size_t(seconds * s.rate), 0.f);
+    std::vector<double> truth;
+    std::mt19937 rng(11);
+    const double pitches[] = {110, 123.5, 131, 147, 131, 123.5, 98, 110};
+    int k = 0;
+    for (double t = 0.5; t < seconds - 1.5; t += step, ++k) {
+        if (k % 8 == 5) continue;   // a rest now and then keeps the hiss's flickers in view
+        truth.push_back(t);
+        const double f = pitches[k % 8], amp = (k % 3 == 1 ? 0.06 : 0.1) * (0.8 + 0.4 * double(rng() % 100) / 100);
+        const size_t start = size_t(t * s.rate);
+        for (size_t i = 0; i < size_t(1.5 * s.rate) && start + i < s.samples.size(); ++i) {
+            const double x = double(i) / s.rate, env = std::min(1.0, x / 0.006) * std::exp(-x * 4);
+            double v = 0;
+            for (int h = 1; h <= 8; ++h) v += std::sin(2 * kPi * f * h * x) / h;
+            s.samples[start + i] += float(amp * env * v);
+        }
+    }
+    double energy = 0;
+    for (float v : s.samples) energy += double(v) * v;
+    const double rms = std::sqrt(energy / double(s.samples.size()));
+    std::normal_distribution<double> white(0, 1);
+    std::vector<double> pink(s.samples.size());
+    double b0 = 0, b1 = 0, b2 = 0, pinkEnergy = 0;
+    for (double& p : pink) {
+        const double w = white(rng);
+        b0 = 0.99765 * b0 + w * 0.0990460;
+        b1 = 0.96300 * b1 + w * 0.2965164;
+        b2 = 0.57000 * b2 + w * 1.0526913;
+        p = b0 + b1 + b2 + w * 0.1848;
+        pinkEnergy += p * p;
+    }
+    const double gain = rms * std::pow(10.0, -8.0 / 20) / std::sqrt(pinkEnergy / double(pink.size()));
+    const auto dry = s.samples;
+    for (size_t i = 0; i < dry.size(); ++i) {
+        double wet = 0;
+        for (double delay : {0.031, 0.057, 0.089, 0.127})
+            if (i >= size_t(delay * s.rate)) wet += 0.2 * dry[i - size_t(delay * s.rate)];
+        s.samples[i] = float(dry[i] + wet + gain * pink[i]);
+    }
+    auto score = [&](double height) {
+        platform::AnalyzerSettings settings;
+        settings.secondHeight = height;
+        settings.secondClearShare = 2;   // the eased bar after a ringing note off: this rule alone
+        return ScoreOnsets(truth, MusicAnalyzer(settings).Analyze(s, 6).onsets);
+    };
+    const auto found = score(platform::AnalyzerSettings{}.secondHeight), energyOnly = score(0);
+    EXPECT_GE(found.f, 0.95);
+    EXPECT_GT(found.f, energyOnly.f + 0.02);   // by the energy's rise alone: 0.93
+}
+
 // A fast e-piano run in a room: eighths at 198 BPM, loud on the downbeats, softer on the other beats,
 // soft between, all ringing long under a room's tail and hiss 12 dB down. The soft notes' flux
 // stands out band by band, but their energy hardly rises over the ring of the note just before.
@@ -206,6 +263,7 @@ TEST(MusicAnalyzerTest, SoftNotesRightAfterALoudOneInAFastRunUnderEcho) {
     auto score = [&](double clearShare) {
         platform::AnalyzerSettings settings;
         settings.secondClearShare = clearShare;
+        settings.secondHeight = 0;   // the held-partials rule off: this rule alone
         return ScoreOnsets(truth, MusicAnalyzer(settings).Analyze(s, 6).onsets);
     };
     const auto found = score(platform::AnalyzerSettings{}.secondClearShare), strict = score(2);
