@@ -19,10 +19,13 @@ struct Candidate {
     int method;
 };
 
-// A flux peak too low for a note on its own: when it rose, and by what share of the threshold.
+// A flux peak too low for a note on its own, kept for the second pass with what tells a
+// half-hidden note from a flicker of the room's hiss.
 struct WeakPeak {
     double time;
-    double share;
+    double share;    // its rise over the moments before, as a share of the threshold
+    double height;   // the peak over the bar it missed (below 1)
+    double hold;     // how much louder its rising bands are just after than just before (log units)
     bool operator<(const WeakPeak& o) const { return time < o.time; }
 };
 
@@ -154,6 +157,27 @@ std::vector<double> FluxOnsets(const MonoSignal& signal, const AnalyzerSettings&
         }
         return odf;
     };
+    // A pluck leaves its partials sounding; the hiss's flicker and a ring's wavering fall back at
+    // once. The bands that rise most at `t`, their level a little after against a little before.
+    auto hold = [&](size_t t) {
+        const size_t span = size_t(std::max(1L, std::lround(s.holdWindow * double(signal.rate) / hop)));
+        if (t < std::max(lag, span) || t + span >= bandFrames.size() || bands == 0) return 0.0;
+        std::vector<std::pair<float, size_t>> rises(bands);
+        const auto& prev = bandFrames[t - lag];
+        for (size_t b = 0; b < bands; ++b) {
+            float ref = prev[b];
+            if (b > 0) ref = std::max(ref, prev[b - 1]);
+            if (b + 1 < bands) ref = std::max(ref, prev[b + 1]);
+            ref = prev[b] + float(s.neighbourShare) * (ref - prev[b]);
+            rises[b] = {bandFrames[t][b] - ref, b};
+        }
+        const size_t top = std::min<size_t>(5, bands);
+        std::partial_sort(rises.begin(), rises.begin() + long(top), rises.end(),
+                          [](const auto& a, const auto& b) { return a.first > b.first; });
+        double sum = 0;
+        for (size_t i = 0; i < top; ++i) sum += bandFrames[t + span][rises[i].second] - bandFrames[t - span][rises[i].second];
+        return sum / double(top);
+    };
     const double latency = (double(buf) - double(hop)) / 2 / signal.rate;   // a frame reports its centre
     // A peak: the largest within 30 ms either side, above the mean of the moments before by
     // `threshold` times the mean of the whole song, and 30 ms after the last one. Peaks only
@@ -189,7 +213,8 @@ std::vector<double> FluxOnsets(const MonoSignal& signal, const AnalyzerSettings&
             double time = double(t) * hop / signal.rate - latency;
             if (odf[size_t(t)] < avg + threshold * level) {
                 if (weak && s.secondThreshold > 0 && odf[size_t(t)] >= avg + s.secondThreshold * threshold * level)
-                    weak->push_back({std::max(0.0, time), (odf[size_t(t)] - avg) / (threshold * level)});
+                    weak->push_back({std::max(0.0, time), (odf[size_t(t)] - avg) / (threshold * level),
+                                     odf[size_t(t)] / (avg + threshold * level), hold(size_t(t))});
                 continue;
             }
             if (last >= 0 && time - last < s.minGap) continue;
@@ -369,7 +394,8 @@ void AddGridOnsets(const MonoSignal& signal, const AnalyzerSettings& s, double p
         if (std::fabs(std::remainder(t - phase, grid)) <= s.gridTolerance) ++use[lineOf(t)];
     const size_t mostUsed = *std::max_element(use.begin(), use.end());
     double added = -1e300;
-    for (const auto& [w, share] : weaker) {
+    for (const WeakPeak& peak : weaker) {
+        const double w = peak.time;
         if (std::fabs(std::remainder(w - phase, grid)) > s.gridTolerance) continue;
         // Past the last note only its ring-out is left: a swell there is no note.
         if (w > onsets.back()) continue;
@@ -383,10 +409,13 @@ void AddGridOnsets(const MonoSignal& signal, const AnalyzerSettings& s, double p
         // though the flux, band by band, still shows it: a clear peak there, on a line of the beat
         // the tune uses, needs less of a rise, and where the rise is lost in the ring its flux
         // peak gives the time.
-        const bool masked = share >= s.secondClearShare && w - std::max(prev, added) <= s.secondClearWithin &&
+        const bool masked = peak.share >= s.secondClearShare && w - std::max(prev, added) <= s.secondClearWithin &&
                             double(use[lineOf(w)]) >= s.secondClearUse * double(mostUsed);
         const double bar = masked ? s.secondClearRiseDb : s.secondMinRiseDb;
-        if (r.db < std::max(s.minRiseDb, bar) || level < s.gateDb) continue;
+        // Under a room's hiss a quiet pluck barely lifts the whole signal's energy, but its flux came
+        // near the bar and its partials keep sounding.
+        const bool holds = s.secondHeight > 0 && peak.height >= s.secondHeight && peak.hold >= s.secondHold;
+        if ((r.db < std::max(s.minRiseDb, bar) && !holds) || level < s.gateDb) continue;
         if (std::fabs(std::remainder(r.time - phase, grid)) > s.gridTolerance) {
             if (!masked) continue;
             r.time = w;

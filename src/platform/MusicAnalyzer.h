@@ -65,6 +65,9 @@ struct AnalyzerSettings {
     double secondClearWithin = 0.32;// after a note, needs only this many dB: that note's ring hides
     double secondClearRiseDb = 1;   // the rest; only on a line of the beat that holds at least this
     double secondClearUse = 0.38;   // share of the most used line's notes (not a swung middle triplet)
+    double secondHeight = 0.8;      // or none, where it came this share of the way to the bar (0: not
+    double secondHold = 0.03;       // looked at) and its rising bands stay this much louder (log units)
+    double holdWindow = 0.04;       // seconds before and after the peak compared for that
     double hatHz = 5000;            // on the grid's empty lines, the treble above this (0: not looked at)
     double hatRiseDb = 1.5;         // rising this many dB, and more than it rises between the grid's
     double hatPercentile = 0.99;    // lines this share of the time

@@ -23,7 +23,7 @@ struct Level {
     double thumps = 0;     // how much more its every own step thumps than those in between
     double fill = 0;       // the share of its own steps that thump
     double sides = 1;      // how much more every second own step hisses than the others (a snare)
-    double bar = 0;        // how much of the accent on the first of four own steps the third repeats
+    double bar = 0;        // the tune's stress every second own step, against every third or fourth
 };
 
 // The value of the onset nearest each of the instants phase + (j + offset) * period inside the
@@ -257,15 +257,20 @@ double TempoFromOnsets(const std::vector<double>& onsets, double minBpm, double 
                 const double hissOdd = Mean(AtGrid(onsets, hisses, 2 * l.period, l.phase, 0, tolerance));
                 const double hissEven = Mean(AtGrid(onsets, hisses, 2 * l.period, l.phase, 0.5, tolerance));
                 l.sides = std::min(hissOdd, hissEven) > 0 ? std::max(hissOdd, hissEven) / std::min(hissOdd, hissEven) : 1e9;
-                // The tune stresses the bar's first beat. Over four own steps that stress comes
-                // back on the third where the steps are half bars, not where they are beats (it
-                // falls every fourth one in fours, every third one in threes).
-                double stress[4];
-                for (int m = 0; m < 4; ++m)
-                    stress[m] = Mean(AtGrid(onsets, tone, 4 * l.period, l.phase + m * l.period, 0, tolerance));
-                const int top = int(std::max_element(stress, stress + 4) - stress);
-                const double others = 0.5 * (stress[(top + 1) % 4] + stress[(top + 3) % 4]);
-                if (stress[top] > others) l.bar = (stress[(top + 2) % 4] - others) / (stress[top] - others);
+                // The tune stresses the bar's first beat: where the steps are half bars that stress
+                // comes every second one, where they are beats every fourth or third one (and every
+                // second one then shows only half of it, or none).
+                auto stressEvery = [&](int cycle) {
+                    double most = 0, sum = 0;
+                    for (int m = 0; m < cycle; ++m) {
+                        const double s = Mean(AtGrid(onsets, tone, cycle * l.period, l.phase + m * l.period, 0, tolerance));
+                        most = std::max(most, s);
+                        sum += s;
+                    }
+                    return most - (sum - most) / (cycle - 1);
+                };
+                const double two = stressEvery(2), longer = std::max(stressEvery(3), stressEvery(4));
+                l.bar = longer > 0 ? two / longer : (two > 0 ? 1e9 : 0);
             }
         }
         levels.push_back(l);
@@ -290,10 +295,10 @@ double TempoFromOnsets(const std::vector<double>& onsets, double minBpm, double 
     // A bass (or a kick) that thumps on every step of a level, alike on each and not between,
     // with no snare hissing on every second one, and the bar's stress on every second step: that
     // is the half bar, the beat is faster. A walking or marching bass thumps on every beat just
-    // so, but its bar is four steps (or three) long.
+    // so, but its bar is four steps long (or three).
     for (size_t i = levels.size(); i-- > 1;) {
         const Level& l = levels[i - 1];
-        if (l.fill >= 0.8 && l.thumps >= 2 && l.sides < 2.5 && l.bar >= 0.3) {
+        if (l.fill >= 0.8 && l.thumps >= 2 && l.sides < 2.5 && l.bar >= 0.8) {
             levels.erase(levels.begin(), levels.begin() + long(i));
             break;
         }

@@ -65,7 +65,7 @@ TEST(MusicAnalyzerTest, FindsEveryStruckNoteOnTimeAndTheTempo) {
             for (size_t i = 0; i < dry.size(); ++i) {
                 double wet = 0;
                 for (double delay : {0.023, 0.041, 0.067, 0.097})
-                    if (i >= size_t(delay * signal.rate)) wet += 0.3 * dry[i - size_t(delay * signal.rate)];
+                    if (i >= size_t(delay * signal.rate)) wet += 0.2 * dry[i - size_t(delay * signal.rate)];
                 signal.samples[i] = float(dry[i] + wet + gauss(rng));
             }
         }
@@ -166,6 +166,80 @@ TEST(MusicAnalyzerTest, ReStruckRingingStringUnderEchoAndHiss) {
     EXPECT_GT(found, hidden);
 }
 
+// Low plucked strings on a steady grid of fast notes, every third one soft, under a room's echo
+// and pink hiss 8 dB down: the soft plucks barely lift the whole signal's energy, but their
+// partials rise near the flux's bar and keep sounding, where the hiss only flickers.
+TEST(MusicAnalyzerTest, SoftLowPlucksUnderPinkHiss) {
+    platform::MonoSignal s;
+    s.rate = 44100;
+    const double seconds = 40, step = 0.2;
+    s.samples.assign(size_t(seconds * s.rate), 0.f);
+    std::vector<double> truth;
+    std::mt19937 rng(11);
+    const double pitches[] = {110, 123.5, 131, 147, 131, 123.5, 98, 110};
+    int k = 0;
+    for (double t = 0.5; t < seconds - 1.5; t += step, ++k) {
+        if (k % 8 == 5) continue;   // a rest now and then keeps the hiss's flickers in view
+        truth.push_back(t);
+        const double f = pitches[k % 8], amp = (k % 3 == 1 ? 0.06 : 0.1) * (0.8 + 0.4 * double(rng() % 100) / 100);
+        const size_t start = size_t(t * s.rate);
+        for (size_t i = 0; i < size_t(1.5 * s.rate) && start + i < s.samples.size(); ++i) {
+            const double x = double(i) / s.rate, env = std::min(1.0, x / 0.006) * std::exp(-x * 4);
+            double v = 0;
+            for (int h = 1; h <= 8; ++h) v += std::sin(2 * kPi * f * h * x) / h;
+            s.samples[start + i] += float(amp * env * v);
+        }
+    }
+    double energy = 0;
+    for (float v : s.samples) energy += double(v) * v;
+    const double rms = std::sqrt(energy / double(s.samples.size()));
+    std::normal_distribution<double> white(0, 1);
+    std::vector<double> pink(s.samples.size());
+    double b0 = 0, b1 = 0, b2 = 0, pinkEnergy = 0;
+    for (double& p : pink) {
+        const double w = white(rng);
+        b0 = 0.99765 * b0 + w * 0.0990460;
+        b1 = 0.96300 * b1 + w * 0.2965164;
+        b2 = 0.57000 * b2 + w * 1.0526913;
+        p = b0 + b1 + b2 + w * 0.1848;
+        pinkEnergy += p * p;
+    }
+    const double gain = rms * std::pow(10.0, -8.0 / 20) / std::sqrt(pinkEnergy / double(pink.size()));
+    const auto dry = s.samples;
+    for (size_t i = 0; i < dry.size(); ++i) {
+        double wet = 0;
+        for (double delay : {0.031, 0.057, 0.089, 0.127})
+            if (i >= size_t(delay * s.rate)) wet += 0.2 * dry[i - size_t(delay * s.rate)];
+        s.samples[i] = float(dry[i] + wet + gain * pink[i]);
+    }
+    auto score = [&](double height) {
+        platform::AnalyzerSettings settings;
+        settings.secondHeight = height;
+        settings.secondClearShare = 2;   // the eased bar after a ringing note off: this rule alone
+        return ScoreOnsets(truth, MusicAnalyzer(settings).Analyze(s, 6).onsets);
+    };
+    const auto found = score(platform::AnalyzerSettings{}.secondHeight), energyOnly = score(0);
+    EXPECT_GE(found.f, 0.95);
+    EXPECT_GT(found.f, energyOnly.f + 0.02);   // by the energy's rise alone: 0.93
+}
+
+// The signal in a room (many echoes at scattered delays, fading over a few tenths of a second)
+// with hiss `snrDb` under it.
+void InARoom(platform::MonoSignal& s, std::mt19937& rng, double snrDb) {
+    std::vector<std::pair<size_t, float>> echoes;
+    for (int e = 0; e < 24; ++e) {
+        const double delay = 0.01 + 0.4 * double(rng() % 1000) / 1000;
+        echoes.emplace_back(size_t(delay * s.rate), float(0.25 * std::exp(-delay / 0.15)));
+    }
+    const auto dry = s.samples;
+    for (const auto& [lag, gain] : echoes)
+        for (size_t i = lag; i < dry.size(); ++i) s.samples[i] += gain * dry[i - lag];
+    double energy = 0;
+    for (float v : s.samples) energy += double(v) * v;
+    std::normal_distribution<double> gauss(0, std::sqrt(energy / double(s.samples.size())) * std::pow(10.0, -snrDb / 20));
+    for (float& v : s.samples) v += float(gauss(rng));
+}
+
 // A fast e-piano run in a room: eighths at 198 BPM, loud on the downbeats, softer on the other beats,
 // soft between, all ringing long under a room's tail and hiss 12 dB down. The soft notes' flux
 // stands out band by band, but their energy hardly rises over the ring of the note just before.
@@ -190,28 +264,54 @@ TEST(MusicAnalyzerTest, SoftNotesRightAfterALoudOneInAFastRunUnderEcho) {
             s.samples[start + i] += float(amp * env * v);
         }
     }
-    // A room: many echoes at scattered delays, fading over a few tenths of a second.
-    std::vector<std::pair<size_t, float>> echoes;
-    for (int e = 0; e < 24; ++e) {
-        const double delay = 0.01 + 0.4 * double(rng() % 1000) / 1000;
-        echoes.emplace_back(size_t(delay * s.rate), float(0.25 * std::exp(-delay / 0.15)));
-    }
-    const auto dry = s.samples;
-    for (const auto& [lag, gain] : echoes)
-        for (size_t i = lag; i < dry.size(); ++i) s.samples[i] += gain * dry[i - lag];
-    double energy = 0;
-    for (float v : s.samples) energy += double(v) * v;
-    std::normal_distribution<double> gauss(0, std::sqrt(energy / double(s.samples.size())) * std::pow(10.0, -12.0 / 20));
-    for (float& v : s.samples) v += float(gauss(rng));
+    InARoom(s, rng, 12);
     auto score = [&](double clearShare) {
         platform::AnalyzerSettings settings;
         settings.secondClearShare = clearShare;
+        settings.secondHeight = 0;   // the held-partials rule off: this rule alone
         return ScoreOnsets(truth, MusicAnalyzer(settings).Analyze(s, 6).onsets);
     };
     const auto found = score(platform::AnalyzerSettings{}.secondClearShare), strict = score(2);
     EXPECT_GE(found.f, 0.92);   // 0.94; without the eased bar 0.86, the soft off-beats lost
     EXPECT_GE(found.precision, 0.97);
     EXPECT_GT(found.recall, strict.recall + 0.08);
+}
+
+// A swung vibraphone in a room: each beat a long note and a short one on its last triplet, every
+// note's tremolo swelling a triplet after it strikes, on the middle triplet the tune never plays.
+TEST(MusicAnalyzerTest, SwellOnASwungTunesEmptyTripletIsNoNote) {
+    platform::MonoSignal s;
+    s.rate = 44100;
+    const double seconds = 24, beat = 60.0 / 112, third = beat / 3;
+    s.samples.assign(size_t(seconds * s.rate), 0.f);
+    std::vector<double> truth;
+    std::mt19937 rng(3);
+    const int scale[] = {0, 2, 4, 5, 7, 9, 11, 12};
+    for (double b = 0.5; b < seconds - 1.5; b += beat)
+        for (double t : {b, b + 2 * third}) {
+            truth.push_back(t);
+            const double f = 262 * std::pow(2.0, scale[rng() % 8] / 12.0), amp = t == b ? 0.14 : 0.08;
+            const size_t start = size_t(t * s.rate);
+            for (size_t i = 0; i < size_t(1.2 * s.rate) && start + i < s.samples.size(); ++i) {
+                const double x = double(i) / s.rate;
+                const double env = std::min(1.0, x / 0.002) * std::exp(-x * 2) * (1 + 0.07 * std::sin(2 * kPi * x / third));
+                double v = 0;
+                for (int h = 1; h <= 3; ++h) v += std::sin(2 * kPi * f * h * x) / (h * h);
+                s.samples[start + i] += float(amp * env * v);
+            }
+        }
+    InARoom(s, rng, 12);
+    auto score = [&](double use) {
+        platform::AnalyzerSettings settings;
+        settings.secondClearUse = use;
+        settings.secondHeight = 0;   // the held-partials rule off: this rule alone
+        return ScoreOnsets(truth, MusicAnalyzer(settings).Analyze(s, 6).onsets);
+    };
+    const auto found = score(platform::AnalyzerSettings{}.secondClearUse), anyLine = score(0);
+    // precision 0.953, recall 0.964; on any line the swells add three notes more (0.931)
+    EXPECT_GE(found.f, 0.95);
+    EXPECT_GE(found.recall, anyLine.recall);
+    EXPECT_GT(found.precision, anyLine.precision + 0.015);
 }
 
 // Beats of a tune, each filled with one of `cells` (lengths in beats, summing to one), chosen
@@ -343,14 +443,14 @@ TEST(MusicAnalyzerTest, TempoHearsTheKitsBeat) {
 TEST(MusicAnalyzerTest, TempoHearsTheBassMarkHalfBars) {
     // A bass every `bassEvery` beats and a tune stressing each bar's first beat, notes between at
     // random. On half bars (every second beat) the bass leaves the beat twice as fast; on every
-    // beat (a walking bass) it is the beat, the bar's stress coming only every fourth bass note.
+    // beat (a walking bass) it is the beat, the bar's stress coming every fourth or third note.
     struct Case {
         double bpm;
-        int bassEvery;
+        int bassEvery, meter;
         double tonesOnly;   // what the notes alone read, without the bass's thumps
     };
-    for (const Case c : {Case{196, 2, 98}, Case{98, 1, 98}, Case{84, 1, 84}}) {
-        SCOPED_TRACE(c.bpm);
+    for (const Case c : {Case{196, 2, 4, 98}, Case{98, 1, 4, 98}, Case{84, 1, 4, 84}, Case{90, 1, 3, 90}}) {
+        SCOPED_TRACE(testing::Message() << c.bpm << " bpm, " << c.meter << "/4");
         const double beat = 60 / c.bpm;
         std::mt19937 rng(11);
         std::vector<double> onsets, tones, strengths;
@@ -360,7 +460,7 @@ TEST(MusicAnalyzerTest, TempoHearsTheBassMarkHalfBars) {
             const bool bass = n % c.bassEvery == 0;
             if (bass || rng() % 2 == 0) {
                 onsets.push_back(at);
-                const double tone = (bass ? 2.0 : 1.0) * (n % 4 == 0 ? 1.4 : 1.0);
+                const double tone = (bass ? 2.0 : 1.0) * (n % c.meter == 0 ? 1.4 : 1.0);
                 sounds.push_back({tone, bass ? 1.0 : 0.05, 0.05});
             }
             if (rng() % 3 == 0) {

@@ -329,6 +329,8 @@ int main(int argc, char** argv) {
         else if (f == "--second") settings.secondThreshold = std::stod(take());
         else if (f == "--grid-tolerance") settings.gridTolerance = std::stod(take());
         else if (f == "--second-rise") settings.secondMinRiseDb = std::stod(take());
+        else if (f == "--second-height") settings.secondHeight = std::stod(take());
+        else if (f == "--second-hold") settings.secondHold = std::stod(take());
         else if (f == "--second-clear") settings.secondClearShare = std::stod(take());
         else if (f == "--second-clear-use") settings.secondClearUse = std::stod(take());
         else if (f == "--second-clear-rise") settings.secondClearRiseDb = std::stod(take());
