@@ -358,6 +358,7 @@ void AddGridOnsets(const MonoSignal& signal, const AnalyzerSettings& s, double p
                    AnalysisResult& result) {
     auto& onsets = result.onsets;
     double grid = 0, phase = 0;
+    int steps = 0;
     for (int div : {1, 2, 3, 4, 6, 8}) {
         const double g = period / div;
         if (g < 4 * s.gridTolerance) break;   // so fine that any instant sits near a line
@@ -370,6 +371,7 @@ void AddGridOnsets(const MonoSignal& signal, const AnalyzerSettings& s, double p
         if (double(near) >= s.gridShare * double(onsets.size())) {
             grid = g;
             phase = ph;
+            steps = div;
             break;
         }
     }
@@ -381,6 +383,16 @@ void AddGridOnsets(const MonoSignal& signal, const AnalyzerSettings& s, double p
     for (size_t i = 0; i < onsets.size(); ++i)
         notes.emplace_back(onsets[i], i < result.strengths.size() ? result.strengths[i] : 0.0);
     const size_t found = notes.size();
+    // How often the tune's notes fall on each line of the beat: a swung tune leaves its middle
+    // triplet nearly empty, and a ringing note swelling there is no note.
+    auto lineOf = [&](double t) {
+        const long line = std::lround((t - phase) / grid);
+        return size_t(((line % steps) + steps) % steps);
+    };
+    std::vector<size_t> use(size_t(steps), 0);
+    for (double t : onsets)
+        if (std::fabs(std::remainder(t - phase, grid)) <= s.gridTolerance) ++use[lineOf(t)];
+    const size_t mostUsed = *std::max_element(use.begin(), use.end());
     double added = -1e300;
     for (const WeakPeak& peak : weaker) {
         const double w = peak.time;
@@ -394,9 +406,11 @@ void AddGridOnsets(const MonoSignal& signal, const AnalyzerSettings& s, double p
         auto r = rise.Find(std::max({0.0, w - 0.03, 0.5 * (prev + w)}), std::min(w + 0.015, 0.5 * (w + next)), s.walkBack);
         const double level = 10 * std::log10((r.power + 1e-12) / (songPower + 1e-12));
         // Right after a note (found or admitted) its ring hides most of the next one's energy rise,
-        // though the flux, band by band, still shows it: a clear peak there needs less of a rise,
-        // and where the rise is lost in the ring its flux peak gives the time.
-        const bool masked = peak.share >= s.secondClearShare && w - std::max(prev, added) <= s.secondClearWithin;
+        // though the flux, band by band, still shows it: a clear peak there, on a line of the beat
+        // the tune uses, needs less of a rise, and where the rise is lost in the ring its flux
+        // peak gives the time.
+        const bool masked = peak.share >= s.secondClearShare && w - std::max(prev, added) <= s.secondClearWithin &&
+                            double(use[lineOf(w)]) >= s.secondClearUse * double(mostUsed);
         const double bar = masked ? s.secondClearRiseDb : s.secondMinRiseDb;
         // Under a room's hiss a quiet pluck barely lifts the whole signal's energy, but its flux came
         // near the bar and its partials keep sounding.

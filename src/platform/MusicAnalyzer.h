@@ -64,8 +64,9 @@ struct AnalyzerSettings {
     double gridShare = 0.85;        // the notes' grid is the coarsest that holds this share of them
     double secondMinRiseDb = 2;     // and whose energy rises at least this many dB
     double secondClearShare = 0.65; // but a peak this share of the threshold high, this many seconds
-    double secondClearWithin = 0.2; // after a note, needs only this many dB: that note's ring hides
-    double secondClearRiseDb = 1;   // the rest
+    double secondClearWithin = 0.32;// after a note, needs only this many dB: that note's ring hides
+    double secondClearRiseDb = 1;   // the rest; only on a line of the beat that holds at least this
+    double secondClearUse = 0.38;   // share of the most used line's notes (not a swung middle triplet)
     double secondHeight = 0.8;      // or none, where it came this share of the way to the bar (0: not
     double secondHold = 0.03;       // looked at) and its rising bands stay this much louder (log units)
     double holdWindow = 0.04;       // seconds before and after the peak compared for that

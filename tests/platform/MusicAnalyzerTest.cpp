@@ -223,6 +223,23 @@ TEST(MusicAnalyzerTest, SoftLowPlucksUnderPinkHiss) {
     EXPECT_GT(found.f, energyOnly.f + 0.02);   // by the energy's rise alone: 0.93
 }
 
+// The signal in a room (many echoes at scattered delays, fading over a few tenths of a second)
+// with hiss `snrDb` under it.
+void InARoom(platform::MonoSignal& s, std::mt19937& rng, double snrDb) {
+    std::vector<std::pair<size_t, float>> echoes;
+    for (int e = 0; e < 24; ++e) {
+        const double delay = 0.01 + 0.4 * double(rng() % 1000) / 1000;
+        echoes.emplace_back(size_t(delay * s.rate), float(0.25 * std::exp(-delay / 0.15)));
+    }
+    const auto dry = s.samples;
+    for (const auto& [lag, gain] : echoes)
+        for (size_t i = lag; i < dry.size(); ++i) s.samples[i] += gain * dry[i - lag];
+    double energy = 0;
+    for (float v : s.samples) energy += double(v) * v;
+    std::normal_distribution<double> gauss(0, std::sqrt(energy / double(s.samples.size())) * std::pow(10.0, -snrDb / 20));
+    for (float& v : s.samples) v += float(gauss(rng));
+}
+
 // A fast e-piano run in a room: eighths at 198 BPM, loud on the downbeats, softer on the other beats,
 // soft between, all ringing long under a room's tail and hiss 12 dB down. The soft notes' flux
 // stands out band by band, but their energy hardly rises over the ring of the note just before.
@@ -247,19 +264,7 @@ TEST(MusicAnalyzerTest, SoftNotesRightAfterALoudOneInAFastRunUnderEcho) {
             s.samples[start + i] += float(amp * env * v);
         }
     }
-    // A room: many echoes at scattered delays, fading over a few tenths of a second.
-    std::vector<std::pair<size_t, float>> echoes;
-    for (int e = 0; e < 24; ++e) {
-        const double delay = 0.01 + 0.4 * double(rng() % 1000) / 1000;
-        echoes.emplace_back(size_t(delay * s.rate), float(0.25 * std::exp(-delay / 0.15)));
-    }
-    const auto dry = s.samples;
-    for (const auto& [lag, gain] : echoes)
-        for (size_t i = lag; i < dry.size(); ++i) s.samples[i] += gain * dry[i - lag];
-    double energy = 0;
-    for (float v : s.samples) energy += double(v) * v;
-    std::normal_distribution<double> gauss(0, std::sqrt(energy / double(s.samples.size())) * std::pow(10.0, -12.0 / 20));
-    for (float& v : s.samples) v += float(gauss(rng));
+    InARoom(s, rng, 12);
     auto score = [&](double clearShare) {
         platform::AnalyzerSettings settings;
         settings.secondClearShare = clearShare;
@@ -314,6 +319,43 @@ TEST(MusicAnalyzerTest, FastTripletPlucksAreNotMergedIntoChords) {
     const auto found = score(platform::AnalyzerSettings{}.minGap), wide = score(0.08);
     EXPECT_GE(found.f, 0.95);                      // 0.97
     EXPECT_GT(found.recall, wide.recall + 0.05);   // 0.93 against 0.83 when 80 ms make a chord
+}
+
+// A swung vibraphone in a room: each beat a long note and a short one on its last triplet, every
+// note's tremolo swelling a triplet after it strikes, on the middle triplet the tune never plays.
+TEST(MusicAnalyzerTest, SwellOnASwungTunesEmptyTripletIsNoNote) {
+    platform::MonoSignal s;
+    s.rate = 44100;
+    const double seconds = 24, beat = 60.0 / 112, third = beat / 3;
+    s.samples.assign(size_t(seconds * s.rate), 0.f);
+    std::vector<double> truth;
+    std::mt19937 rng(3);
+    const int scale[] = {0, 2, 4, 5, 7, 9, 11, 12};
+    for (double b = 0.5; b < seconds - 1.5; b += beat)
+        for (double t : {b, b + 2 * third}) {
+            truth.push_back(t);
+            const double f = 262 * std::pow(2.0, scale[rng() % 8] / 12.0), amp = t == b ? 0.14 : 0.08;
+            const size_t start = size_t(t * s.rate);
+            for (size_t i = 0; i < size_t(1.2 * s.rate) && start + i < s.samples.size(); ++i) {
+                const double x = double(i) / s.rate;
+                const double env = std::min(1.0, x / 0.002) * std::exp(-x * 2) * (1 + 0.07 * std::sin(2 * kPi * x / third));
+                double v = 0;
+                for (int h = 1; h <= 3; ++h) v += std::sin(2 * kPi * f * h * x) / (h * h);
+                s.samples[start + i] += float(amp * env * v);
+            }
+        }
+    InARoom(s, rng, 12);
+    auto score = [&](double use) {
+        platform::AnalyzerSettings settings;
+        settings.secondClearUse = use;
+        settings.secondHeight = 0;   // the held-partials rule off: this rule alone
+        return ScoreOnsets(truth, MusicAnalyzer(settings).Analyze(s, 6).onsets);
+    };
+    const auto found = score(platform::AnalyzerSettings{}.secondClearUse), anyLine = score(0);
+    // precision 0.953, recall 0.964; on any line the swells add three notes more (0.931)
+    EXPECT_GE(found.f, 0.95);
+    EXPECT_GE(found.recall, anyLine.recall);
+    EXPECT_GT(found.precision, anyLine.precision + 0.015);
 }
 
 // Beats of a tune, each filled with one of `cells` (lengths in beats, summing to one), chosen

@@ -5,7 +5,8 @@ pink noise 10 to 20 dB under the music), then measured with chartcheck and score
 
     /usr/bin/python3 tools/chartcheck/corpus.py [--build DIR] [--work DIR] [--found DIR] [--first N]
                                                 [--pieces N] [--only NAME,NAME] [--jobs N]
-                                                [--family pieces|walking] [--chartcheck "OPTIONS"]
+                                                [--family pieces|walking] [--plain]
+                                                [--chartcheck "OPTIONS"]
 
 --first picks where the seeds start: pieces 0-29 are the ones the detector was tuned on, 30 and
 on are held out (the same tempo range, other notes, meters and instruments' parts). --found is
@@ -19,7 +20,8 @@ names p00..) plays the first and third beat of a bar (the first in 3/4). `--fami
 walking bass (legato, a new scale step on each beat), a march (detached, root and fifth in turn)
 or an oom-pah (the bass on the first and third beat, a chord on the others), half of its tempos
 under 100 BPM, where twice the beat is still a tempo. Adding the family left every p piece's
-score as it was. Every rendering is cached in the work
+score as it was. --plain drops the lead's accent on each bar's first note (either family; give
+it a --work folder of its own, the names are the same). Every rendering is cached in the work
 folder under a name that carries the hash of its score, so a second run renders nothing.
 Prints a Markdown table (onset F, precision and recall at +-50 ms, tempo) and the summary.
 """
@@ -37,6 +39,7 @@ LEADS = [(0, "piano"), (12, "marimba"), (11, "vibraphone"), (13, "xylophone"), (
 BASSES = [32, 33, 0]
 SCALE = [0, 2, 4, 5, 7, 9, 11]
 NAMES = ["c", "c#", "d", "d#", "e", "f", "f#", "g", "g#", "a", "a#", "b"]
+STRESS = True   # the lead accents each bar's first note (--plain: no accents at all)
 
 
 def note(midi):
@@ -72,7 +75,7 @@ def lead_bar(rng, meter, swing, subdivisions, root, degree):
         for k, length in enumerate(cell):
             degree = max(0, min(14, degree + rng.choice([-2, -1, -1, 0, 1, 1, 2])))
             midi = root + 12 * (degree // 7) + SCALE[degree % 7] - 12
-            accent = ">" if b == 0 and k == 0 else ""
+            accent = ">" if STRESS and b == 0 and k == 0 else ""
             tokens.append(f"{accent}{note(midi)}:{frac(length)}")
     return tokens, degree
 
@@ -249,8 +252,12 @@ def main():
     ap.add_argument("--only", default="")
     ap.add_argument("--family", choices=["pieces", "walking"], default="pieces",
                     help="pieces: p00.. (bass on the half bars); walking: w00.. (bass on every beat)")
+    ap.add_argument("--plain", action="store_true",
+                    help="no accent on the bar's first note (render into a work folder of its own)")
     ap.add_argument("--chartcheck", default="", help="more chartcheck options, as one string")
     args = ap.parse_args()
+    global STRESS
+    STRESS = not args.plain
     build = os.path.abspath(args.build)
     work = os.path.abspath(args.work or os.path.join(build, "corpus"))
     audio, truth = (os.path.join(work, d) for d in ("audio", "truth"))

@@ -332,6 +332,7 @@ int main(int argc, char** argv) {
         else if (f == "--second-height") settings.secondHeight = std::stod(take());
         else if (f == "--second-hold") settings.secondHold = std::stod(take());
         else if (f == "--second-clear") settings.secondClearShare = std::stod(take());
+        else if (f == "--second-clear-use") settings.secondClearUse = std::stod(take());
         else if (f == "--second-clear-rise") settings.secondClearRiseDb = std::stod(take());
         else if (f == "--second-clear-within") settings.secondClearWithin = std::stod(take());
         else if (f == "--neighbour-share") settings.neighbourShare = std::stod(take());
