@@ -314,6 +314,53 @@ TEST(MusicAnalyzerTest, SwellOnASwungTunesEmptyTripletIsNoNote) {
     EXPECT_GT(found.precision, anyLine.precision + 0.015);
 }
 
+// A slow tune (61 BPM, swung) over a low bass on the first and third beat, each bass note two
+// strings a little apart whose partials beat against each other as they ring: the beating swells
+// the bass's low partials a tenth to a third of a second after it strikes, over the low bar a
+// sparse tune sets, but no treble rises with it and the swell falls back at once.
+TEST(MusicAnalyzerTest, ALowNotesBeatingRingIsNoNote) {
+    platform::MonoSignal s;
+    s.rate = 44100;
+    const double seconds = 40, beat = 60.0 / 61;
+    s.samples.assign(size_t(seconds * s.rate), 0.f);
+    std::vector<double> truth;
+    std::mt19937 rng(7);
+    const int scale[] = {0, 2, 4, 5, 7, 9, 11, 12};
+    auto strike = [&](double t, double f, double amp, double detune, int partials, double decay) {
+        const size_t start = size_t(t * s.rate);
+        for (size_t i = 0; i < size_t(2.5 * s.rate) && start + i < s.samples.size(); ++i) {
+            const double x = double(i) / s.rate, env = std::min(1.0, x / 0.002) * std::exp(-x * decay);
+            double v = 0;
+            for (int h = 1; h <= partials; ++h)
+                v += (std::sin(2 * kPi * f * h * x) + (detune > 0 ? 0.4 : 0.0) * std::sin(2 * kPi * (f + detune) * h * x)) / h;
+            s.samples[start + i] += float(amp * env * v);
+        }
+    };
+    int k = 0;
+    for (double b = 0.5; b < seconds - 3; b += beat, ++k) {
+        if (k % 2 == 0) {
+            truth.push_back(b);
+            strike(b, 65.4, 0.02, 3.0, 8, 0.8);
+        }
+        for (double t : {b, b + 2 * beat / 3}) {
+            if (t > b && rng() % 2) continue;
+            if (t > b || k % 2) truth.push_back(t);
+            strike(t, 196 * std::pow(2.0, scale[rng() % 8] / 12.0), t == b ? 0.07 : 0.05, 0, 6, 2.5);
+        }
+    }
+    std::sort(truth.begin(), truth.end());
+    auto score = [&](double clear) {
+        platform::AnalyzerSettings settings;
+        settings.swellClear = clear;
+        return ScoreOnsets(truth, MusicAnalyzer(settings).Analyze(s, 6).onsets);
+    };
+    const auto found = score(platform::AnalyzerSettings{}.swellClear), swells = score(0);
+    // precision 0.947, recall 1; with the swells taken for notes precision 0.871 (F 0.931)
+    EXPECT_GE(found.f, 0.95);
+    EXPECT_GE(found.recall, swells.recall);
+    EXPECT_GT(found.precision, swells.precision + 0.04);
+}
+
 // Beats of a tune, each filled with one of `cells` (lengths in beats, summing to one), chosen
 // in turn by a seeded draw; every onset's time goes to `onsets`.
 std::vector<double> Cells(double bpm, const std::vector<std::vector<double>>& cells, unsigned seed, double seconds = 60) {

@@ -336,6 +336,11 @@ int main(int argc, char** argv) {
         else if (f == "--second-clear-rise") settings.secondClearRiseDb = std::stod(take());
         else if (f == "--second-clear-within") settings.secondClearWithin = std::stod(take());
         else if (f == "--neighbour-share") settings.neighbourShare = std::stod(take());
+        else if (f == "--swell-hz") settings.swellHz = std::stod(take());
+        else if (f == "--swell-share") settings.swellShare = std::stod(take());
+        else if (f == "--swell-of") settings.swellOf = std::stod(take());
+        else if (f == "--swell-within") settings.swellWithin = std::stod(take());
+        else if (f == "--swell-clear") settings.swellClear = std::stod(take());
         else {
             std::fprintf(stderr, "chartcheck: unknown option %s\n", f.c_str());
             return 2;
