@@ -50,7 +50,9 @@ struct AnalyzerSettings {
     double averageWindow = 0.1;     // flux: seconds before a peak whose mean it must rise above
     double localLevel = 2;          // flux: seconds either side for that level (0: the whole song's)
     double quietFloor = 1;          // flux: that level is at least this share of the whole song's
-    double minGap = 0.08;           // seconds: attacks closer than this are one onset (a chord)
+    double minGap = 0.07;           // seconds: attacks closer than this are one onset (a chord); a chord's
+                                    // notes start within a few ms, but two plucks 100 ms apart can be
+                                    // found 75 ms apart under a room's echo
     bool refine = true;             // move each onset to the start of its energy rise
     double riseWindow = 0.004;      // seconds either side when looking for the energy rise
     double walkBack = 0;            // then back while above this share of the rise (0: no)

@@ -277,6 +277,50 @@ TEST(MusicAnalyzerTest, SoftNotesRightAfterALoudOneInAFastRunUnderEcho) {
     EXPECT_GT(found.recall, strict.recall + 0.08);
 }
 
+// Triplets at 186 BPM (108 ms apart, about as fast as songs go), plucked with a softer attack in
+// a room with hiss: each pluck's found start scatters by a couple of hundredths of a second, and
+// two plucks must still not be taken for one chord.
+TEST(MusicAnalyzerTest, FastTripletPlucksAreNotMergedIntoChords) {
+    platform::MonoSignal s;
+    s.rate = 44100;
+    const double seconds = 20, step = 60.0 / 186 / 3;
+    s.samples.assign(size_t(seconds * s.rate), 0.f);
+    std::vector<double> truth;
+    std::mt19937 rng(7);
+    const double pitches[] = {220, 277, 330, 247, 294, 196, 262, 349};
+    int k = 0;
+    for (double t = 0.5; t < seconds - 1.5; t += step, ++k) {
+        if (k % 3 == 1 && rng() % 2 == 0) continue;   // the middle of a triplet only now and then
+        truth.push_back(t);
+        const double f = pitches[k % 8], amp = 0.06 + 0.06 * double(rng() % 100) / 100;
+        const size_t start = size_t(t * s.rate);
+        for (size_t i = 0; i < size_t(1.2 * s.rate) && start + i < s.samples.size(); ++i) {
+            const double x = double(i) / s.rate, env = std::min(1.0, x / 0.008) * std::exp(-x * 3);
+            double v = 0;
+            for (int h = 1; h <= 6; ++h) v += std::sin(2 * kPi * f * h * x) / h;
+            s.samples[start + i] += float(amp * env * v);
+        }
+    }
+    double energy = 0;
+    for (float v : s.samples) energy += double(v) * v;
+    std::normal_distribution<double> gauss(0, std::sqrt(energy / double(s.samples.size())) * std::pow(10.0, -12.0 / 20));
+    const auto dry = s.samples;
+    for (size_t i = 0; i < dry.size(); ++i) {
+        double wet = 0;
+        for (double delay : {0.023, 0.041, 0.067, 0.097})
+            if (i >= size_t(delay * s.rate)) wet += 0.3 * dry[i - size_t(delay * s.rate)];
+        s.samples[i] = float(dry[i] + wet + gauss(rng));
+    }
+    auto score = [&](double minGap) {
+        platform::AnalyzerSettings settings;
+        settings.minGap = minGap;
+        return ScoreOnsets(truth, MusicAnalyzer(settings).Analyze(s, 6).onsets);
+    };
+    const auto found = score(platform::AnalyzerSettings{}.minGap), wide = score(0.08);
+    EXPECT_GE(found.f, 0.95);                      // 0.97
+    EXPECT_GT(found.recall, wide.recall + 0.05);   // 0.93 against 0.83 when 80 ms make a chord
+}
+
 // A swung vibraphone in a room: each beat a long note and a short one on its last triplet, every
 // note's tremolo swelling a triplet after it strikes, on the middle triplet the tune never plays.
 TEST(MusicAnalyzerTest, SwellOnASwungTunesEmptyTripletIsNoNote) {
