@@ -606,6 +606,41 @@ TEST(MusicAnalyzerTest, ToneRisesTellANoteFromACymbalTick) {
     EXPECT_TRUE(platform::ToneRises(platform::MonoSignal{}, {1.0}) == std::vector<double>{0.0});
 }
 
+// A room's steady hiss under a tune is no cymbal: the high band only wavers, some of it up and
+// some down, where a real tick lifts all of it. (Which onsets hiss tells a kit is playing.)
+TEST(MusicAnalyzerTest, SteadyRoomHissIsNoCymbal) {
+    std::vector<double> notes;
+    platform::MonoSignal s = Tune(139, 12, notes, 5);
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> white(-1, 1);
+    float d[4] = {0, 0, 0, 0};
+    auto high = [&] {   // four differences: a steep high pass
+        float h = white(rng);
+        for (float& prev : d) {
+            const float x = h;
+            h = x - prev;
+            prev = x;
+        }
+        return h;
+    };
+    for (float& x : s.samples) x += 0.012f * high();   // steady: read bin by bin, a third of the notes would hiss
+    std::vector<double> ticks;
+    for (size_t n = 2; n + 2 < notes.size(); n += 6) {   // ticks between eighths
+        const double at = notes[n] + 60.0 / 139 / 4;
+        ticks.push_back(at);
+        for (size_t i = 0; i < size_t(0.05 * s.rate); ++i)
+            s.samples[size_t(at * s.rate) + i] += 0.03f * high() * float(std::exp(-double(i) / (0.03 * s.rate)));
+    }
+    auto hisses = [](const std::vector<platform::OnsetSound>& sounds) {
+        size_t n = 0;
+        for (const auto& x : sounds) n += x.hiss > 0.4 * x.tone;
+        return n;
+    };
+    const auto onNotes = platform::OnsetSounds(s, notes), onTicks = platform::OnsetSounds(s, ticks);
+    EXPECT_LT(hisses(onNotes), notes.size() / 10);
+    EXPECT_EQ(hisses(onTicks), ticks.size());
+}
+
 TEST(MusicAnalyzerTest, SilenceAndEmptyClipsGiveNothing) {
     MusicAnalyzer analyzer;
     int done = 0;
