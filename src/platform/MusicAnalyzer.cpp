@@ -395,7 +395,7 @@ void AddGridOnsets(const MonoSignal& signal, const AnalyzerSettings& s, double p
     int steps = 0;
     for (int div : {1, 2, 3, 4, 6, 8}) {
         const double g = period / div;
-        if (g < 4 * s.gridTolerance) break;   // so fine that any instant sits near a line
+        if (g < s.finestGrid) break;   // so fine that any instant sits near a line
         std::complex<double> sum = 0;
         for (double t : onsets) sum += std::polar(1.0, 2 * kPi * t / g);
         const double ph = std::arg(sum) / (2 * kPi) * g;

@@ -62,6 +62,9 @@ struct AnalyzerSettings {
                                     // where the notes' grid expects one (0: no second pass)
     double gridTolerance = 0.025;   // seconds from a grid line that still count as on it
     double gridShare = 0.85;        // the notes' grid is the coarsest that holds this share of them
+    double finestGrid = 0.098;      // seconds: and no finer, where half of any instants sit near a line;
+                                    // a little under four tolerances, for a fast swung tune's triplets
+                                    // (0.1 s at 200 BPM) read a hair fast
     double secondMinRiseDb = 2;     // and whose energy rises at least this many dB
     double secondClearShare = 0.65; // but a peak this share of the threshold high, this many seconds
     double secondClearWithin = 0.32;// after a note, needs only this many dB: that note's ring hides

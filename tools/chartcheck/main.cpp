@@ -328,6 +328,7 @@ int main(int argc, char** argv) {
         else if (f == "--hat-gate") settings.hatGateDb = std::stod(take());
         else if (f == "--second") settings.secondThreshold = std::stod(take());
         else if (f == "--grid-tolerance") settings.gridTolerance = std::stod(take());
+        else if (f == "--finest-grid") settings.finestGrid = std::stod(take());
         else if (f == "--second-rise") settings.secondMinRiseDb = std::stod(take());
         else if (f == "--second-height") settings.secondHeight = std::stod(take());
         else if (f == "--second-hold") settings.secondHold = std::stod(take());
