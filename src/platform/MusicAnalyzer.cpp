@@ -26,6 +26,7 @@ struct WeakPeak {
     double share;    // its rise over the moments before, as a share of the threshold
     double height;   // the peak over the bar it missed (below 1)
     double hold;     // how much louder its rising bands are just after than just before (log units)
+    bool swell;      // the ring of the note before it, beating, not a note (see `swellShare`)
     bool operator<(const WeakPeak& o) const { return time < o.time; }
 };
 
@@ -216,6 +217,24 @@ std::vector<double> FluxOnsets(const MonoSignal& signal, const AnalyzerSettings&
         for (size_t i = 0; i < top; ++i) sum += bandFrames[t + span][rises[i].second] - bandFrames[t - span][rises[i].second];
         return sum / double(top);
     };
+    // How much of the rise at `t` lies above `swellHz`: a new note's attack reaches the treble, where
+    // the low partials of a ringing bass or low note, beating against each other, swell alone.
+    size_t firstTreble = 0;
+    while (firstTreble < bands && edges[firstTreble] * binHz < s.swellHz) ++firstTreble;
+    auto trebleShare = [&](size_t t) {
+        const auto& prev = bandFrames[t - lag];
+        double all = 0, treble = 0;
+        for (size_t b = 0; b < bands; ++b) {
+            float ref = prev[b];
+            if (b > 0) ref = std::max(ref, prev[b - 1]);
+            if (b + 1 < bands) ref = std::max(ref, prev[b + 1]);
+            ref = prev[b] + float(s.neighbourShare) * (ref - prev[b]);
+            const double r = std::max(0.f, bandFrames[t][b] - ref);
+            all += r;
+            if (b >= firstTreble) treble += r;
+        }
+        return all > 0 ? treble / all : 1.0;
+    };
     const double latency = (double(buf) - double(hop)) / 2 / signal.rate;   // a frame reports its centre
     // A peak: the largest within 30 ms either side, above the mean of the moments before by
     // `threshold` times the mean of the whole song, and 30 ms after the last one. Peaks only
@@ -230,6 +249,18 @@ std::vector<double> FluxOnsets(const MonoSignal& signal, const AnalyzerSettings&
         const long maxW = std::max(1L, long(std::lround(s.peakWindow * fps))),
                    avgW = std::max(1L, long(std::lround(s.averageWindow * fps)));
         double last = -1;
+        std::vector<std::pair<double, double>> cleared;   // (time, flux) of the peaks that cleared the bar
+        // A slow piece's low flow sets a low bar, and a ringing low note's partials beating against each
+        // other swell over it a tenth to a third of a second after the note: a low-only rise that
+        // falls back at once, well under that note's own peak, is its ring.
+        auto swell = [&](long t, double time) {
+            if (s.swellClear <= 0) return false;
+            double louder = 0;
+            for (auto it = cleared.rbegin(); it != cleared.rend() && time - it->first <= s.swellWithin; ++it)
+                if (time - it->first >= 0.05) louder = std::max(louder, it->second);
+            if (odf[size_t(t)] >= s.swellOf * louder) return false;
+            return trebleShare(size_t(t)) < s.swellShare && hold(size_t(t)) < 0;
+        };
         for (long t = 0; t < long(odf.size()); ++t) {
             bool peak = true;
             for (long k = std::max(0L, t - maxW); k <= std::min(long(odf.size()) - 1, t + maxW) && peak; ++k)
@@ -249,12 +280,15 @@ std::vector<double> FluxOnsets(const MonoSignal& signal, const AnalyzerSettings&
                                  s.quietFloor * songMean);
             }
             double time = double(t) * hop / signal.rate - latency;
-            if (odf[size_t(t)] < avg + threshold * level) {
+            const double bar = avg + threshold * level;
+            if (odf[size_t(t)] < bar) {
                 if (weak && s.secondThreshold > 0 && odf[size_t(t)] >= avg + s.secondThreshold * threshold * level)
                     weak->push_back({std::max(0.0, time), (odf[size_t(t)] - avg) / (threshold * level),
-                                     odf[size_t(t)] / (avg + threshold * level), hold(size_t(t))});
+                                     odf[size_t(t)] / bar, hold(size_t(t)), swell(t, time)});
                 continue;
             }
+            cleared.emplace_back(time, odf[size_t(t)]);
+            if (odf[size_t(t)] < s.swellClear * bar && swell(t, time)) continue;
             if (last >= 0 && time - last < s.minGap) continue;
             strong->push_back(std::max(0.0, time));
             last = time;
@@ -399,7 +433,7 @@ void AddGridOnsets(const MonoSignal& signal, const AnalyzerSettings& s, double p
     int steps = 0;
     for (int div : {1, 2, 3, 4, 6, 8}) {
         const double g = period / div;
-        if (g < 4 * s.gridTolerance) break;   // so fine that any instant sits near a line
+        if (g < s.finestGrid) break;   // so fine that any instant sits near a line
         std::complex<double> sum = 0;
         for (double t : onsets) sum += std::polar(1.0, 2 * kPi * t / g);
         const double ph = std::arg(sum) / (2 * kPi) * g;
@@ -449,6 +483,9 @@ void AddGridOnsets(const MonoSignal& signal, const AnalyzerSettings& s, double p
         // peak gives the time.
         const bool masked = peak.share >= s.secondClearShare && w - std::max(prev, added) <= s.secondClearWithin &&
                             double(use[lineOf(w)]) >= s.secondClearUse * double(mostUsed);
+        // A ringing note's swell is no note either, except where the eased bar holds: there the ring
+        // before hides a soft note's treble as well.
+        if (peak.swell && !masked) continue;
         const double bar = masked ? s.secondClearRiseDb : s.secondMinRiseDb;
         // Under a room's hiss a quiet pluck barely lifts the whole signal's energy, but its flux came
         // near the bar and its partials keep sounding.

@@ -64,6 +64,9 @@ struct AnalyzerSettings {
                                     // where the notes' grid expects one (0: no second pass)
     double gridTolerance = 0.025;   // seconds from a grid line that still count as on it
     double gridShare = 0.85;        // the notes' grid is the coarsest that holds this share of them
+    double finestGrid = 0.098;      // seconds: and no finer, where half of any instants sit near a line;
+                                    // a little under four tolerances, for a fast swung tune's triplets
+                                    // (0.1 s at 200 BPM) read a hair fast
     double secondMinRiseDb = 2;     // and whose energy rises at least this many dB
     double secondClearShare = 0.65; // but a peak this share of the threshold high, this many seconds
     double secondClearWithin = 0.32;// after a note, needs only this many dB: that note's ring hides
@@ -72,6 +75,11 @@ struct AnalyzerSettings {
     double secondHeight = 0.8;      // or none, where it came this share of the way to the bar (0: not
     double secondHold = 0.03;       // looked at) and its rising bands stay this much louder (log units)
     double holdWindow = 0.04;       // seconds before and after the peak compared for that
+    double swellHz = 500;           // a peak whose rise lies this low in the main (less than `swellShare` of it
+    double swellShare = 0.3;        // above), that falls back at once (its rising bands no louder just after
+    double swellOf = 0.5;           // than just before) and is under this share of a peak `swellWithin`
+    double swellWithin = 0.5;       // seconds before it, is that note ringing on (low partials beating),
+    double swellClear = 1.4;        // no note, unless it clears the bar this many times over (0: not looked at)
     double hatHz = 5000;            // on the grid's empty lines, the treble above this (0: not looked at)
     double hatRiseDb = 1.5;         // rising this many dB, and more than it rises between the grid's
     double hatPercentile = 0.99;    // lines this share of the time

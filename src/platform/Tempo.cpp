@@ -92,7 +92,11 @@ std::vector<OnsetSound> OnsetSounds(const MonoSignal& signal, const std::vector<
         spectrum(onsets[i] + 0.025, after);
         sounds[i].tone = rise(200, 2500);
         sounds[i].thump = rise(30, 150);
-        sounds[i].hiss = rise(6000, 14000);
+        // What the high band gains as a whole: a cymbal or a snare lifts all of it at once, while
+        // a room's steady noise only wavers there, some bins up and as many down.
+        double gain = 0;
+        for (uint_t k = bin(6000); k < bin(14000); ++k) gain += double(after->norm[k]) - double(before->norm[k]);
+        sounds[i].hiss = std::max(0.0, gain);
     }
     del_cvec(after);
     del_cvec(before);

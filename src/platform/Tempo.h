@@ -15,7 +15,8 @@ std::vector<double> ToneRises(const MonoSignal& signal, const std::vector<double
 
 // What each onset's attack adds in three ranges: `tone` (200 Hz to 2.5 kHz: tunes and chords),
 // `thump` (30 to 150 Hz: a kick, a snare's body, the bass) and `hiss` (6 to 14 kHz: cymbals,
-// a snare's rattle).
+// a snare's rattle). The hiss is what that band gains as a whole, so that a room's steady noise,
+// which only wavers there, is no cymbal.
 struct OnsetSound {
     double tone = 0, thump = 0, hiss = 0;
 };

@@ -398,6 +398,112 @@ TEST(MusicAnalyzerTest, TrillOfReStruckStringsBeatingInARoom) {
     EXPECT_GT(found.recall, oneFrame.recall + 0.08);   // 0.79 against 0.68 over one frame back
 }
 
+// A slow tune (61 BPM, swung) over a low bass on the first and third beat, each bass note two
+// strings a little apart whose partials beat against each other as they ring: the beating swells
+// the bass's low partials a tenth to a third of a second after it strikes, over the low bar a
+// sparse tune sets, but no treble rises with it and the swell falls back at once.
+TEST(MusicAnalyzerTest, ALowNotesBeatingRingIsNoNote) {
+    platform::MonoSignal s;
+    s.rate = 44100;
+    const double seconds = 40, beat = 60.0 / 61;
+    s.samples.assign(size_t(seconds * s.rate), 0.f);
+    std::vector<double> truth;
+    std::mt19937 rng(7);
+    const int scale[] = {0, 2, 4, 5, 7, 9, 11, 12};
+    auto strike = [&](double t, double f, double amp, double detune, int partials, double decay) {
+        const size_t start = size_t(t * s.rate);
+        for (size_t i = 0; i < size_t(2.5 * s.rate) && start + i < s.samples.size(); ++i) {
+            const double x = double(i) / s.rate, env = std::min(1.0, x / 0.002) * std::exp(-x * decay);
+            double v = 0;
+            for (int h = 1; h <= partials; ++h)
+                v += (std::sin(2 * kPi * f * h * x) + (detune > 0 ? 0.4 : 0.0) * std::sin(2 * kPi * (f + detune) * h * x)) / h;
+            s.samples[start + i] += float(amp * env * v);
+        }
+    };
+    int k = 0;
+    for (double b = 0.5; b < seconds - 3; b += beat, ++k) {
+        if (k % 2 == 0) {
+            truth.push_back(b);
+            strike(b, 65.4, 0.02, 3.0, 8, 0.8);
+        }
+        for (double t : {b, b + 2 * beat / 3}) {
+            if (t > b && rng() % 2) continue;
+            if (t > b || k % 2) truth.push_back(t);
+            strike(t, 196 * std::pow(2.0, scale[rng() % 8] / 12.0), t == b ? 0.07 : 0.05, 0, 6, 2.5);
+        }
+    }
+    std::sort(truth.begin(), truth.end());
+    auto score = [&](double clear) {
+        platform::AnalyzerSettings settings;
+        settings.swellClear = clear;
+        return ScoreOnsets(truth, MusicAnalyzer(settings).Analyze(s, 6).onsets);
+    };
+    const auto found = score(platform::AnalyzerSettings{}.swellClear), swells = score(0);
+    // precision 0.947, recall 1; with the swells taken for notes precision 0.871 (F 0.931)
+    EXPECT_GE(found.f, 0.95);
+    EXPECT_GE(found.recall, swells.recall);
+    EXPECT_GT(found.precision, swells.precision + 0.04);
+}
+
+// A fast swung tune with a kit, in a room with hiss: a bell and the kick or snare on every beat, a
+// bell on some last triplets, the hi-hat's tick on every last triplet. Where the tune rests the tick
+// alone marks the off-beat; at 200 BPM the triplets are only 0.1 s apart, and that grid must still
+// be looked on (its beat reads a hair over 200, which put it just under the finest grid).
+TEST(MusicAnalyzerTest, HatTicksOfAFastSwungTuneUnderHiss) {
+    for (double bpm : {188.0, 200.0}) {
+        SCOPED_TRACE(bpm);
+        platform::MonoSignal s;
+        s.rate = 44100;
+        const double seconds = 24, beat = 60 / bpm;
+        s.samples.assign(size_t(seconds * s.rate), 0.f);
+        std::vector<double> truth, ticks;
+        std::mt19937 rng{unsigned(bpm)};
+        const int scale[] = {0, 2, 4, 5, 7, 9, 11, 12};
+        auto bell = [&](double t, double amp) {
+            const double f = 523 * std::pow(2.0, scale[rng() % 8] / 12.0);
+            const size_t start = size_t(t * s.rate);
+            for (size_t i = 0; i < size_t(1.0 * s.rate) && start + i < s.samples.size(); ++i) {
+                const double x = double(i) / s.rate, env = std::min(1.0, x / 0.001) * std::exp(-x * 4);
+                const double v = std::sin(2 * kPi * f * x) + 0.3 * std::sin(2 * kPi * 4 * f * x);
+                s.samples[start + i] += float(amp * env * v);
+            }
+        };
+        std::normal_distribution<double> gauss(0, 1);
+        int beats = 0;
+        for (double b = 0.5; b < seconds - 1.5; b += beat) {
+            bell(b, 0.12);
+            truth.push_back(b);
+            const bool snare = (++beats) % 2 == 0;
+            for (size_t i = 0; i < size_t(0.15 * s.rate); ++i) {   // kick and snare in turn
+                const double x = double(i) / s.rate;
+                const double drum = snare ? 0.08 * gauss(rng) + 0.1 * std::sin(2 * kPi * 110 * x)
+                                          : 0.15 * std::sin(2 * kPi * 60 * x);
+                s.samples[size_t(b * s.rate) + i] += float(std::exp(-x / 0.04) * drum);
+            }
+            const double off = b + 2 * beat / 3;
+            truth.push_back(off);
+            if (rng() % 2) bell(off, 0.07);
+            else ticks.push_back(off);
+            double prev = 0;
+            for (size_t i = 0; i < size_t(0.03 * s.rate); ++i) {   // the tick, on every off-beat
+                const double n = gauss(rng), x = double(i) / s.rate;
+                s.samples[size_t(off * s.rate) + i] += float(0.02 * (n - prev) * std::exp(-x / 0.01));
+                prev = n;
+            }
+        }
+        InARoom(s, rng, 12);
+        auto result = MusicAnalyzer().Analyze(s, 6);
+        ASSERT_FALSE(result.beats.empty());
+        EXPECT_NEAR(result.beats.back().bpm / bpm, 1.0, 0.01);
+        const auto score = ScoreOnsets(truth, result.onsets);
+        const size_t heard = size_t(std::count_if(ticks.begin(), ticks.end(), [&](double t) {
+            return std::any_of(result.onsets.begin(), result.onsets.end(), [&](double o) { return std::fabs(o - t) <= 0.05; });
+        }));
+        EXPECT_GE(heard, ticks.size() * 8 / 10) << "of " << ticks.size() << " ticks alone";   // 34-36; none at 200 when too fine
+        EXPECT_GE(score.precision, 0.97);
+    }
+}
+
 // Beats of a tune, each filled with one of `cells` (lengths in beats, summing to one), chosen
 // in turn by a seeded draw; every onset's time goes to `onsets`.
 std::vector<double> Cells(double bpm, const std::vector<std::vector<double>>& cells, unsigned seed, double seconds = 60) {
@@ -585,6 +691,41 @@ TEST(MusicAnalyzerTest, ToneRisesTellANoteFromACymbalTick) {
     ASSERT_EQ(rises.size(), 2u);
     EXPECT_GT(rises[1], 10 * rises[0]);
     EXPECT_TRUE(platform::ToneRises(platform::MonoSignal{}, {1.0}) == std::vector<double>{0.0});
+}
+
+// A room's steady hiss under a tune is no cymbal: the high band only wavers, some of it up and
+// some down, where a real tick lifts all of it. (Which onsets hiss tells a kit is playing.)
+TEST(MusicAnalyzerTest, SteadyRoomHissIsNoCymbal) {
+    std::vector<double> notes;
+    platform::MonoSignal s = Tune(139, 12, notes, 5);
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> white(-1, 1);
+    float d[4] = {0, 0, 0, 0};
+    auto high = [&] {   // four differences: a steep high pass
+        float h = white(rng);
+        for (float& prev : d) {
+            const float x = h;
+            h = x - prev;
+            prev = x;
+        }
+        return h;
+    };
+    for (float& x : s.samples) x += 0.012f * high();   // steady: read bin by bin, a third of the notes would hiss
+    std::vector<double> ticks;
+    for (size_t n = 2; n + 2 < notes.size(); n += 6) {   // ticks between eighths
+        const double at = notes[n] + 60.0 / 139 / 4;
+        ticks.push_back(at);
+        for (size_t i = 0; i < size_t(0.05 * s.rate); ++i)
+            s.samples[size_t(at * s.rate) + i] += 0.03f * high() * float(std::exp(-double(i) / (0.03 * s.rate)));
+    }
+    auto hisses = [](const std::vector<platform::OnsetSound>& sounds) {
+        size_t n = 0;
+        for (const auto& x : sounds) n += x.hiss > 0.4 * x.tone;
+        return n;
+    };
+    const auto onNotes = platform::OnsetSounds(s, notes), onTicks = platform::OnsetSounds(s, ticks);
+    EXPECT_LT(hisses(onNotes), notes.size() / 10);
+    EXPECT_EQ(hisses(onTicks), ticks.size());
 }
 
 TEST(MusicAnalyzerTest, SilenceAndEmptyClipsGiveNothing) {

@@ -329,6 +329,7 @@ int main(int argc, char** argv) {
         else if (f == "--hat-gate") settings.hatGateDb = std::stod(take());
         else if (f == "--second") settings.secondThreshold = std::stod(take());
         else if (f == "--grid-tolerance") settings.gridTolerance = std::stod(take());
+        else if (f == "--finest-grid") settings.finestGrid = std::stod(take());
         else if (f == "--second-rise") settings.secondMinRiseDb = std::stod(take());
         else if (f == "--second-height") settings.secondHeight = std::stod(take());
         else if (f == "--second-hold") settings.secondHold = std::stod(take());
@@ -337,6 +338,11 @@ int main(int argc, char** argv) {
         else if (f == "--second-clear-rise") settings.secondClearRiseDb = std::stod(take());
         else if (f == "--second-clear-within") settings.secondClearWithin = std::stod(take());
         else if (f == "--neighbour-share") settings.neighbourShare = std::stod(take());
+        else if (f == "--swell-hz") settings.swellHz = std::stod(take());
+        else if (f == "--swell-share") settings.swellShare = std::stod(take());
+        else if (f == "--swell-of") settings.swellOf = std::stod(take());
+        else if (f == "--swell-within") settings.swellWithin = std::stod(take());
+        else if (f == "--swell-clear") settings.swellClear = std::stod(take());
         else {
             std::fprintf(stderr, "chartcheck: unknown option %s\n", f.c_str());
             return 2;
