@@ -65,6 +65,42 @@ std::vector<double> DetectOnsets(const MonoSignal& signal, const AnalyzerSetting
     return times;
 }
 
+// Each band's rise over its own recent course rather than over one frame back: the mean of its
+// level over `window` frames ending `lag` back, or where it was climbing, that climb carried on.
+// A harp's string plucked again while it rings, or beating against its neighbour, swings its
+// band up and down by more than the new pluck adds; over the mean of the swing the pluck shows.
+// No neighbour's level is needed: a vibrato's swing across bands averages out over the window.
+std::vector<double> TrendFlux(const std::vector<std::vector<float>>& frames, size_t bands, size_t lag, size_t window) {
+    const size_t n = frames.size();
+    std::vector<double> odf(n, 0.0);
+    if (n < lag + window || bands == 0) return odf;
+    const double w = double(window), centre = 0.5 * (w - 1), spread = w * (w * w - 1) / 12, ahead = centre + double(lag);
+    // Over the window, per band: the levels' sum and their sum weighted by place in the window.
+    std::vector<double> sum(bands, 0.0), moment(bands, 0.0);
+    for (size_t j = 0; j < window; ++j)
+        for (size_t b = 0; b < bands; ++b) {
+            sum[b] += frames[j][b];
+            moment[b] += double(j) * frames[j][b];
+        }
+    for (size_t t = lag + window - 1;; ++t) {
+        double total = 0;
+        for (size_t b = 0; b < bands; ++b) {
+            const double mean = sum[b] / w, slope = (moment[b] - centre * sum[b]) / spread;
+            total += std::max(0.0, double(frames[t][b]) - std::max(mean, mean + slope * ahead));
+        }
+        odf[t] = total;
+        if (t + 1 >= n) break;
+        // Slide the window on by a frame.
+        const auto& out = frames[t + 1 - lag - window];
+        const auto& in = frames[t + 1 - lag];
+        for (size_t b = 0; b < bands; ++b) {
+            moment[b] += -(sum[b] - out[b]) + (w - 1) * in[b];
+            sum[b] += in[b] - out[b];
+        }
+    }
+    return odf;
+}
+
 // Log-compressed spectral flux with a maximum filter across frequency (a vibrato or a
 // reverberant tail does not count as new energy), on log-spaced bands, peak-picked against a
 // moving average. Piano attacks stand out of it even under noise and a room's echo.
@@ -142,7 +178,9 @@ std::vector<double> FluxOnsets(const MonoSignal& signal, const AnalyzerSettings&
     // raised only `share` of the way to that neighbour: a partial's vibrato moves it across bands,
     // but a string plucked again while it rings rises in its own band only, and the neighbour's
     // full level would hide it.
+    const size_t trend = size_t(std::max(0L, std::lround(s.trendWindow * fps)));
     auto flux = [&](double share) {
+        if (trend >= 2) return TrendFlux(bandFrames, bands, lag, trend);
         std::vector<double> odf(bandFrames.size(), 0.0);
         for (size_t t = lag; t < bandFrames.size(); ++t) {
             const auto& prev = bandFrames[t - lag];
@@ -613,7 +651,7 @@ AnalysisResult MusicAnalyzer::Analyze(const MonoSignal& signal, int initialLengt
     } else {
         bpm = TempoFromOnsets(result.onsets, s.minBpm, s.maxBpm, weights, OnsetSounds(signal, result.onsets));
     }
-    if (s.refine && s.secondThreshold > 0 && std::isfinite(bpm) && bpm > 0 && result.onsets.size() >= 8 && !weaker.empty())
+    if (s.refine && s.secondThreshold > 0 && std::isfinite(bpm) && bpm > 0 && result.onsets.size() >= 8)
         AddGridOnsets(signal, s, 60.0 / bpm, weaker, result);
     if (std::isfinite(bpm) && bpm > 0 && !result.onsets.empty()) {
         // A beat grid through the first onset, one beat per period to the end.

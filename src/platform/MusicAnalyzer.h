@@ -46,6 +46,8 @@ struct AnalyzerSettings {
     double neighbourShare = 0.6;    // flux: a band rises over its own level a moment before, raised this
                                     // share of the way to its louder neighbour's (1: the neighbour's)
     int fluxLag = 3;                // flux: hops between the frames compared
+    double trendWindow = 0.07;      // flux: a band rises over its course this many seconds before (0: over
+                                    // one frame, with the neighbour share)
     double peakWindow = 0.03;       // flux: a peak is the largest within this many seconds either side
     double averageWindow = 0.1;     // flux: seconds before a peak whose mean it must rise above
     double localLevel = 2;          // flux: seconds either side for that level (0: the whole song's)

@@ -159,6 +159,7 @@ TEST(MusicAnalyzerTest, ReStruckRingingStringUnderEchoAndHiss) {
         platform::AnalyzerSettings settings;
         settings.neighbourShare = share;
         settings.threshold = threshold;
+        settings.trendWindow = 0;   // over one frame back, where the neighbours' level counts
         return ScoreOnsets(truth, MusicAnalyzer(settings).Analyze(s, 6).onsets).f;
     };
     const double found = f(0.6, 1.4), hidden = f(1, 1.3);   // the neighbours' full level: 0.94
@@ -216,6 +217,7 @@ TEST(MusicAnalyzerTest, SoftLowPlucksUnderPinkHiss) {
         platform::AnalyzerSettings settings;
         settings.secondHeight = height;
         settings.secondClearShare = 2;   // the eased bar after a ringing note off: this rule alone
+        settings.trendWindow = 0;        // and the flux over one frame back, which leaves it these plucks
         return ScoreOnsets(truth, MusicAnalyzer(settings).Analyze(s, 6).onsets);
     };
     const auto found = score(platform::AnalyzerSettings{}.secondHeight), energyOnly = score(0);
@@ -349,6 +351,7 @@ TEST(MusicAnalyzerTest, SwellOnASwungTunesEmptyTripletIsNoNote) {
         platform::AnalyzerSettings settings;
         settings.secondClearUse = use;
         settings.secondHeight = 0;   // the held-partials rule off: this rule alone
+        settings.trendWindow = 0;    // over one frame back, whose swells this rule keeps out
         return ScoreOnsets(truth, MusicAnalyzer(settings).Analyze(s, 6).onsets);
     };
     const auto found = score(platform::AnalyzerSettings{}.secondClearUse), anyLine = score(0);
@@ -356,6 +359,43 @@ TEST(MusicAnalyzerTest, SwellOnASwungTunesEmptyTripletIsNoNote) {
     EXPECT_GE(found.f, 0.95);
     EXPECT_GE(found.recall, anyLine.recall);
     EXPECT_GT(found.precision, anyLine.precision + 0.015);
+}
+
+// A harp's low trill at 186 BPM: two strings a semitone apart plucked in turn a triplet apart,
+// each plucked again while it still rings, in a room with hiss. The two strings beat against each
+// other, swinging every band they share up and down by about as much as a new pluck adds over
+// the level a moment before; over the band's own course of the last few hundredths it shows.
+TEST(MusicAnalyzerTest, TrillOfReStruckStringsBeatingInARoom) {
+    platform::MonoSignal s;
+    s.rate = 44100;
+    const double seconds = 20, step = 60.0 / 186 / 3;
+    s.samples.assign(size_t(seconds * s.rate), 0.f);
+    std::vector<double> truth;
+    std::mt19937 rng(9);
+    int k = 0;
+    for (double t = 0.5; t < seconds - 1.5; t += step, ++k) {
+        if (k % 12 == 11) continue;   // a breath now and then
+        truth.push_back(t);
+        const double f = (k / 24) % 2 ? (k % 2 ? 123.5 : 116.5) : (k % 2 ? 110 : 103.8);
+        const double amp = 0.05 + 0.07 * double(rng() % 100) / 100;
+        const size_t start = size_t(t * s.rate);
+        for (size_t i = 0; i < size_t(1.5 * s.rate) && start + i < s.samples.size(); ++i) {
+            const double x = double(i) / s.rate, env = std::min(1.0, x / 0.004) * std::exp(-x * 2.5);
+            double v = 0;
+            for (int h = 1; h <= 6; ++h) v += std::sin(2 * kPi * f * h * x) / h;
+            s.samples[start + i] += float(amp * env * v);
+        }
+    }
+    InARoom(s, rng, 14);
+    auto score = [&](double trend) {
+        platform::AnalyzerSettings settings;
+        settings.trendWindow = trend;
+        return ScoreOnsets(truth, MusicAnalyzer(settings).Analyze(s, 6).onsets);
+    };
+    const auto found = score(platform::AnalyzerSettings{}.trendWindow), oneFrame = score(0);
+    EXPECT_GE(found.f, 0.86);                           // 0.88: the lowest strings stay hard
+    EXPECT_GE(found.precision, 0.97);
+    EXPECT_GT(found.recall, oneFrame.recall + 0.08);   // 0.79 against 0.68 over one frame back
 }
 
 // A slow tune (61 BPM, swung) over a low bass on the first and third beat, each bass note two
