@@ -17,6 +17,23 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
+// A struck or plucked tone from `t`: harmonics falling off as 1/h (1/h² when `soft`), a straight
+// attack, then an exponential decay, cut after `seconds`.
+struct Tone {
+    double seconds, attack, decay;
+    int partials;
+    bool soft;
+};
+void Strike(platform::MonoSignal& s, double t, double f, double amp, const Tone& tone) {
+    const size_t start = size_t(t * s.rate);
+    for (size_t i = 0; i < size_t(tone.seconds * s.rate) && start + i < s.samples.size(); ++i) {
+        const double x = double(i) / s.rate, env = std::min(1.0, x / tone.attack) * std::exp(-x * tone.decay);
+        double v = 0;
+        for (int h = 1; h <= tone.partials; ++h) v += std::sin(2 * kPi * f * h * x) / (tone.soft ? h * h : h);
+        s.samples[start + i] += float(amp * env * v);
+    }
+}
+
 // A little piano-like tune: struck tones (harmonics, fast attack, long decay) on a beat grid at
 // `bpm`, eighths and some chords, each onset listed in `onsets`.
 platform::MonoSignal Tune(double bpm, double seconds, std::vector<double>& onsets, unsigned seed) {
@@ -33,14 +50,7 @@ platform::MonoSignal Tune(double bpm, double seconds, std::vector<double>& onset
         for (int n = 0; n < notes; ++n) {
             double f = 220 * std::pow(2.0, (scale[rng() % 8] + 12 * n) / 12.0);
             double amp = 0.08 + 0.1 * double(rng() % 100) / 100;
-            size_t start = size_t(t * s.rate);
-            for (size_t i = 0; i < size_t(1.5 * s.rate) && start + i < s.samples.size(); ++i) {
-                double x = double(i) / s.rate;
-                double env = std::min(1.0, x / 0.002) * std::exp(-x * 3);
-                double v = 0;
-                for (int h = 1; h <= 6; ++h) v += std::sin(2 * kPi * f * h * x) / (h * h);
-                s.samples[start + i] += float(amp * env * v);
-            }
+            Strike(s, t, f, amp, {1.5, 0.002, 3, 6, true});
         }
     }
     return s;
@@ -136,13 +146,7 @@ TEST(MusicAnalyzerTest, ReStruckRingingStringUnderEchoAndHiss) {
     for (double t = 0.5; t < seconds - 1; t += step, ++k) {
         truth.push_back(t);
         const double f = pitches[k % 8], amp = 0.06 + 0.06 * double(rng() % 100) / 100;
-        const size_t start = size_t(t * s.rate);
-        for (size_t i = 0; i < size_t(1.2 * s.rate) && start + i < s.samples.size(); ++i) {
-            const double x = double(i) / s.rate, env = std::min(1.0, x / 0.003) * std::exp(-x * 2.5);
-            double v = 0;
-            for (int h = 1; h <= 5; ++h) v += std::sin(2 * kPi * f * h * x) / h;
-            s.samples[start + i] += float(amp * env * v);
-        }
+        Strike(s, t, f, amp, {1.2, 0.003, 2.5, 5, false});
     }
     double energy = 0;
     for (float v : s.samples) energy += double(v) * v;
@@ -183,13 +187,7 @@ TEST(MusicAnalyzerTest, SoftLowPlucksUnderPinkHiss) {
         if (k % 8 == 5) continue;   // a rest now and then keeps the hiss's flickers in view
         truth.push_back(t);
         const double f = pitches[k % 8], amp = (k % 3 == 1 ? 0.06 : 0.1) * (0.8 + 0.4 * double(rng() % 100) / 100);
-        const size_t start = size_t(t * s.rate);
-        for (size_t i = 0; i < size_t(1.5 * s.rate) && start + i < s.samples.size(); ++i) {
-            const double x = double(i) / s.rate, env = std::min(1.0, x / 0.006) * std::exp(-x * 4);
-            double v = 0;
-            for (int h = 1; h <= 8; ++h) v += std::sin(2 * kPi * f * h * x) / h;
-            s.samples[start + i] += float(amp * env * v);
-        }
+        Strike(s, t, f, amp, {1.5, 0.006, 4, 8, false});
     }
     double energy = 0;
     for (float v : s.samples) energy += double(v) * v;
@@ -258,13 +256,7 @@ TEST(MusicAnalyzerTest, SoftNotesRightAfterALoudOneInAFastRunUnderEcho) {
         truth.push_back(t);
         const double f = 196 * std::pow(2.0, scale[rng() % 8] / 12.0);
         const double amp = k % 4 == 0 ? 0.16 : k % 2 == 0 ? 0.11 : 0.06 + 0.02 * double(rng() % 100) / 100;
-        const size_t start = size_t(t * s.rate);
-        for (size_t i = 0; i < size_t(1.5 * s.rate) && start + i < s.samples.size(); ++i) {
-            const double x = double(i) / s.rate, env = std::min(1.0, x / 0.002) * std::exp(-x * 1.5);
-            double v = 0;
-            for (int h = 1; h <= 4; ++h) v += std::sin(2 * kPi * f * h * x) / (h * h);
-            s.samples[start + i] += float(amp * env * v);
-        }
+        Strike(s, t, f, amp, {1.5, 0.002, 1.5, 4, true});
     }
     InARoom(s, rng, 12);
     auto score = [&](double clearShare) {
@@ -295,13 +287,7 @@ TEST(MusicAnalyzerTest, FastTripletPlucksAreNotMergedIntoChords) {
         if (k % 3 == 1 && rng() % 2 == 0) continue;   // the middle of a triplet only now and then
         truth.push_back(t);
         const double f = pitches[k % 8], amp = 0.06 + 0.06 * double(rng() % 100) / 100;
-        const size_t start = size_t(t * s.rate);
-        for (size_t i = 0; i < size_t(1.2 * s.rate) && start + i < s.samples.size(); ++i) {
-            const double x = double(i) / s.rate, env = std::min(1.0, x / 0.008) * std::exp(-x * 3);
-            double v = 0;
-            for (int h = 1; h <= 6; ++h) v += std::sin(2 * kPi * f * h * x) / h;
-            s.samples[start + i] += float(amp * env * v);
-        }
+        Strike(s, t, f, amp, {1.2, 0.008, 3, 6, false});
     }
     double energy = 0;
     for (float v : s.samples) energy += double(v) * v;
@@ -378,13 +364,7 @@ TEST(MusicAnalyzerTest, TrillOfReStruckStringsBeatingInARoom) {
         truth.push_back(t);
         const double f = (k / 24) % 2 ? (k % 2 ? 123.5 : 116.5) : (k % 2 ? 110 : 103.8);
         const double amp = 0.05 + 0.07 * double(rng() % 100) / 100;
-        const size_t start = size_t(t * s.rate);
-        for (size_t i = 0; i < size_t(1.5 * s.rate) && start + i < s.samples.size(); ++i) {
-            const double x = double(i) / s.rate, env = std::min(1.0, x / 0.004) * std::exp(-x * 2.5);
-            double v = 0;
-            for (int h = 1; h <= 6; ++h) v += std::sin(2 * kPi * f * h * x) / h;
-            s.samples[start + i] += float(amp * env * v);
-        }
+        Strike(s, t, f, amp, {1.5, 0.004, 2.5, 6, false});
     }
     InARoom(s, rng, 14);
     auto score = [&](double trend) {

@@ -93,6 +93,22 @@ def kit_bar(meter, swing, subdivisions):
     return " ".join(hits) + " |"
 
 
+def end_voices(lines, meter, root, lead, bass, kit, chords=None):
+    """Ends the voices with the last bar (one long note, so the piece ends as songs do; a rest for
+    the chords) and adds them to the score's lines. `lead`, `bass`, `chords`: (voice line, bars);
+    an empty kit is none."""
+    (lead_voice, melody), (bass_voice, low) = lead, bass
+    melody.append(f"{note(root)}:{meter} |")
+    low.append(f"{note(root - 24)}:{meter} |")
+    if kit:
+        kit.append(f"c2:{meter} |")
+    lines += [lead_voice] + melody + [bass_voice] + low
+    if chords:
+        lines += [chords[0]] + chords[1] + [f"r:{meter} |"]
+    if kit:
+        lines += ["voice kit vel 64 kit 1"] + kit
+
+
 def piece(index):
     """The score text of piece `index`, and a short description."""
     rng = random.Random(1000 + index)
@@ -124,18 +140,8 @@ def piece(index):
             low.append(f"{bass_note}:1 r:1 {bass_note}:1 r:1 |")
         if drums:
             kit.append(kit_bar(meter, swing, subdivisions))
-    # The last bar: one long note, so the piece ends as songs do.
-    melody.append(f"{note(root)}:{meter} |")
-    low.append(f"{note(root - 24)}:{meter} |")
-    if drums:
-        kit.append(f"c2:{meter} |")
-    lines.append(f"voice lead vel 96 program {program}")
-    lines += melody
-    lines.append(f"voice bass vel 70 program {bass}")
-    lines += low
-    if drums:
-        lines.append("voice kit vel 64 kit 1")
-        lines += kit
+    end_voices(lines, meter, root, (f"voice lead vel 96 program {program}", melody),
+               (f"voice bass vel 70 program {bass}", low), kit)
     desc = f"{lead}, {meter}/4" + (", swing" if swing else "") + (", drums" if drums else "")
     return "\n".join(lines) + "\n", desc, tempo
 
@@ -198,21 +204,9 @@ def walking_piece(index):
             chords.append(" ".join("r:1" if b in ons else f"'{chord}:1" for b in range(meter)) + " |")
         if drums:
             kit.append(kit_bar(meter, swing, subdivisions))
-    melody.append(f"{note(root)}:{meter} |")
-    low.append(f"{note(root - 24)}:{meter} |")
-    chords.append(f"r:{meter} |")
-    if drums:
-        kit.append(f"c2:{meter} |")
-    lines.append(f"voice lead vel 96 program {program}")
-    lines += melody
-    lines.append(f"voice bass vel 80 program {bass}")
-    lines += low
-    if kind == "oom-pah":
-        lines.append(f"voice chord vel 56 program {chord_program}")
-        lines += chords
-    if drums:
-        lines.append("voice kit vel 64 kit 1")
-        lines += kit
+    end_voices(lines, meter, root, (f"voice lead vel 96 program {program}", melody),
+               (f"voice bass vel 80 program {bass}", low), kit,
+               (f"voice chord vel 56 program {chord_program}", chords) if kind == "oom-pah" else None)
     desc = f"{lead}, {kind}, {meter}/4" + (", swing" if swing else "") + (", drums" if drums else "")
     return "\n".join(lines) + "\n", desc, tempo
 
