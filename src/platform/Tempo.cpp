@@ -311,8 +311,13 @@ double TempoFromOnsets(const std::vector<double>& onsets, double minBpm, double 
     // bars they are beats, as often sounded and nearly as loud. Either can be unclear alone: a
     // busy tune fills many half beats, a bass on the first and third beat makes half bars loud.
     // A beat is seldom split into six or eight notes: such a level needs clearer signs.
-    for (const Level& l : levels)
-        if (l.steps > 1 && l.sounded - 0.5 * std::log(l.louder) < (l.steps >= 6 ? 0.35 : 0.5)) return l.bpm;
+    // A slow level that comes near this bar and is not the beat is the bass's half bars, each
+    // step thumped; where no bass marks a level's steps, its beat may be a little less clear.
+    for (const Level& l : levels) {
+        const bool unmarked = strongThump > 0 && l.thumps < 2;
+        const double clear = l.steps >= 6 ? 0.35 : (unmarked ? 0.67 : 0.5);
+        if (l.steps > 1 && l.sounded - 0.5 * std::log(l.louder) < clear) return l.bpm;
+    }
     // Runs that sound every step: the beat is where the tune is accented (or the bass joins).
     for (const Level& l : levels)
         if (l.steps > 1 && l.accent > 1.45) return l.bpm;

@@ -647,6 +647,34 @@ TEST(MusicAnalyzerTest, TempoHearsTheBassMarkHalfBars) {
     }
 }
 
+// A slow clean tune that sounds most of its half beats as loudly as its beats, with a few
+// sixteenths: the notes alone lean to the half beats. With no bass marking the slower level's
+// steps as half bars, that level is the beat; a bass thumping on each of them keeps the faster.
+TEST(MusicAnalyzerTest, TempoOfASlowTuneWithNoBassMarkingHalfBars) {
+    for (const bool bass : {false, true}) {
+        SCOPED_TRACE(bass ? "a bass on every slower step: half bars" : "no bass: the slower level is the beat");
+        const double bpm = 91, beat = 60 / bpm;
+        std::mt19937 rng(3);
+        std::vector<double> onsets, strengths;
+        std::vector<platform::OnsetSound> sounds;
+        auto note = [&](double at, double thump) {
+            onsets.push_back(at);
+            strengths.push_back(1);
+            sounds.push_back({1, thump, 0.05});
+        };
+        for (int n = 0; n < 90; ++n) {
+            const double at = 0.7 + n * beat;
+            note(at, bass ? 1 : 0.05);
+            if (rng() % 8 == 0) note(at + beat / 4, 0.05);
+            if (rng() % 100 < 73) note(at + beat / 2, 0.05);
+            if (rng() % 8 == 0) note(at + 3 * beat / 4, 0.05);
+        }
+        std::vector<double> tones(onsets.size(), 1.0);
+        EXPECT_NEAR(platform::TempoFromOnsets(onsets, 60, 200, strengths, tones) / (2 * bpm), 1.0, 0.002);
+        EXPECT_NEAR(platform::TempoFromOnsets(onsets, 60, 200, strengths, sounds) / (bass ? 2 * bpm : bpm), 1.0, 0.002);
+    }
+}
+
 TEST(MusicAnalyzerTest, ToneRisesTellANoteFromACymbalTick) {
     platform::MonoSignal s;
     s.rate = 44100;
