@@ -311,10 +311,12 @@ double TempoFromOnsets(const std::vector<double>& onsets, double minBpm, double 
     // bars they are beats, as often sounded and nearly as loud. Either can be unclear alone: a
     // busy tune fills many half beats, a bass on the first and third beat makes half bars loud.
     // A beat is seldom split into six or eight notes: such a level needs clearer signs.
-    // A slow level that comes near this bar and is not the beat is the bass's half bars, each
-    // step thumped; where no bass marks a level's steps, its beat may be a little less clear.
+    // A slow level that comes near this bar and is not the beat is the bass's half bars: each
+    // step thumped, the tune's stress on every second one. Where no bass marks a level's steps
+    // so (none thumps there, or it walks the beats, the stress every third or fourth step), its
+    // beat may be a little less clear.
     for (const Level& l : levels) {
-        const bool unmarked = strongThump > 0 && l.thumps < 2;
+        const bool unmarked = strongThump > 0 && (l.thumps < 2 || l.bar < 0.8);
         const double clear = l.steps >= 6 ? 0.35 : (unmarked ? 0.67 : 0.5);
         if (l.steps > 1 && l.sounded - 0.5 * std::log(l.louder) < clear) return l.bpm;
     }

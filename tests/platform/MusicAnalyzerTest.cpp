@@ -648,30 +648,37 @@ TEST(MusicAnalyzerTest, TempoHearsTheBassMarkHalfBars) {
 }
 
 // A slow clean tune that sounds most of its half beats as loudly as its beats, with a few
-// sixteenths: the notes alone lean to the half beats. With no bass marking the slower level's
-// steps as half bars, that level is the beat; a bass thumping on each of them keeps the faster.
-TEST(MusicAnalyzerTest, TempoOfASlowTuneWithNoBassMarkingHalfBars) {
-    for (const bool bass : {false, true}) {
-        SCOPED_TRACE(bass ? "a bass on every slower step: half bars" : "no bass: the slower level is the beat");
+// sixteenths: the notes alone lean to the half beats. Unless a bass marks the slower level's
+// steps as half bars (thumped, the tune's stress on every second one), that level is the beat.
+TEST(MusicAnalyzerTest, TempoOfASlowTuneWhoseBassMarksNoHalfBars) {
+    struct Case {
+        const char* what;
+        bool bass;        // a thump on every beat of the slower level
+        int stressEvery;  // the tune's stress every this many of its beats (0: none)
+        double expected;  // against the slower level's 91 BPM
+    };
+    for (const Case c : {Case{"no bass", false, 4, 91}, Case{"a bass walking its beats, bars of four", true, 4, 91},
+                         Case{"a bass on half bars, the stress on every second", true, 2, 182}}) {
+        SCOPED_TRACE(c.what);
         const double bpm = 91, beat = 60 / bpm;
         std::mt19937 rng(3);
-        std::vector<double> onsets, strengths;
+        std::vector<double> onsets, strengths, tones;
         std::vector<platform::OnsetSound> sounds;
-        auto note = [&](double at, double thump) {
+        auto note = [&](double at, double tone, double thump) {
             onsets.push_back(at);
             strengths.push_back(1);
-            sounds.push_back({1, thump, 0.05});
+            tones.push_back(tone);
+            sounds.push_back({tone, thump, 0.05});
         };
         for (int n = 0; n < 90; ++n) {
             const double at = 0.7 + n * beat;
-            note(at, bass ? 1 : 0.05);
-            if (rng() % 8 == 0) note(at + beat / 4, 0.05);
-            if (rng() % 100 < 73) note(at + beat / 2, 0.05);
-            if (rng() % 8 == 0) note(at + 3 * beat / 4, 0.05);
+            note(at, c.stressEvery && n % c.stressEvery == 0 ? 1.4 : 1, c.bass ? 1 : 0.05);
+            if (rng() % 8 == 0) note(at + beat / 4, 1, 0.05);
+            if (rng() % 100 < 73) note(at + beat / 2, 1, 0.05);
+            if (rng() % 8 == 0) note(at + 3 * beat / 4, 1, 0.05);
         }
-        std::vector<double> tones(onsets.size(), 1.0);
         EXPECT_NEAR(platform::TempoFromOnsets(onsets, 60, 200, strengths, tones) / (2 * bpm), 1.0, 0.002);
-        EXPECT_NEAR(platform::TempoFromOnsets(onsets, 60, 200, strengths, sounds) / (bass ? 2 * bpm : bpm), 1.0, 0.002);
+        EXPECT_NEAR(platform::TempoFromOnsets(onsets, 60, 200, strengths, sounds) / c.expected, 1.0, 0.002);
     }
 }
 
