@@ -33,7 +33,8 @@ double TempoFromOnsets(const std::vector<double>& onsets, double minBpm, double 
 // The same with each onset's sound (OnsetSounds): where a drum kit plays, its kicks and snares
 // thump on every beat and its cymbals tick between, which tells the beat where the tune cannot;
 // a bass that thumps alike on every step of a level, with the tune's bar stress on every second
-// one, marks half bars, so the beat is faster (on every fourth or third one, it walks the beats).
+// one, marks half bars, so the beat is faster (on every fourth or third one, it walks the beats);
+// a slower level the bass does not mark as half bars so may be the beat on less clear signs.
 double TempoFromOnsets(const std::vector<double>& onsets, double minBpm, double maxBpm,
                        const std::vector<double>& strengths, const std::vector<OnsetSound>& sounds);
 
