@@ -175,23 +175,24 @@ std::vector<double> FluxOnsets(const MonoSignal& signal, const AnalyzerSettings&
     // Against a frame a few hops back: an attack builds over several hops of a long window.
     const size_t lag = size_t(std::max(1, s.fluxLag));
     // Each band over the louder of itself and its neighbours a moment before, or over itself
-    // raised only `share` of the way to that neighbour: a partial's vibrato moves it across bands,
+    // raised only `neighbourShare` of the way to that neighbour: a partial's vibrato moves it across bands,
     // but a string plucked again while it rings rises in its own band only, and the neighbour's
     // full level would hide it.
+    auto rise = [&](size_t t, size_t b) {
+        const auto& prev = bandFrames[t - lag];
+        float ref = prev[b];
+        if (b > 0) ref = std::max(ref, prev[b - 1]);
+        if (b + 1 < bands) ref = std::max(ref, prev[b + 1]);
+        if (s.neighbourShare < 1) ref = prev[b] + float(s.neighbourShare) * (ref - prev[b]);
+        return bandFrames[t][b] - ref;
+    };
     const size_t trend = size_t(std::max(0L, std::lround(s.trendWindow * fps)));
-    auto flux = [&](double share) {
+    auto flux = [&]() {
         if (trend >= 2) return TrendFlux(bandFrames, bands, lag, trend);
         std::vector<double> odf(bandFrames.size(), 0.0);
         for (size_t t = lag; t < bandFrames.size(); ++t) {
-            const auto& prev = bandFrames[t - lag];
             double sum = 0;
-            for (size_t b = 0; b < bands; ++b) {
-                float ref = prev[b];
-                if (b > 0) ref = std::max(ref, prev[b - 1]);
-                if (b + 1 < bands) ref = std::max(ref, prev[b + 1]);
-                if (share < 1) ref = prev[b] + float(share) * (ref - prev[b]);
-                sum += std::max(0.f, bandFrames[t][b] - ref);
-            }
+            for (size_t b = 0; b < bands; ++b) sum += std::max(0.f, rise(t, b));
             odf[t] = sum;
         }
         return odf;
@@ -202,14 +203,7 @@ std::vector<double> FluxOnsets(const MonoSignal& signal, const AnalyzerSettings&
         const size_t span = size_t(std::max(1L, std::lround(s.holdWindow * double(signal.rate) / hop)));
         if (t < std::max(lag, span) || t + span >= bandFrames.size() || bands == 0) return 0.0;
         std::vector<std::pair<float, size_t>> rises(bands);
-        const auto& prev = bandFrames[t - lag];
-        for (size_t b = 0; b < bands; ++b) {
-            float ref = prev[b];
-            if (b > 0) ref = std::max(ref, prev[b - 1]);
-            if (b + 1 < bands) ref = std::max(ref, prev[b + 1]);
-            ref = prev[b] + float(s.neighbourShare) * (ref - prev[b]);
-            rises[b] = {bandFrames[t][b] - ref, b};
-        }
+        for (size_t b = 0; b < bands; ++b) rises[b] = {rise(t, b), b};
         const size_t top = std::min<size_t>(5, bands);
         std::partial_sort(rises.begin(), rises.begin() + long(top), rises.end(),
                           [](const auto& a, const auto& b) { return a.first > b.first; });
@@ -222,14 +216,9 @@ std::vector<double> FluxOnsets(const MonoSignal& signal, const AnalyzerSettings&
     size_t firstTreble = 0;
     while (firstTreble < bands && edges[firstTreble] * binHz < s.swellHz) ++firstTreble;
     auto trebleShare = [&](size_t t) {
-        const auto& prev = bandFrames[t - lag];
         double all = 0, treble = 0;
         for (size_t b = 0; b < bands; ++b) {
-            float ref = prev[b];
-            if (b > 0) ref = std::max(ref, prev[b - 1]);
-            if (b + 1 < bands) ref = std::max(ref, prev[b + 1]);
-            ref = prev[b] + float(s.neighbourShare) * (ref - prev[b]);
-            const double r = std::max(0.f, bandFrames[t][b] - ref);
+            const double r = std::max(0.f, rise(t, b));
             all += r;
             if (b >= firstTreble) treble += r;
         }
@@ -294,7 +283,7 @@ std::vector<double> FluxOnsets(const MonoSignal& signal, const AnalyzerSettings&
             last = time;
         }
     };
-    pick(flux(s.neighbourShare), s.threshold, &times, weaker);
+    pick(flux(), s.threshold, &times, weaker);
     return times;
 }
 
