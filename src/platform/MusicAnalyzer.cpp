@@ -27,6 +27,7 @@ struct WeakPeak {
     double height;   // the peak over the bar it missed (below 1)
     double hold;     // how much louder its rising bands are just after than just before (log units)
     bool swell;      // the ring of the note before it, beating, not a note (see `swellShare`)
+    bool low = false;   // the low strings' own flux peaks here too
     bool operator<(const WeakPeak& o) const { return time < o.time; }
 };
 
@@ -96,6 +97,121 @@ std::vector<double> TrendFlux(const std::vector<std::vector<float>>& frames, siz
         for (size_t b = 0; b < bands; ++b) {
             moment[b] += -(sum[b] - out[b]) + (w - 1) * in[b];
             sum[b] += in[b] - out[b];
+        }
+    }
+    return odf;
+}
+
+MonoSignal Decimate(const MonoSignal& signal, int factor);
+
+// The low strings' own flux, from a transform four times as long at half the rate: there a
+// semitone is a bin or two apart where the short window lumps two or three strings into one band,
+// and a narrow band holds less of the room's hiss. Semitone bands from `lowBottomHz` to
+// `lowTopHz`, each less its noise floor and log-compressed, their rise over each band's trend as
+// in the main flux; one value per main frame, moved earlier to make up for the longer window.
+std::vector<double> LowRegisterFlux(const MonoSignal& signal, const AnalyzerSettings& s, size_t frames,
+                                    size_t mainBuffer, size_t lag, size_t window, std::vector<double>& held) {
+    std::vector<double> odf(frames, 0.0);
+    held.assign(frames, 0.0);
+    if (s.lowBuffer <= 0 || s.lowTopHz <= s.lowBottomHz || frames == 0) return odf;
+    // A quarter of the rate is plenty under 400 Hz, and a transform every second frame is plenty
+    // for a window this long; the frames between are drawn in.
+    int factor = 4, stride = 2;
+    while (factor > 1 && (s.hopSize * stride) % factor != 0) factor /= 2;
+    if (factor == 1) stride = 1;
+    const MonoSignal low = Decimate(signal, factor);
+    const size_t hop = size_t(s.hopSize * stride / factor);
+    size_t buf = 64;
+    while (buf * 2 <= size_t(s.lowBuffer) * size_t(low.rate) / 44100) buf *= 2;
+    if (hop == 0 || hop > buf) return odf;
+    aubio_fft_t* fft = new_aubio_fft(uint_t(buf));
+    if (!fft) return odf;
+    const double binHz = double(low.rate) / double(buf);
+    std::vector<size_t> edges;
+    for (int k = -72;; ++k) {
+        const double f = 440 * std::pow(2.0, (k - 0.5) / 12);
+        if (f > s.lowTopHz || f >= low.rate / 2.0) break;
+        if (f < s.lowBottomHz) continue;
+        const size_t bin = size_t(std::lround(f / binHz));
+        if (edges.empty() || bin > edges.back()) edges.push_back(bin);
+    }
+    const size_t bands = edges.size() > 1 ? edges.size() - 1 : 0;
+    if (bands == 0) {
+        del_aubio_fft(fft);
+        return odf;
+    }
+    fvec_t* frame = new_fvec(uint_t(buf));
+    fvec_t* spectrum = new_fvec(uint_t(buf));
+    std::vector<float> win(buf), history(buf, 0.f);
+    for (size_t i = 0; i < buf; ++i) win[i] = float(0.5 - 0.5 * std::cos(2 * kPi * double(i) / double(buf)));
+    std::vector<std::vector<float>> levels(frames);
+    const size_t total = low.samples.size();
+    size_t lastDone = 0;
+    for (size_t f = size_t(stride) - 1, pos = 0; f < frames; f += size_t(stride), pos += hop) {
+        std::copy(history.begin() + long(hop), history.end(), history.begin());
+        for (size_t i = 0; i < hop; ++i) history[buf - hop + i] = pos + i < total ? low.samples[pos + i] : 0.f;
+        for (size_t i = 0; i < buf; ++i) frame->data[i] = history[i] * win[i];
+        aubio_fft_do_complex(fft, frame, spectrum);
+        const smpl_t* c = spectrum->data;
+        std::vector<float> out(bands);
+        for (size_t b = 0; b < bands; ++b) {
+            double e = 0;
+            for (size_t k = edges[b]; k < edges[b + 1]; ++k)
+                e += std::sqrt(double(c[k]) * c[k] + (k > 0 ? double(c[buf - k]) * c[buf - k] : 0.0));
+            out[b] = float(e);
+        }
+        const size_t at = f;
+        if (at >= size_t(stride)) {
+            // The frames between this transform and the one before, drawn in a straight line.
+            const auto& before = levels[at - size_t(stride)];
+            for (size_t g = 1; g < size_t(stride) && at >= g; ++g) {
+                const float share = float(g) / float(stride);
+                auto& mid = levels[at - g];
+                mid.resize(bands);
+                for (size_t b = 0; b < bands; ++b) mid[b] = out[b] + share * (before[b] - out[b]);
+            }
+        } else {
+            for (size_t g = 0; g < at; ++g) levels[g] = out;
+        }
+        levels[at] = std::move(out);
+        lastDone = at;
+    }
+    for (size_t g = lastDone + 1; g < frames; ++g) levels[g] = levels[lastDone].empty() ? std::vector<float>(bands, 0.f) : levels[lastDone];
+    del_fvec(spectrum);
+    del_fvec(frame);
+    del_aubio_fft(fft);
+    if (s.noiseScale > 0) {
+        std::vector<float> column(levels.size());
+        const size_t k = std::min(column.size() - 1, size_t(s.noisePercentile * double(column.size())));
+        for (size_t b = 0; b < bands; ++b) {
+            for (size_t t = 0; t < levels.size(); ++t) column[t] = levels[t][b];
+            std::nth_element(column.begin(), column.begin() + long(k), column.end());
+            const float floor = float(s.noiseScale) * column[k];
+            for (auto& l : levels) l[b] = std::max(0.f, l[b] - floor);
+        }
+    }
+    for (auto& l : levels)
+        for (float& v : l) v = float(std::log10(1 + s.compression * v));
+    const std::vector<double> rise = TrendFlux(levels, bands, lag, window);
+    // A long window's rise peaks a little before its centre reaches the attack.
+    const double extra = (double(buf) * factor - double(mainBuffer)) / 2 / double(s.hopSize);
+    const size_t shift = size_t(std::max(0L, std::lround(s.lowLead * extra)));
+    for (size_t t = 0; t + shift < frames; ++t) odf[t] = rise[t + shift];
+    {
+        // A string plucked keeps sounding; a ring's swell or a damper's click falls back: the bands
+        // that rise most, their level a while after against a while before.
+        const size_t span = size_t(std::max(1L, std::lround(s.lowHoldWindow * double(signal.rate) / double(s.hopSize))));
+        const size_t top = std::min<size_t>(3, bands);
+        std::vector<std::pair<float, size_t>> rises(bands);
+        for (size_t t = 0; t + shift < frames; ++t) {
+            const size_t u = t + shift;
+            if (u < std::max(lag, span) || u + span >= levels.size()) continue;
+            for (size_t b = 0; b < bands; ++b) rises[b] = {levels[u][b] - levels[u - lag][b], b};
+            std::partial_sort(rises.begin(), rises.begin() + long(top), rises.end(),
+                              [](const auto& a, const auto& b) { return a.first > b.first; });
+            double sum = 0;
+            for (size_t i = 0; i < top; ++i) sum += levels[u + span][rises[i].second] - levels[u - span][rises[i].second];
+            held[t] = sum / double(top);
         }
     }
     return odf;
@@ -229,7 +345,7 @@ std::vector<double> FluxOnsets(const MonoSignal& signal, const AnalyzerSettings&
     // `threshold` times the mean of the whole song, and 30 ms after the last one. Peaks only
     // `secondThreshold` of that high go to `weak`.
     auto pick = [&](const std::vector<double>& odf, double threshold, std::vector<double>* strong,
-                    std::vector<WeakPeak>* weak) {
+                    std::vector<WeakPeak>* weak, double weakShare) {
         double songMean = 0;
         for (double v : odf) songMean += v;
         songMean /= std::max<size_t>(1, odf.size());
@@ -271,7 +387,7 @@ std::vector<double> FluxOnsets(const MonoSignal& signal, const AnalyzerSettings&
             double time = double(t) * hop / signal.rate - latency;
             const double bar = avg + threshold * level;
             if (odf[size_t(t)] < bar) {
-                if (weak && s.secondThreshold > 0 && odf[size_t(t)] >= avg + s.secondThreshold * threshold * level)
+                if (weak && weakShare > 0 && odf[size_t(t)] >= avg + weakShare * threshold * level)
                     weak->push_back({std::max(0.0, time), (odf[size_t(t)] - avg) / (threshold * level),
                                      odf[size_t(t)] / bar, hold(size_t(t)), swell(t, time)});
                 continue;
@@ -279,11 +395,40 @@ std::vector<double> FluxOnsets(const MonoSignal& signal, const AnalyzerSettings&
             cleared.emplace_back(time, odf[size_t(t)]);
             if (odf[size_t(t)] < s.swellClear * bar && swell(t, time)) continue;
             if (last >= 0 && time - last < s.minGap) continue;
+            if (!strong) {
+                if (weak) weak->push_back({std::max(0.0, time), (odf[size_t(t)] - avg) / (threshold * level),
+                                           odf[size_t(t)] / bar, hold(size_t(t)), swell(t, time)});
+                continue;
+            }
             strong->push_back(std::max(0.0, time));
             last = time;
         }
     };
-    pick(flux(), s.threshold, &times, weaker);
+    const std::vector<double> mainFlux = flux();
+    pick(mainFlux, s.threshold, &times, weaker, s.secondThreshold);
+    if (weaker && s.lowBuffer > 0 && s.lowThreshold > 0 && trend >= 2) {
+        // A faint peak of the main flux where the low strings' own flux clears its bar and holds
+        // is a note half hidden by the strings ringing round it: a candidate for the grid pass.
+        std::vector<double> held, confirmed, none;
+        std::vector<WeakPeak> lows, faint;
+        pick(LowRegisterFlux(signal, s, bandFrames.size(), buf, lag, trend, held), s.lowThreshold, nullptr, &lows, 0);
+        for (const WeakPeak& w : lows) {
+            const size_t at = size_t(std::clamp(std::lround((w.time + latency) * fps), 0L, long(held.size()) - 1));
+            if (held[at] >= s.lowHold) confirmed.push_back(w.time);
+        }
+        std::sort(confirmed.begin(), confirmed.end());
+        auto near = [&](double t) {
+            auto at = std::lower_bound(confirmed.begin(), confirmed.end(), t);
+            return (at != confirmed.end() && *at - t <= s.lowNear) || (at != confirmed.begin() && t - *(at - 1) <= s.lowNear);
+        };
+        for (WeakPeak& w : *weaker) w.low = near(w.time);
+        pick(mainFlux, s.threshold, &none, &faint, s.lowFaint);
+        for (WeakPeak w : faint)
+            if (w.share < s.secondThreshold && near(w.time)) {
+                w.low = true;
+                weaker->push_back(w);
+            }
+    }
     return times;
 }
 
@@ -475,13 +620,16 @@ void AddGridOnsets(const MonoSignal& signal, const AnalyzerSettings& s, double p
         // A ringing note's swell is no note either, except where the eased bar holds: there the ring
         // before hides a soft note's treble as well.
         if (peak.swell && !masked) continue;
-        const double bar = masked ? s.secondClearRiseDb : s.secondMinRiseDb;
+        // Where the low strings' own flux peaks too, the ring of the neighbouring strings hides
+        // the rise as the note before's ring does.
+        const bool confirmed = peak.low && s.lowEase;
+        const double bar = masked || confirmed ? s.secondClearRiseDb : s.secondMinRiseDb;
         // Under a room's hiss a quiet pluck barely lifts the whole signal's energy, but its flux came
         // near the bar and its partials keep sounding.
         const bool holds = s.secondHeight > 0 && peak.height >= s.secondHeight && peak.hold >= s.secondHold;
         if ((r.db < std::max(s.minRiseDb, bar) && !holds) || level < s.gateDb) continue;
         if (std::fabs(std::remainder(r.time - phase, grid)) > s.gridTolerance) {
-            if (!masked) continue;
+            if (!masked && !confirmed) continue;
             r.time = w;
         }
         notes.emplace_back(r.time, std::sqrt(r.db > 0 ? r.power * (1 - std::pow(10.0, -r.db / 10)) : 0.0));

@@ -48,6 +48,17 @@ struct AnalyzerSettings {
     int fluxLag = 3;                // flux: hops between the frames compared
     double trendWindow = 0.07;      // flux: a band rises over its course this many seconds before (0: over
                                     // one frame, with the neighbour share)
+    int lowBuffer = 8192;           // the low strings' own transform, four times as long (frames at 44.1 kHz;
+                                    // 0: none), semitone bands from `lowBottomHz` to `lowTopHz`, its flux moved
+    double lowBottomHz = 60;        // `lowLead` of its extra half window earlier; where it rises `lowThreshold`
+    double lowTopHz = 400;          // times its own level, and its rising bands are `lowHold` louder (log units)
+    double lowLead = 0.6;           // `lowHoldWindow` seconds after than before, a main flux peak `lowFaint` of
+    double lowThreshold = 1;        // the threshold high within `lowNear` seconds is a grid-pass candidate, and
+    double lowHold = 0.05;          // (`lowEase`) needs only the eased rise
+    double lowHoldWindow = 0.08;
+    double lowFaint = 0.3;
+    double lowNear = 0.025;
+    bool lowEase = true;
     double peakWindow = 0.03;       // flux: a peak is the largest within this many seconds either side
     double averageWindow = 0.1;     // flux: seconds before a peak whose mean it must rise above
     double localLevel = 2;          // flux: seconds either side for that level (0: the whole song's)

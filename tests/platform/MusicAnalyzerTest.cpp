@@ -378,6 +378,38 @@ TEST(MusicAnalyzerTest, TrillOfReStruckStringsBeatingInARoom) {
     EXPECT_GT(found.recall, oneFrame.recall + 0.08);   // 0.79 against 0.68 over one frame back
 }
 
+// A harp's low run in a room: sixteenths at 86 BPM stepping round c#3-g#3, many a string plucked
+// again while its neighbours a semitone off still ring, hiss 8 dB down. The short window lumps
+// those strings into one band; the low strings' own longer transform tells them apart.
+TEST(MusicAnalyzerTest, LowRunOfNeighbouringStringsInARoom) {
+    platform::MonoSignal s;
+    s.rate = 44100;
+    const double seconds = 30, step = 60.0 / 86 / 4;
+    s.samples.assign(size_t(seconds * s.rate), 0.f);
+    std::vector<double> truth;
+    std::mt19937 rng(21);
+    const int walk[] = {0, 1, 0, 2, 3, 2, 3, 5, 4, 3, 4, 2, 1, 0, 1, 3};
+    const double semitones[] = {0, 1, 3, 5, 6, 7};   // c#3 d3 e3 f#3 g3 g#3
+    int k = 0;
+    for (double t = 0.5; t < seconds - 1.5; t += step, ++k) {
+        if (k % 16 == 15) continue;   // a breath at the end of each bar
+        truth.push_back(t);
+        const double f = 138.6 * std::pow(2.0, semitones[walk[k % 16]] / 12);
+        const double amp = (k % 4 == 0 ? 0.1 : 0.06) * (0.8 + 0.4 * double(rng() % 100) / 100);
+        Strike(s, t, f, amp, {1.5, 0.004, 2.5, 6, true});
+    }
+    InARoom(s, rng, 8);
+    auto score = [&](int lowBuffer) {
+        platform::AnalyzerSettings settings;
+        settings.lowBuffer = lowBuffer;
+        return ScoreOnsets(truth, MusicAnalyzer(settings).Analyze(s, 6).onsets);
+    };
+    const auto found = score(platform::AnalyzerSettings{}.lowBuffer), shortOnly = score(0);
+    EXPECT_GE(found.f, 0.83);                            // 0.85: under 8 dB of hiss many stay hidden
+    EXPECT_GE(found.precision, 0.97);
+    EXPECT_GT(found.recall, shortOnly.recall + 0.04);   // 0.74 against 0.69 from the short window alone
+}
+
 // A slow tune (61 BPM, swung) over a low bass on the first and third beat, each bass note two
 // strings a little apart whose partials beat against each other as they ring: the beating swells
 // the bass's low partials a tenth to a third of a second after it strikes, over the low bar a

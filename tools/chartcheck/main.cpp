@@ -321,6 +321,16 @@ int main(int argc, char** argv) {
         else if (f == "--noise-scale") settings.noiseScale = std::stod(take());
         else if (f == "--flux-lag") settings.fluxLag = std::stoi(take());
         else if (f == "--trend-window") settings.trendWindow = std::stod(take());
+        else if (f == "--low-buffer") settings.lowBuffer = std::stoi(take());
+        else if (f == "--low-bottom-hz") settings.lowBottomHz = std::stod(take());
+        else if (f == "--low-top-hz") settings.lowTopHz = std::stod(take());
+        else if (f == "--low-lead") settings.lowLead = std::stod(take());
+        else if (f == "--low-threshold") settings.lowThreshold = std::stod(take());
+        else if (f == "--low-faint") settings.lowFaint = std::stod(take());
+        else if (f == "--low-near") settings.lowNear = std::stod(take());
+        else if (f == "--low-ease") settings.lowEase = std::stoi(take()) != 0;
+        else if (f == "--low-hold") settings.lowHold = std::stod(take());
+        else if (f == "--low-hold-window") settings.lowHoldWindow = std::stod(take());
         else if (f == "--grid-share") settings.gridShare = std::stod(take());
         else if (f == "--hat-hz") settings.hatHz = std::stod(take());
         else if (f == "--hat-rise") settings.hatRiseDb = std::stod(take());
