@@ -67,7 +67,7 @@ struct AnalyzerSettings {
     double lowTopHz = 400;          // times its own level, and its rising bands are `lowHold` louder (log units)
     double lowLead = 0.6;           // `lowHoldWindow` seconds after than before, a main flux peak `lowFaint` of
     double lowThreshold = 1;        // the threshold high within `lowNear` seconds is a grid-pass candidate, and
-    double lowHold = 0.05;          // (`lowEase`) needs only the eased rise
+    double lowHold = 0.1;           // (`lowEase`) needs only the eased rise
     double lowHoldWindow = 0.08;
     double lowFaint = 0.3;
     double lowNear = 0.025;

@@ -382,7 +382,7 @@ TEST(MusicAnalyzerTest, TrillOfReStruckStringsBeatingInARoom) {
 }
 
 // A harp's low run in a room: sixteenths at 86 BPM stepping round c#3-g#3, many a string plucked
-// again while its neighbours a semitone off still ring, hiss 8 dB down. The short window lumps
+// again while its neighbours a semitone off still ring, hiss 6 dB down. The short window lumps
 // those strings into one band; the low strings' own longer transform tells them apart.
 TEST(MusicAnalyzerTest, LowRunOfNeighbouringStringsInARoom) {
     platform::MonoSignal s;
@@ -401,16 +401,16 @@ TEST(MusicAnalyzerTest, LowRunOfNeighbouringStringsInARoom) {
         const double amp = (k % 4 == 0 ? 0.1 : 0.06) * (0.8 + 0.4 * double(rng() % 100) / 100);
         Strike(s, t, f, amp, {1.5, 0.004, 2.5, 6, true});
     }
-    InARoom(s, rng, 8);
+    InARoom(s, rng, 6);
     auto score = [&](int lowBuffer) {
         platform::AnalyzerSettings settings;
         settings.lowBuffer = lowBuffer;
         return ScoreOnsets(truth, MusicAnalyzer(settings).Analyze(s, 6).onsets);
     };
     const auto found = score(platform::AnalyzerSettings{}.lowBuffer), shortOnly = score(0);
-    EXPECT_GE(found.f, 0.83);                            // 0.85: under 8 dB of hiss many stay hidden
+    EXPECT_GE(found.f, 0.80);                            // 0.83: under 6 dB of hiss many stay hidden
     EXPECT_GE(found.precision, 0.97);
-    EXPECT_GT(found.recall, shortOnly.recall + 0.04);   // 0.74 against 0.69 from the short window alone
+    EXPECT_GT(found.recall, shortOnly.recall + 0.05);   // 0.715 against 0.642 from the short window alone
 }
 
 // A harp's trill an octave above the one before, softer against the ring and the room (hiss
