@@ -585,7 +585,7 @@ bool ChainAdmits(const AnalyzerSettings& s, const WeakPeak& peak, bool masked, d
     // near the bar and its partials keep sounding.
     const bool holds = s.secondHeight > 0 && peak.height >= s.secondHeight && peak.hold >= s.secondHold;
     if ((riseDb < std::max(s.minRiseDb, bar) && !holds) || level < s.gateDb) return false;
-    return off <= s.gridTolerance || masked || confirmed;
+    return off <= s.gridTolerance || masked;
 }
 
 // What the learned admission reads of a grid candidate, each clamped to a sane range so that one
