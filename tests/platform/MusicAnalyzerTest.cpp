@@ -217,6 +217,7 @@ TEST(MusicAnalyzerTest, SoftLowPlucksUnderPinkHiss) {
         settings.secondClearShare = 2;   // the eased bar after a ringing note off: this rule alone
         settings.trendWindow = 0;        // and the flux over one frame back, which leaves it these plucks
         settings.pitchBuffer = 0;        // nor their harmonics looked for
+        settings.learnedAdmission = false;   // and the chain's bars alone
         return ScoreOnsets(truth, MusicAnalyzer(settings).Analyze(s, 6).onsets);
     };
     const auto found = score(platform::AnalyzerSettings{}.secondHeight), energyOnly = score(0);
@@ -265,6 +266,7 @@ TEST(MusicAnalyzerTest, SoftNotesRightAfterALoudOneInAFastRunUnderEcho) {
         settings.secondClearShare = clearShare;
         settings.secondHeight = 0;   // the held-partials rule off: this rule alone
         settings.pitchBuffer = 0;
+        settings.learnedAdmission = false;
         return ScoreOnsets(truth, MusicAnalyzer(settings).Analyze(s, 6).onsets);
     };
     const auto found = score(platform::AnalyzerSettings{}.secondClearShare), strict = score(2);
@@ -339,6 +341,7 @@ TEST(MusicAnalyzerTest, SwellOnASwungTunesEmptyTripletIsNoNote) {
         platform::AnalyzerSettings settings;
         settings.secondClearUse = use;
         settings.secondHeight = 0;   // the held-partials rule off: this rule alone
+        settings.learnedAdmission = false;
         settings.trendWindow = 0;    // over one frame back, whose swells this rule keeps out
         return ScoreOnsets(truth, MusicAnalyzer(settings).Analyze(s, 6).onsets);
     };
@@ -411,6 +414,37 @@ TEST(MusicAnalyzerTest, SoftLowPlucksOfANewStringStandOutByTheirHarmonics) {
     EXPECT_GE(found.f, 0.97);                             // 0.989; by the flux alone 0.955
     EXPECT_GE(found.precision, 0.97);
     EXPECT_GT(found.recall, fluxOnly.recall + 0.04);     // 1.000 against 0.934
+}
+
+// A harp's trill an octave above the one before, softer against the ring and the room (hiss
+// 11 dB down): many re-plucks peak under half the bar and lift the energy by a dB or so, too
+// little for the chain of bars, but they sit on the tune's grid, keep their partials and have a
+// pluck's treble; the grid pass's score admits them, and none of the room's flickers.
+TEST(MusicAnalyzerTest, SoftRePlucksOfATrillAreAdmittedByTheirScore) {
+    platform::MonoSignal s;
+    s.rate = 44100;
+    const double seconds = 20, step = 60.0 / 186 / 3;
+    s.samples.assign(size_t(seconds * s.rate), 0.f);
+    std::vector<double> truth;
+    std::mt19937 rng(9);
+    int k = 0;
+    for (double t = 0.5; t < seconds - 1.5; t += step, ++k) {
+        if (k % 12 == 11) continue;   // a breath now and then
+        truth.push_back(t);
+        const double f = (k / 24) % 2 ? (k % 2 ? 247 : 233) : (k % 2 ? 220 : 207.6);
+        const double amp = 0.03 + 0.07 * double(rng() % 100) / 100;
+        Strike(s, t, f, amp, {1.5, 0.004, 2.5, 6, false});
+    }
+    InARoom(s, rng, 11);
+    auto score = [&](bool learned) {
+        platform::AnalyzerSettings settings;
+        settings.learnedAdmission = learned;
+        return ScoreOnsets(truth, MusicAnalyzer(settings).Analyze(s, 6).onsets);
+    };
+    const auto found = score(true), chain = score(false);
+    EXPECT_GE(found.f, 0.96);                         // 0.970 against the chain's 0.934
+    EXPECT_GE(found.precision, 0.97);
+    EXPECT_GT(found.recall, chain.recall + 0.04);   // 0.942 against 0.877
 }
 
 // A slow tune (61 BPM, swung) over a low bass on the first and third beat, each bass note two
