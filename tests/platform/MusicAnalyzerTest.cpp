@@ -378,6 +378,47 @@ TEST(MusicAnalyzerTest, TrillOfReStruckStringsBeatingInARoom) {
     EXPECT_GT(found.recall, oneFrame.recall + 0.08);   // 0.79 against 0.68 over one frame back
 }
 
+// An oom-pah under a fast harp in a room: the bass on the first and third beat, a softer chord on
+// the second and fourth, the harp plucking sixteenths around them (109 ms apart at 138 BPM), hiss
+// 10 dB down. A band's rise counts over the larger of its course and its level of the last
+// hundredths: what the hiss and the notes just plucked had already lifted adds nothing, the song's
+// flow and with it the bar come down, and more of the soft plucks clear it.
+TEST(MusicAnalyzerTest, SoftPlucksOfAFastHarpOverAnOomPahInARoom) {
+    platform::MonoSignal s;
+    s.rate = 44100;
+    const double seconds = 20, beat = 60.0 / 138, step = beat / 4;
+    s.samples.assign(size_t(seconds * s.rate), 0.f);
+    std::vector<double> truth;
+    std::mt19937 rng(2);
+    const int scale[] = {0, 2, 4, 5, 7, 9, 11, 12};
+    int k = 0;
+    for (double b = 0.5; b < seconds - 1.5; b += beat, ++k) {
+        if (k % 2) {
+            for (double f : {196.0, 247.0, 294.0}) Strike(s, b, f, 0.09, {0.25, 0.006, 4, 5, true});
+        } else {
+            Strike(s, b, 98, 0.12, {0.4, 0.004, 3, 6, false});
+        }
+        for (int q = 0; q < 4; ++q) {
+            const double t = b + q * step;
+            if (q > 0 || k % 2 == 0) {
+                const double f = 220 * std::pow(2.0, scale[rng() % 8] / 12.0);
+                Strike(s, t, f, 0.035 + 0.03 * double(rng() % 100) / 100, {1.2, 0.004, 3, 6, false});
+            }
+            truth.push_back(t);
+        }
+    }
+    InARoom(s, rng, 10);
+    auto score = [&](double recent) {
+        platform::AnalyzerSettings settings;
+        settings.trendRecent = recent;
+        return ScoreOnsets(truth, MusicAnalyzer(settings).Analyze(s, 6).onsets);
+    };
+    const auto found = score(platform::AnalyzerSettings{}.trendRecent), course = score(0);
+    EXPECT_GE(found.f, 0.88);   // 0.898
+    EXPECT_GE(found.precision, 0.97);
+    EXPECT_GT(found.recall, course.recall + 0.02);   // 0.815 against 0.786 over the course alone
+}
+
 // A slow tune (61 BPM, swung) over a low bass on the first and third beat, each bass note two
 // strings a little apart whose partials beat against each other as they ring: the beating swells
 // the bass's low partials a tenth to a third of a second after it strikes, over the low bar a

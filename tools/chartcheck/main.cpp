@@ -321,6 +321,7 @@ int main(int argc, char** argv) {
         else if (f == "--noise-scale") settings.noiseScale = std::stod(take());
         else if (f == "--flux-lag") settings.fluxLag = std::stoi(take());
         else if (f == "--trend-window") settings.trendWindow = std::stod(take());
+        else if (f == "--trend-recent") settings.trendRecent = std::stod(take());
         else if (f == "--grid-share") settings.gridShare = std::stod(take());
         else if (f == "--hat-hz") settings.hatHz = std::stod(take());
         else if (f == "--hat-rise") settings.hatRiseDb = std::stod(take());
