@@ -27,6 +27,9 @@ struct WeakPeak {
     double height;   // the peak over the bar it missed (below 1)
     double hold;     // how much louder its rising bands are just after than just before (log units)
     bool swell;      // the ring of the note before it, beating, not a note (see `swellShare`)
+    double treble;   // the share of its rise above `swellHz`
+    double low;      // the share of its rise under 300 Hz, where a low string's partials lie
+    double fall;     // the flux 40 ms on, as a share of the peak: a flicker falls back at once
     bool operator<(const WeakPeak& o) const { return time < o.time; }
 };
 
@@ -227,19 +230,25 @@ std::vector<double> FluxOnsets(const MonoSignal& signal, const AnalyzerSettings&
     // the low partials of a ringing bass or low note, beating against each other, swell alone.
     size_t firstTreble = 0;
     while (firstTreble < bands && edges[firstTreble] * binHz < s.swellHz) ++firstTreble;
-    auto trebleShare = [&](size_t t) {
-        double all = 0, treble = 0;
+    auto shareAbove = [&](size_t t, size_t first) {
+        double all = 0, above = 0;
         for (size_t b = 0; b < bands; ++b) {
             const double r = std::max(0.f, rise(t, b));
             all += r;
-            if (b >= firstTreble) treble += r;
+            if (b >= first) above += r;
         }
-        return all > 0 ? treble / all : 1.0;
+        return all > 0 ? above / all : 1.0;
     };
+    auto trebleShare = [&](size_t t) { return shareAbove(t, firstTreble); };
+    size_t firstMiddle = 0;
+    while (firstMiddle < bands && edges[firstMiddle] * binHz < 300) ++firstMiddle;
     const double latency = (double(buf) - double(hop)) / 2 / signal.rate;   // a frame reports its centre
     // A peak: the largest within 30 ms either side, above the mean of the moments before by
     // `threshold` times the mean of the whole song, and 30 ms after the last one. Peaks only
     // `secondThreshold` of that high go to `weak`.
+    // The learned admission weighs lower peaks than the chain of bars would look at.
+    const double pool = s.learnedAdmission || s.keepCandidates ? std::min(s.secondThreshold, s.admissionPool)
+                                                                : s.secondThreshold;
     auto pick = [&](const std::vector<double>& odf, double threshold, std::vector<double>* strong,
                     std::vector<WeakPeak>* weak) {
         double songMean = 0;
@@ -283,9 +292,12 @@ std::vector<double> FluxOnsets(const MonoSignal& signal, const AnalyzerSettings&
             double time = double(t) * hop / signal.rate - latency;
             const double bar = avg + threshold * level;
             if (odf[size_t(t)] < bar) {
-                if (weak && s.secondThreshold > 0 && odf[size_t(t)] >= avg + s.secondThreshold * threshold * level)
+                if (weak && s.secondThreshold > 0 && odf[size_t(t)] >= avg + pool * threshold * level) {
+                    const size_t on = std::min(odf.size() - 1, size_t(t) + size_t(std::lround(0.04 * fps)));
                     weak->push_back({std::max(0.0, time), (odf[size_t(t)] - avg) / (threshold * level),
-                                     odf[size_t(t)] / bar, hold(size_t(t)), swell(t, time)});
+                                     odf[size_t(t)] / bar, hold(size_t(t)), swell(t, time), trebleShare(size_t(t)),
+                                     1 - shareAbove(size_t(t), firstMiddle), odf[on] / odf[size_t(t)]});
+                }
                 continue;
             }
             cleared.emplace_back(time, odf[size_t(t)]);
@@ -424,6 +436,61 @@ private:
     std::vector<double> sums_;
 };
 
+// The chain of bars a grid candidate must clear: its energy rise, eased right after a note on a
+// used line (`masked`), or failing that its height and held partials; and it must sit on the grid,
+// or, masked, keep its flux peak's time.
+bool ChainAdmits(const AnalyzerSettings& s, const WeakPeak& peak, bool masked, double riseDb, double level, double off) {
+    if (peak.share < s.secondThreshold) return false;
+    // A ringing note's swell is no note either, except where the eased bar holds: there the ring
+    // before hides a soft note's treble as well.
+    if (peak.swell && !masked) return false;
+    const double bar = masked ? s.secondClearRiseDb : s.secondMinRiseDb;
+    // Under a room's hiss a quiet pluck barely lifts the whole signal's energy, but its flux came
+    // near the bar and its partials keep sounding.
+    const bool holds = s.secondHeight > 0 && peak.height >= s.secondHeight && peak.hold >= s.secondHold;
+    if ((riseDb < std::max(s.minRiseDb, bar) && !holds) || level < s.gateDb) return false;
+    return off <= s.gridTolerance || masked;
+}
+
+// What the learned admission reads of a grid candidate, each clamped to a sane range so that one
+// odd song cannot push the score far: the order of `GridFeatureNames`.
+std::vector<double> GridFeatures(const WeakPeak& p, double riseDb, double levelDb, double since, double prevStrength,
+                                 double gridOff, double lineUse, double noiseDb, double next, double grid, bool beatLine) {
+    const double rise = std::clamp(riseDb, -3.0, 12.0), off = std::min(gridOff, 3.0), fall = std::clamp(p.fall, 0.0, 2.0),
+                 after = std::clamp(next, 0.0, 1.0);
+    // The hinge, square and products let a plain sum bend: a rise counts for less once it is clear,
+    // an onset off the line counts for more the further off, a bright one off the line is
+    // likelier an echo's flicker, and a peak that falls back with a note right after is its
+    // attack's own front.
+    return {p.share,
+            p.height,
+            std::clamp(p.hold, -1.0, 1.0),
+            p.swell ? 1.0 : 0.0,
+            rise,
+            std::clamp(levelDb, -30.0, 10.0),
+            std::clamp(since, 0.0, 1.0),
+            std::clamp(std::log10(prevStrength + 1e-3), -2.0, 1.0),
+            off,
+            lineUse,
+            p.treble,
+            p.low,
+            fall,
+            std::clamp(noiseDb, -40.0, 0.0),
+            after,
+            grid,
+            beatLine ? 1.0 : 0.0,
+            off * off,
+            off * p.treble,
+            std::min(rise, 3.0),
+            fall * after};
+}
+
+double AdmissionScore(const std::vector<double>& w, const std::vector<double>& f) {
+    double z = w[0];
+    for (size_t i = 0; i < f.size(); ++i) z += w[i + 1] * f[i];
+    return 1 / (1 + std::exp(-z));
+}
+
 // The second pass: a weaker peak counts as a note where the notes' own grid (the coarsest division
 // of the beat that holds nine in ten of them) expects one and no onset is near. Under a room's
 // echo the quieter notes of a fast run rise only a little above the ring of the ones before.
@@ -466,7 +533,28 @@ void AddGridOnsets(const MonoSignal& signal, const AnalyzerSettings& s, double p
     for (double t : onsets)
         if (std::fabs(std::remainder(t - phase, grid)) <= s.gridTolerance) ++use[lineOf(t)];
     const size_t mostUsed = *std::max_element(use.begin(), use.end());
-    double added = -1e300;
+    const bool learned = s.learnedAdmission && s.admissionWeights.size() == GridFeatureNames().size() + 1;
+    const bool weigh = learned || s.keepCandidates;
+    if (s.keepCandidates) result.firstOnsets = onsets;
+    // What the weighing reads of the song as a whole: how far its quiet moments sit under its
+    // mean (the room's noise floor), and its notes' usual strength.
+    double noiseDb = 0, usualStrength = 0;
+    if (weigh) {
+        std::vector<double> powers;
+        const long span = long(0.05 * signal.rate);
+        for (long a = 0; a + span <= long(signal.samples.size()); a += span) powers.push_back(rise.Power(a, a + span));
+        if (!powers.empty()) {
+            const size_t k = powers.size() / 10;
+            std::nth_element(powers.begin(), powers.begin() + long(k), powers.end());
+            noiseDb = 10 * std::log10((powers[k] + 1e-12) / (songPower + 1e-12));
+        }
+        std::vector<double> strengths(result.strengths.begin(), result.strengths.end());
+        if (!strengths.empty()) {
+            std::nth_element(strengths.begin(), strengths.begin() + long(strengths.size() / 2), strengths.end());
+            usualStrength = strengths[strengths.size() / 2];
+        }
+    }
+    double added = -1e300, addedStrength = 0;
     for (const WeakPeak& peak : weaker) {
         const double w = peak.time;
         if (std::fabs(std::remainder(w - phase, grid)) > s.gridTolerance) continue;
@@ -484,20 +572,28 @@ void AddGridOnsets(const MonoSignal& signal, const AnalyzerSettings& s, double p
         // peak gives the time.
         const bool masked = peak.share >= s.secondClearShare && w - std::max(prev, added) <= s.secondClearWithin &&
                             double(use[lineOf(w)]) >= s.secondClearUse * double(mostUsed);
-        // A ringing note's swell is no note either, except where the eased bar holds: there the ring
-        // before hides a soft note's treble as well.
-        if (peak.swell && !masked) continue;
-        const double bar = masked ? s.secondClearRiseDb : s.secondMinRiseDb;
-        // Under a room's hiss a quiet pluck barely lifts the whole signal's energy, but its flux came
-        // near the bar and its partials keep sounding.
-        const bool holds = s.secondHeight > 0 && peak.height >= s.secondHeight && peak.hold >= s.secondHold;
-        if ((r.db < std::max(s.minRiseDb, bar) && !holds) || level < s.gateDb) continue;
-        if (std::fabs(std::remainder(r.time - phase, grid)) > s.gridTolerance) {
-            if (!masked) continue;
-            r.time = w;
+        const double off = std::fabs(std::remainder(r.time - phase, grid));
+        bool admit = false;
+        if (weigh) {
+            const double prevStrength = added > prev ? addedStrength
+                                        : at == onsets.begin() ? 0.0
+                                        : size_t(at - onsets.begin() - 1) < result.strengths.size()
+                                            ? result.strengths[size_t(at - onsets.begin() - 1)] : 0.0;
+            const std::vector<double> f = GridFeatures(
+                peak, r.db, level, w - std::max(prev, added), prevStrength / (usualStrength + 1e-12),
+                off / s.gridTolerance, double(use[lineOf(w)]) / double(std::max<size_t>(1, mostUsed)), noiseDb,
+                next - w, grid, lineOf(w) == 0);
+            if (learned) admit = AdmissionScore(s.admissionWeights, f) >= s.admissionBar;
+            if (s.keepCandidates) result.candidates.push_back({off <= s.gridTolerance ? r.time : w, f, false});
         }
-        notes.emplace_back(r.time, std::sqrt(r.db > 0 ? r.power * (1 - std::pow(10.0, -r.db / 10)) : 0.0));
+        if (!learned || (s.admissionKeepsChain && !admit)) admit = ChainAdmits(s, peak, masked, r.db, level, off);
+        if (!admit) continue;
+        if (off > s.gridTolerance) r.time = w;
+        if (s.keepCandidates && weigh) result.candidates.back().admitted = true;
+        const double strength = std::sqrt(r.db > 0 ? r.power * (1 - std::pow(10.0, -r.db / 10)) : 0.0);
+        notes.emplace_back(r.time, strength);
         added = r.time;
+        addedStrength = strength;
     }
     if (s.hatHz > 0 && !onsets.empty()) {
         // A cymbal's tick between the notes: under a room's hiss it lifts only the treble, and only
@@ -546,6 +642,14 @@ void AddGridOnsets(const MonoSignal& signal, const AnalyzerSettings& s, double p
 namespace {
 constexpr int kAnalysisRate = 44100;
 }  // namespace
+
+const std::vector<std::string>& GridFeatureNames() {
+    static const std::vector<std::string> names{"share", "height",   "hold", "swell",  "rise_db", "level_db",
+                                                "since", "prev_str", "off",  "use",    "treble",  "low",
+                                                "fall",  "noise_db", "next", "grid",   "beat_line",
+                                                "off2",  "off_treble", "rise_upto3", "fall_next"};
+    return names;
+}
 
 MonoSignal MixToMono(const engine::AudioClip& clip) {
     MonoSignal m;

@@ -21,12 +21,25 @@ struct BeatInfo {
     double bpm = 0;    // the tempo at this beat, beats per minute
 };
 
+// A weak peak the grid pass weighed, with what was measured of it (see `GridFeatures`).
+struct GridCandidate {
+    double time = 0;                // where it would sit as a note
+    std::vector<double> features;
+    bool admitted = false;
+};
+
 struct AnalysisResult {
     std::vector<double> onsets;     // seconds from the start, ascending, one per distinct attack
     std::vector<double> strengths;  // one per onset when known: the energy its attack adds (any scale)
     std::vector<BeatInfo> beats;    // ascending; empty when no beat was found
     double length = 0;              // seconds of audio analysed
+    // Only with `keepCandidates`: the onsets before the grid pass, and what it weighed.
+    std::vector<double> firstOnsets;
+    std::vector<GridCandidate> candidates;
 };
+
+// The names of a grid candidate's features, in order.
+const std::vector<std::string>& GridFeatureNames();
 
 // The chosen settings are those that scored best against the songs' own scores (chartcheck).
 struct AnalyzerSettings {
@@ -82,6 +95,17 @@ struct AnalyzerSettings {
     double swellOf = 0.5;           // than just before) and is under this share of a peak `swellWithin`
     double swellWithin = 0.5;       // seconds before it, is that note ringing on (low partials beating),
     double swellClear = 1.4;        // no note, unless it clears the bar this many times over (0: not looked at)
+    // The grid pass also admits a candidate by a logistic score over its features (`GridFeatureNames`),
+    // beside the chain of bars above (false: the chain alone). Weights: bias first, then one per
+    // feature; fitted by tools/chartcheck/admission.py (--drop since) on the corpus's tuning rows.
+    bool learnedAdmission = true;
+    std::vector<double> admissionWeights{
+        -10.74, 2.299, 11.69, 3.683, -0.6595, 0.01425, -0.06392, 0, 2.582, -2.002, 5.266, 5.702, 0.04944,
+        -3.93, 0.2421, -9.17, -19.23, 1.208, 2.114, -4.985, 1.348, 11.83};
+    double admissionBar = 0.9;      // the score's probability a candidate must reach
+    double admissionPool = 0.3;     // it weighs peaks this share of the threshold high (the chain: `secondThreshold`)
+    bool admissionKeepsChain = true;    // what the chain admits stands as well (false: the score alone)
+    bool keepCandidates = false;    // fill the result's `candidates` (chartcheck --candidates)
     double hatHz = 5000;            // on the grid's empty lines, the treble above this (0: not looked at)
     double hatRiseDb = 1.5;         // rising this many dB, and more than it rises between the grid's
     double hatPercentile = 0.99;    // lines this share of the time

@@ -11,6 +11,9 @@
 // "overlaps" column counts tiles starting under the one before in their lane.
 // --dump writes each piece's found onsets ({id}.onsets, seconds), their strengths ({id}.strengths)
 // and tempo ({id}.tempo) to DIR.
+// --candidates DIR writes what the grid pass weighed ({id}.cands: features, whether a note, whether
+// admitted), for fitting its learned admission (tools/chartcheck/admission.py); --learned 0|1,
+// --admission-weights b,w1,.. and --admission-bar P try that admission.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -132,6 +135,7 @@ double TempoErrorPercent(const Row& r) { return r.trueBpm > 0 ? (r.bpm / r.trueB
 
 bool verbose = false;
 std::string dumpDir;   // --dump: the found onsets and tempo of each piece, for other scorers
+std::string candidatesDir;   // --candidates: what the grid pass weighed, each with whether it is a note
 
 std::optional<Row> Measure(const std::string& name, const std::string& audio, const Truth& truth,
                            const platform::MusicAnalyzer& analyzer, const std::string& chart, float speed = 1) {
@@ -174,6 +178,31 @@ std::optional<Row> Measure(const std::string& name, const std::string& audio, co
         engine::AtomicWriteFile(dumpDir + "/" + id + ".strengths", text, nullptr, false);
         std::snprintf(buf, sizeof buf, "%.3f\n", r.bpm);
         engine::AtomicWriteFile(dumpDir + "/" + id + ".tempo", buf, nullptr, false);
+    }
+    if (!candidatesDir.empty()) {
+        // One line per candidate: its features, whether a true onset the first pass missed lies
+        // within 50 ms of it, whether it was admitted, and its time.
+        std::string text;
+        for (const auto& n : platform::GridFeatureNames()) text += n + " ";
+        text += "note admitted time\n";
+        std::vector<double> open;
+        for (double t : truth.onsets) {
+            auto it = std::lower_bound(result.firstOnsets.begin(), result.firstOnsets.end(), t - 0.05);
+            if (it == result.firstOnsets.end() || *it > t + 0.05) open.push_back(t);
+        }
+        char buf[48];
+        for (const auto& c : result.candidates) {
+            for (double v : c.features) {
+                std::snprintf(buf, sizeof buf, "%.5g ", v);
+                text += buf;
+            }
+            auto it = std::lower_bound(open.begin(), open.end(), c.time - 0.05);
+            const bool note = it != open.end() && *it <= c.time + 0.05;
+            std::snprintf(buf, sizeof buf, "%d %d %.4f\n", note ? 1 : 0, c.admitted ? 1 : 0, c.time);
+            text += buf;
+        }
+        const std::string id = name.substr(0, name.find(' ')) + (name.find(" hard") != std::string::npos ? "-hard" : "");
+        engine::AtomicWriteFile(candidatesDir + "/" + id + ".cands", text, nullptr, false);
     }
     if (verbose) {
         // Unmatched onsets, true (-) and found (+), to see what the analysis misses.
@@ -344,6 +373,17 @@ int main(int argc, char** argv) {
         else if (f == "--swell-of") settings.swellOf = std::stod(take());
         else if (f == "--swell-within") settings.swellWithin = std::stod(take());
         else if (f == "--swell-clear") settings.swellClear = std::stod(take());
+        else if (f == "--learned") settings.learnedAdmission = std::stoi(take()) != 0;
+        else if (f == "--admission-bar") settings.admissionBar = std::stod(take());
+        else if (f == "--admission-pool") settings.admissionPool = std::stod(take());
+        else if (f == "--admission-keeps-chain") settings.admissionKeepsChain = std::stoi(take()) != 0;
+        else if (f == "--admission-weights") {
+            settings.admissionWeights.clear();
+            for (const auto& w : Split(take())) settings.admissionWeights.push_back(std::stod(w));
+        } else if (f == "--candidates") {
+            candidatesDir = take();
+            settings.keepCandidates = true;
+        }
         else {
             std::fprintf(stderr, "chartcheck: unknown option %s\n", f.c_str());
             return 2;
