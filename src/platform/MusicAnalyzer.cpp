@@ -14,6 +14,15 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
+// Where the semitones' rise peaks: how high over its local level, and the semitone that rose most
+// (counted from `pitchLowHz`).
+struct PitchPeak {
+    double time;
+    double height;
+    int pitch;
+    double focus;   // the top semitone's rise over the mean rise of all of them
+};
+
 struct Candidate {
     double time;
     int method;
@@ -114,6 +123,132 @@ std::vector<double> TrendFlux(const std::vector<std::vector<float>>& frames, siz
         }
     }
     return odf;
+}
+
+// Where a new pitch starts to sound. A plucked string puts its energy into a comb of harmonics,
+// a room's hiss spreads over every bin: summed over a note's first harmonics, a soft low pluck, or
+// one next to a string still ringing, stands out of the hiss where the bands' flux barely moves.
+// Each semitone's salience (the levels at its harmonics, each less its noise floor and
+// log-compressed) is followed over its own course as the bands are; where the semitones' rises
+// together peak `pitchBar` times over their local level, the time of that peak. The long window
+// resolves a low trill's strings (a2 against g#2) at their second to fourth harmonics.
+std::vector<PitchPeak> PitchOnsets(const MonoSignal& signal, const AnalyzerSettings& s) {
+    std::vector<PitchPeak> times;
+    const uint_t buf = uint_t(s.pitchBuffer), hop = uint_t(s.hopSize);
+    if (buf < 64 || hop == 0 || hop > buf || s.pitchHarmonics < 1 || s.pitchLowHz <= 0) return times;
+    const double binHz = double(signal.rate) / buf;
+    // Each harmonic's bins: a quarter tone either side. Ranges that recur (an octave's harmonics)
+    // are measured once.
+    std::vector<std::pair<uint_t, uint_t>> ranges;
+    std::vector<std::vector<std::pair<size_t, double>>> comb;   // per semitone: (range, weight)
+    // On the tempered semitones (a4 at 440 Hz), so that each note's harmonics sit mid-window.
+    const double lowest = 440 * std::pow(2.0, std::ceil(12 * std::log2(s.pitchLowHz / 440) - 1e-9) / 12);
+    for (double f0 = lowest; f0 <= s.pitchHighHz; f0 *= std::pow(2.0, 1.0 / 12)) {
+        std::vector<std::pair<size_t, double>> teeth;
+        double weight = 1;
+        for (int h = 1; h <= s.pitchHarmonics; ++h, weight *= 0.85) {
+            const double fh = h * f0;
+            uint_t lo = std::max<uint_t>(1, uint_t(std::floor(fh * std::pow(2.0, -1.0 / 24) / binHz)));
+            uint_t hi = std::max(lo + 1, uint_t(std::ceil(fh * std::pow(2.0, 1.0 / 24) / binHz)));
+            if (hi > buf / 2) break;
+            auto at = std::find(ranges.begin(), ranges.end(), std::make_pair(lo, hi));
+            teeth.emplace_back(size_t(at - ranges.begin()), weight);
+            if (at == ranges.end()) ranges.emplace_back(lo, hi);
+        }
+        if (!teeth.empty()) comb.push_back(std::move(teeth));
+    }
+    if (comb.empty()) return times;
+    aubio_fft_t* fft = new_aubio_fft(buf);
+    if (!fft) return times;
+    fvec_t* frame = new_fvec(buf);
+    fvec_t* spectrum = new_fvec(buf);
+    std::vector<float> window(buf), history(buf, 0.f);
+    for (uint_t i = 0; i < buf; ++i) window[i] = float(0.5 - 0.5 * std::cos(2 * kPi * i / buf));
+    std::vector<std::vector<float>> levels;   // per frame, per range: its loudest bin
+    const size_t total = signal.samples.size();
+    for (size_t pos = 0; pos < total; pos += hop) {
+        std::copy(history.begin() + hop, history.end(), history.begin());
+        for (uint_t i = 0; i < hop; ++i) history[buf - hop + i] = pos + i < total ? signal.samples[pos + i] : 0.f;
+        for (uint_t i = 0; i < buf; ++i) frame->data[i] = history[i] * window[i];
+        aubio_fft_do_complex(fft, frame, spectrum);
+        const smpl_t* c = spectrum->data;
+        std::vector<float> out(ranges.size());
+        for (size_t r = 0; r < ranges.size(); ++r) {
+            double m = 0;
+            for (uint_t k = ranges[r].first; k < ranges[r].second; ++k)
+                m = std::max(m, double(c[k]) * c[k] + double(c[buf - k]) * c[buf - k]);
+            out[r] = float(std::sqrt(m));
+        }
+        levels.push_back(std::move(out));
+    }
+    del_fvec(spectrum);
+    del_fvec(frame);
+    del_aubio_fft(fft);
+    if (levels.empty()) return times;
+    // Each harmonic's level less its noise floor, as the bands are.
+    std::vector<float> column(levels.size());
+    const size_t k = std::min(column.size() - 1, size_t(s.noisePercentile * double(column.size())));
+    for (size_t r = 0; r < ranges.size(); ++r) {
+        for (size_t t = 0; t < levels.size(); ++t) column[t] = levels[t][r];
+        std::nth_element(column.begin(), column.begin() + long(k), column.end());
+        const float floor = float(s.noiseScale) * column[k];
+        for (auto& f : levels) f[r] = float(std::log10(1 + s.compression * std::max(0.f, f[r] - floor)));
+    }
+    std::vector<std::vector<float>> salience(levels.size(), std::vector<float>(comb.size()));
+    for (size_t t = 0; t < levels.size(); ++t)
+        for (size_t p = 0; p < comb.size(); ++p) {
+            double sum = 0;
+            for (const auto& [r, w] : comb[p]) sum += w * levels[t][r];
+            salience[t][p] = float(sum);
+        }
+    levels.clear();
+    const double fps = double(signal.rate) / hop;
+    const size_t lag = size_t(std::max(1, s.fluxLag));
+    const size_t trend = size_t(std::max(2L, std::lround(s.trendWindow * fps)));
+    const std::vector<double> odf = TrendFlux(salience, comb.size(), lag, trend, 0);
+    std::vector<double> prefix(odf.size() + 1, 0.0);
+    for (size_t t = 0; t < odf.size(); ++t) prefix[t + 1] = prefix[t] + odf[t];
+    const double songMean = prefix.back() / double(std::max<size_t>(1, odf.size()));
+    const long maxW = std::max(1L, long(std::lround(s.peakWindow * fps))),
+               avgW = std::max(1L, long(std::lround(s.averageWindow * fps))),
+               levelW = std::max(1L, long(std::lround(s.localLevel * fps)));
+    // A frame's salience is that of its window's centre.
+    const double latency = (double(buf) - double(hop)) / 2 / signal.rate;
+    const long n = long(odf.size());
+    for (long t = 0; t < n; ++t) {
+        bool peak = odf[size_t(t)] > 0;
+        for (long j = std::max(0L, t - maxW); j <= std::min(n - 1, t + maxW) && peak; ++j)
+            if (odf[size_t(j)] > odf[size_t(t)]) peak = false;
+        if (!peak) continue;
+        const long a = std::max(0L, t - avgW), b = std::max(0L, t - levelW), e = std::min(n, t + levelW);
+        const double avg = t > a ? (prefix[size_t(t)] - prefix[size_t(a)]) / double(t - a) : 0;
+        const double level = std::max((prefix[size_t(e)] - prefix[size_t(b)]) / double(std::max(1L, e - b)),
+                                      s.quietFloor * songMean);
+        const double height = (odf[size_t(t)] - avg) / level;
+        if (height < 0.5 * s.pitchBar || size_t(t) < lag + trend - 1) continue;
+        // The semitone that rose most over its own course, as the trend measures it.
+        int top = 0;
+        double most = -1e300, all = 0;
+        for (size_t q = 0; q < comb.size(); ++q) {
+            double sum = 0, moment = 0;
+            for (size_t j = 0; j < trend; ++j) {
+                const double v = salience[size_t(t) - lag - trend + 1 + j][q];
+                sum += v;
+                moment += double(j) * v;
+            }
+            const double w = double(trend), centre = 0.5 * (w - 1), mean = sum / w;
+            const double slope = (moment - centre * sum) / (w * (w * w - 1) / 12);
+            const double r = salience[size_t(t)][q] - std::max(mean, mean + slope * (centre + double(lag)));
+            all += std::max(0.0, r);
+            if (r > most) {
+                most = r;
+                top = int(q);
+            }
+        }
+        const double focus = all > 0 ? most * double(comb.size()) / all : 0;
+        times.push_back({double(t) * hop / signal.rate - latency, height, top, focus});
+    }
+    return times;
 }
 
 // Log-compressed spectral flux with a maximum filter across frequency (a vibrato or a
@@ -436,6 +571,35 @@ private:
     std::vector<double> sums_;
 };
 
+// A new pitch where the grid expects a note and none is near: under a room's hiss a soft pluck
+// barely lifts the whole signal's energy, nor its bands' flux, but its harmonics rise together.
+void AddPitchedOnsets(const AnalyzerSettings& s, const EnergyRise& rise, double songPower, double grid, double phase,
+                      const std::vector<PitchPeak>& pitched, double last,
+                      std::vector<std::pair<double, double>>& notes) {
+    std::vector<double> taken;
+    for (const auto& n : notes) taken.push_back(n.first);
+    std::sort(taken.begin(), taken.end());
+    const double room = std::max(s.minGap, 0.5 * grid);
+    for (const auto& [p, height, pitch, focus] : pitched) {
+        // A click (a note let go) lifts every semitone alike; a new note lifts its own.
+        if (height < s.pitchBar || focus < s.pitchFocus) continue;
+        const double line = phase + std::round((p - phase) / grid) * grid;
+        if (std::fabs(p - line) > s.gridTolerance || line > last) continue;
+        auto at = std::lower_bound(taken.begin(), taken.end(), line);
+        const double next = at == taken.end() ? 1e300 : *at, prev = at == taken.begin() ? -1e300 : *(at - 1);
+        if (next - line < room || line - prev < room) continue;
+        auto r = rise.Find(std::max({0.0, line - 0.03, 0.5 * (prev + line)}), std::min(line + 0.015, 0.5 * (line + next)),
+                           s.walkBack);
+        const double level = 10 * std::log10((r.power + 1e-12) / (songPower + 1e-12));
+        if (level < s.gateDb) continue;
+        // Where the energy's rise is lost in the ring before, the line gives the time.
+        const double t = std::fabs(r.time - line) <= s.gridTolerance ? r.time : line;
+        if (next - t < s.minGap || t - prev < s.minGap) continue;
+        notes.emplace_back(t, std::sqrt(r.db > 0 ? r.power * (1 - std::pow(10.0, -r.db / 10)) : 0.0));
+        taken.insert(std::lower_bound(taken.begin(), taken.end(), t), t);
+    }
+}
+
 // The chain of bars a grid candidate must clear: its energy rise, eased right after a note on a
 // used line (`masked`), or failing that its height and held partials; and it must sit on the grid,
 // or, masked, keep its flux peak's time.
@@ -495,7 +659,7 @@ double AdmissionScore(const std::vector<double>& w, const std::vector<double>& f
 // of the beat that holds nine in ten of them) expects one and no onset is near. Under a room's
 // echo the quieter notes of a fast run rise only a little above the ring of the ones before.
 void AddGridOnsets(const MonoSignal& signal, const AnalyzerSettings& s, double period, std::vector<WeakPeak> weaker,
-                   AnalysisResult& result) {
+                   const std::vector<PitchPeak>& pitched, AnalysisResult& result) {
     auto& onsets = result.onsets;
     double grid = 0, phase = 0;
     int steps = 0;
@@ -595,6 +759,7 @@ void AddGridOnsets(const MonoSignal& signal, const AnalyzerSettings& s, double p
         added = r.time;
         addedStrength = strength;
     }
+    if (!pitched.empty()) AddPitchedOnsets(s, rise, songPower, grid, phase, pitched, onsets.back(), notes);
     if (s.hatHz > 0 && !onsets.empty()) {
         // A cymbal's tick between the notes: under a room's hiss it lifts only the treble, and only
         // a little, so it is looked for on the grid's empty lines alone, in the treble alone.
@@ -756,8 +921,18 @@ AnalysisResult MusicAnalyzer::Analyze(const MonoSignal& signal, int initialLengt
     } else {
         bpm = TempoFromOnsets(result.onsets, s.minBpm, s.maxBpm, weights, OnsetSounds(signal, result.onsets));
     }
-    if (s.refine && s.secondThreshold > 0 && std::isfinite(bpm) && bpm > 0 && result.onsets.size() >= 8)
-        AddGridOnsets(signal, s, 60.0 / bpm, weaker, result);
+    if (s.refine && s.secondThreshold > 0 && std::isfinite(bpm) && bpm > 0 && result.onsets.size() >= 8) {
+        std::vector<PitchPeak> pitched;
+        if (s.pitchBuffer > 0) {
+            AnalyzerSettings p = scaled;
+            p.pitchBuffer = std::max(64, s.pitchBuffer / factor);
+            // The long window moves slowly: every second hop is enough, at half the work.
+            p.hopSize = scaled.hopSize * std::max(1, s.pitchHops);
+            p.fluxLag = std::max(1, int(std::lround(double(s.fluxLag) / std::max(1, s.pitchHops))));
+            pitched = PitchOnsets(detect, p);
+        }
+        AddGridOnsets(signal, s, 60.0 / bpm, weaker, pitched, result);
+    }
     if (std::isfinite(bpm) && bpm > 0 && !result.onsets.empty()) {
         // A beat grid through the first onset, one beat per period to the end.
         double period = 60.0 / bpm;

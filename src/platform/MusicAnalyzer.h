@@ -95,6 +95,14 @@ struct AnalyzerSettings {
     double swellOf = 0.5;           // than just before) and is under this share of a peak `swellWithin`
     double swellWithin = 0.5;       // seconds before it, is that note ringing on (low partials beating),
     double swellClear = 1.4;        // no note, unless it clears the bar this many times over (0: not looked at)
+    int pitchBuffer = 4096;         // frames at 44.1 kHz: where the grid expects a note, a new pitch's
+                                    // harmonics rising together count (0: not looked for)
+    int pitchHops = 2;              // hops between two of its frames
+    double pitchLowHz = 95;         // the lowest and highest fundamentals looked at
+    double pitchHighHz = 1000;
+    int pitchHarmonics = 6;         // harmonics summed per semitone, each 0.85 of the one below
+    double pitchBar = 1.6;          // times its local level the semitones' rise must peak by,
+    double pitchFocus = 5;          // and the semitone that rose most, this many times their mean rise
     // The grid pass also admits a candidate by a logistic score over its features (`GridFeatureNames`),
     // beside the chain of bars above (false: the chain alone). Weights: bias first, then one per
     // feature; fitted by tools/chartcheck/admission.py (--drop since) on the corpus's tuning rows.

@@ -216,6 +216,7 @@ TEST(MusicAnalyzerTest, SoftLowPlucksUnderPinkHiss) {
         settings.secondHeight = height;
         settings.secondClearShare = 2;   // the eased bar after a ringing note off: this rule alone
         settings.trendWindow = 0;        // and the flux over one frame back, which leaves it these plucks
+        settings.pitchBuffer = 0;        // nor their harmonics looked for
         settings.learnedAdmission = false;   // and the chain's bars alone
         return ScoreOnsets(truth, MusicAnalyzer(settings).Analyze(s, 6).onsets);
     };
@@ -264,6 +265,7 @@ TEST(MusicAnalyzerTest, SoftNotesRightAfterALoudOneInAFastRunUnderEcho) {
         platform::AnalyzerSettings settings;
         settings.secondClearShare = clearShare;
         settings.secondHeight = 0;   // the held-partials rule off: this rule alone
+        settings.pitchBuffer = 0;
         settings.learnedAdmission = false;
         return ScoreOnsets(truth, MusicAnalyzer(settings).Analyze(s, 6).onsets);
     };
@@ -373,6 +375,7 @@ TEST(MusicAnalyzerTest, TrillOfReStruckStringsBeatingInARoom) {
     auto score = [&](double trend) {
         platform::AnalyzerSettings settings;
         settings.trendWindow = trend;
+        settings.pitchBuffer = 0;   // the flux alone
         return ScoreOnsets(truth, MusicAnalyzer(settings).Analyze(s, 6).onsets);
     };
     const auto found = score(platform::AnalyzerSettings{}.trendWindow), oneFrame = score(0);
@@ -431,6 +434,39 @@ TEST(MusicAnalyzerTest, SoftPlucksOfAFastHarpOverAnOomPahInARoom) {
     }
     EXPECT_GE(double(found), 0.85 * double(notes));   // 0.865 of 504 plucks
     EXPECT_GE(found, course + 6);                      // 11 more than over the course alone
+}
+
+// A harp's low line at 150 BPM, swung: a string plucked on each beat and a soft one on the last
+// triplet, each a step to a neighbouring string (g#2 to c#3), all ringing, in a room with hiss 14 dB
+// down. The soft plucks hardly lift any band over the ring of the strings before them, but their
+// own harmonics rise together.
+TEST(MusicAnalyzerTest, SoftLowPlucksOfANewStringStandOutByTheirHarmonics) {
+    platform::MonoSignal s;
+    s.rate = 44100;
+    const double seconds = 20, step = 60.0 / 150 / 3;
+    s.samples.assign(size_t(seconds * s.rate), 0.f);
+    std::vector<double> truth;
+    std::mt19937 rng(9);
+    const double strings[] = {103.8, 110, 116.5, 123.5, 130.8, 138.6};
+    int at = 2, k = 0;
+    for (double t = 0.5; t < seconds - 1.5; t += step, ++k) {
+        if (k % 3 == 1) continue;   // the middle triplet rests
+        at = std::clamp(at + (rng() % 2 ? 1 : -1), 0, 5);
+        truth.push_back(t);
+        const double amp = k % 3 == 0 ? 0.08 : 0.03 * (1 + 0.6 * double(rng() % 100) / 100);
+        Strike(s, t, strings[at], amp, {1.5, 0.004, 2.5, 6, false});
+    }
+    InARoom(s, rng, 14);
+    auto score = [&](int pitchBuffer) {
+        platform::AnalyzerSettings settings;
+        settings.pitchBuffer = pitchBuffer;
+        settings.trendRecent = 0;   // the band's course alone, which this fixture's soft plucks hide from
+        return ScoreOnsets(truth, MusicAnalyzer(settings).Analyze(s, 6).onsets);
+    };
+    const auto found = score(platform::AnalyzerSettings{}.pitchBuffer), fluxOnly = score(0);
+    EXPECT_GE(found.f, 0.97);                             // 0.989; by the flux alone 0.955
+    EXPECT_GE(found.precision, 0.97);
+    EXPECT_GT(found.recall, fluxOnly.recall + 0.04);     // 1.000 against 0.934
 }
 
 // A harp's trill an octave above the one before, softer against the ring and the room (hiss

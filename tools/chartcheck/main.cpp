@@ -352,6 +352,13 @@ int main(int argc, char** argv) {
         else if (f == "--trend-window") settings.trendWindow = std::stod(take());
         else if (f == "--trend-recent") settings.trendRecent = std::stod(take());
         else if (f == "--grid-share") settings.gridShare = std::stod(take());
+        else if (f == "--pitch-buffer") settings.pitchBuffer = std::stoi(take());
+        else if (f == "--pitch-low-hz") settings.pitchLowHz = std::stod(take());
+        else if (f == "--pitch-high-hz") settings.pitchHighHz = std::stod(take());
+        else if (f == "--pitch-harmonics") settings.pitchHarmonics = std::stoi(take());
+        else if (f == "--pitch-bar") settings.pitchBar = std::stod(take());
+        else if (f == "--pitch-focus") settings.pitchFocus = std::stod(take());
+        else if (f == "--pitch-hops") settings.pitchHops = std::stoi(take());
         else if (f == "--hat-hz") settings.hatHz = std::stod(take());
         else if (f == "--hat-rise") settings.hatRiseDb = std::stod(take());
         else if (f == "--hat-percentile") settings.hatPercentile = std::stod(take());
