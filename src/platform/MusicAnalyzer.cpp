@@ -14,13 +14,12 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// Where the semitones' rise peaks: how high over its local level, and the semitone that rose most
-// (counted from `pitchLowHz`).
+// Where the semitones' rise peaks, how high over its local level, and how much of it is one
+// semitone's: the one that rose most, over the mean rise of all of them.
 struct PitchPeak {
     double time;
     double height;
-    int pitch;
-    double focus;   // the top semitone's rise over the mean rise of all of them
+    double focus;
 };
 
 struct Candidate {
@@ -130,7 +129,7 @@ std::vector<double> TrendFlux(const std::vector<std::vector<float>>& frames, siz
 // one next to a string still ringing, stands out of the hiss where the bands' flux barely moves.
 // Each semitone's salience (the levels at its harmonics, each less its noise floor and
 // log-compressed) is followed over its own course as the bands are; where the semitones' rises
-// together peak `pitchBar` times over their local level, the time of that peak. The long window
+// together peak over their local level (half `pitchBar` or more), the peak. The long window
 // resolves a low trill's strings (a2 against g#2) at their second to fourth harmonics.
 std::vector<PitchPeak> PitchOnsets(const MonoSignal& signal, const AnalyzerSettings& s) {
     std::vector<PitchPeak> times;
@@ -226,9 +225,8 @@ std::vector<PitchPeak> PitchOnsets(const MonoSignal& signal, const AnalyzerSetti
                                       s.quietFloor * songMean);
         const double height = (odf[size_t(t)] - avg) / level;
         if (height < 0.5 * s.pitchBar || size_t(t) < lag + trend - 1) continue;
-        // The semitone that rose most over its own course, as the trend measures it.
-        int top = 0;
-        double most = -1e300, all = 0;
+        // Each semitone's rise over its own course, as the trend measures it: the largest and all.
+        double most = 0, all = 0;
         for (size_t q = 0; q < comb.size(); ++q) {
             double sum = 0, moment = 0;
             for (size_t j = 0; j < trend; ++j) {
@@ -240,13 +238,10 @@ std::vector<PitchPeak> PitchOnsets(const MonoSignal& signal, const AnalyzerSetti
             const double slope = (moment - centre * sum) / (w * (w * w - 1) / 12);
             const double r = salience[size_t(t)][q] - std::max(mean, mean + slope * (centre + double(lag)));
             all += std::max(0.0, r);
-            if (r > most) {
-                most = r;
-                top = int(q);
-            }
+            most = std::max(most, r);
         }
         const double focus = all > 0 ? most * double(comb.size()) / all : 0;
-        times.push_back({double(t) * hop / signal.rate - latency, height, top, focus});
+        times.push_back({double(t) * hop / signal.rate - latency, height, focus});
     }
     return times;
 }
@@ -580,7 +575,7 @@ void AddPitchedOnsets(const AnalyzerSettings& s, const EnergyRise& rise, double 
     for (const auto& n : notes) taken.push_back(n.first);
     std::sort(taken.begin(), taken.end());
     const double room = std::max(s.minGap, 0.5 * grid);
-    for (const auto& [p, height, pitch, focus] : pitched) {
+    for (const auto& [p, height, focus] : pitched) {
         // A click (a note let go) lifts every semitone alike; a new note lifts its own.
         if (height < s.pitchBar || focus < s.pitchFocus) continue;
         const double line = phase + std::round((p - phase) / grid) * grid;
