@@ -82,32 +82,44 @@ std::vector<double> DetectOnsets(const MonoSignal& signal, const AnalyzerSetting
 // A harp's string plucked again while it rings, or beating against its neighbour, swings its
 // band up and down by more than the new pluck adds; over the mean of the swing the pluck shows.
 // No neighbour's level is needed: a vibrato's swing across bands averages out over the window.
-std::vector<double> TrendFlux(const std::vector<std::vector<float>>& frames, size_t bands, size_t lag, size_t window) {
+//
+// `recent` (frames, 0 for none): where the band's mean over its last few frames is higher, the rise
+// counts over that. What the hiss or a note just plucked had already lifted then adds nothing twice:
+// the song's flow comes down, and with it the bar that a soft pluck a sixteenth or a triplet after
+// the note before, or after an oom-pah's off-beat chord, must clear.
+std::vector<double> TrendFlux(const std::vector<std::vector<float>>& frames, size_t bands, size_t lag, size_t window,
+                              size_t recent) {
     const size_t n = frames.size();
     std::vector<double> odf(n, 0.0);
     if (n < lag + window || bands == 0) return odf;
     const double w = double(window), centre = 0.5 * (w - 1), spread = w * (w * w - 1) / 12, ahead = centre + double(lag);
     // Over the window, per band: the levels' sum and their sum weighted by place in the window.
-    std::vector<double> sum(bands, 0.0), moment(bands, 0.0);
+    recent = std::min(recent, window);
+    std::vector<double> sum(bands, 0.0), moment(bands, 0.0), last(bands, 0.0);
     for (size_t j = 0; j < window; ++j)
         for (size_t b = 0; b < bands; ++b) {
             sum[b] += frames[j][b];
             moment[b] += double(j) * frames[j][b];
+            if (j + recent >= window) last[b] += frames[j][b];
         }
     for (size_t t = lag + window - 1;; ++t) {
         double total = 0;
         for (size_t b = 0; b < bands; ++b) {
             const double mean = sum[b] / w, slope = (moment[b] - centre * sum[b]) / spread;
-            total += std::max(0.0, double(frames[t][b]) - std::max(mean, mean + slope * ahead));
+            double course = std::max(mean, mean + slope * ahead);
+            if (recent > 0) course = std::max(course, last[b] / double(recent));
+            total += std::max(0.0, double(frames[t][b]) - course);
         }
         odf[t] = total;
         if (t + 1 >= n) break;
         // Slide the window on by a frame.
         const auto& out = frames[t + 1 - lag - window];
         const auto& in = frames[t + 1 - lag];
+        const auto& stale = frames[t + 1 - lag - recent];
         for (size_t b = 0; b < bands; ++b) {
             moment[b] += -(sum[b] - out[b]) + (w - 1) * in[b];
             sum[b] += in[b] - out[b];
+            if (recent > 0) last[b] += in[b] - stale[b];
         }
     }
     return odf;
@@ -203,7 +215,7 @@ std::vector<double> LowRegisterFlux(const MonoSignal& signal, const AnalyzerSett
     }
     for (auto& l : levels)
         for (float& v : l) v = float(std::log10(1 + s.compression * v));
-    const std::vector<double> rise = TrendFlux(levels, bands, lag, window);
+    const std::vector<double> rise = TrendFlux(levels, bands, lag, window, 0);
     // A long window's rise peaks a little before its centre reaches the attack.
     const double extra = (double(buf) * factor - double(mainBuffer)) / 2 / double(s.hopSize);
     const size_t shift = size_t(std::max(0L, std::lround(s.lowLead * extra)));
@@ -308,7 +320,7 @@ std::vector<PitchPeak> PitchOnsets(const MonoSignal& signal, const AnalyzerSetti
     const double fps = double(signal.rate) / hop;
     const size_t lag = size_t(std::max(1, s.fluxLag));
     const size_t trend = size_t(std::max(2L, std::lround(s.trendWindow * fps)));
-    const std::vector<double> odf = TrendFlux(salience, comb.size(), lag, trend);
+    const std::vector<double> odf = TrendFlux(salience, comb.size(), lag, trend, 0);
     std::vector<double> prefix(odf.size() + 1, 0.0);
     for (size_t t = 0; t < odf.size(); ++t) prefix[t + 1] = prefix[t] + odf[t];
     const double songMean = prefix.back() / double(std::max<size_t>(1, odf.size()));
@@ -437,7 +449,7 @@ std::vector<double> FluxOnsets(const MonoSignal& signal, const AnalyzerSettings&
     };
     const size_t trend = size_t(std::max(0L, std::lround(s.trendWindow * fps)));
     auto flux = [&]() {
-        if (trend >= 2) return TrendFlux(bandFrames, bands, lag, trend);
+        if (trend >= 2) return TrendFlux(bandFrames, bands, lag, trend, size_t(std::max(0L, std::lround(s.trendRecent * fps))));
         std::vector<double> odf(bandFrames.size(), 0.0);
         for (size_t t = lag; t < bandFrames.size(); ++t) {
             double sum = 0;

@@ -72,6 +72,8 @@ struct AnalyzerSettings {
     double lowFaint = 0.3;
     double lowNear = 0.025;
     bool lowEase = true;
+    double trendRecent = 0.02;      // flux: or over its mean this many seconds just before, where that is
+                                    // higher (0: over the course alone)
     double peakWindow = 0.03;       // flux: a peak is the largest within this many seconds either side
     double averageWindow = 0.1;     // flux: seconds before a peak whose mean it must rise above
     double localLevel = 2;          // flux: seconds either side for that level (0: the whole song's)

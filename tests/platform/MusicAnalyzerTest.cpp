@@ -416,6 +416,58 @@ TEST(MusicAnalyzerTest, LowRunOfNeighbouringStringsInARoom) {
     EXPECT_GT(found.recall, shortOnly.recall + 0.02);   // 0.868 against 0.834 without the longer transform
 }
 
+// An oom-pah under a fast harp in a room: the bass on the first and third beat, a softer chord on
+// the second and fourth, the harp plucking sixteenths around them (109 ms apart at 138 BPM), hiss
+// 12 dB down. A band's rise counts over the larger of its course and its level of the last
+// hundredths: what the hiss and the notes just plucked had already lifted adds nothing, the song's
+// flow and with it the bar come down, and more of the soft plucks clear it. A few notes a piece,
+// so three pieces.
+TEST(MusicAnalyzerTest, SoftPlucksOfAFastHarpOverAnOomPahInARoom) {
+    auto piece = [](unsigned seed, std::vector<double>& truth) {
+        platform::MonoSignal s;
+        s.rate = 44100;
+        const double seconds = 20, beat = 60.0 / 138, step = beat / 4;
+        s.samples.assign(size_t(seconds * s.rate), 0.f);
+        std::mt19937 rng(seed);
+        const int scale[] = {0, 2, 4, 5, 7, 9, 11, 12};
+        int k = 0;
+        for (double b = 0.5; b < seconds - 1.5; b += beat, ++k) {
+            if (k % 2) {
+                for (double f : {196.0, 247.0, 294.0}) Strike(s, b, f, 0.09, {0.25, 0.006, 4, 5, true});
+            } else {
+                Strike(s, b, 98, 0.12, {0.4, 0.004, 3, 6, false});
+            }
+            for (int q = 0; q < 4; ++q) {
+                const double t = b + q * step;
+                if (q > 0 || k % 2 == 0) {
+                    const double f = 220 * std::pow(2.0, scale[rng() % 8] / 12.0);
+                    Strike(s, t, f, 0.035 + 0.03 * double(rng() % 100) / 100, {1.2, 0.004, 3, 6, false});
+                }
+                truth.push_back(t);
+            }
+        }
+        InARoom(s, rng, 12);
+        return s;
+    };
+    size_t notes = 0, found = 0, course = 0;
+    for (unsigned seed : {7u, 11u, 12u}) {
+        std::vector<double> truth;
+        const auto s = piece(seed, truth);
+        auto score = [&](double recent) {
+            platform::AnalyzerSettings settings;
+            settings.trendRecent = recent;
+            return ScoreOnsets(truth, MusicAnalyzer(settings).Analyze(s, 6).onsets);
+        };
+        const auto withRecent = score(platform::AnalyzerSettings{}.trendRecent), alone = score(0);
+        EXPECT_GE(withRecent.precision, 0.97);
+        notes += truth.size();
+        found += size_t(std::lround(withRecent.recall * double(truth.size())));
+        course += size_t(std::lround(alone.recall * double(truth.size())));
+    }
+    EXPECT_GE(double(found), 0.85 * double(notes));   // 0.865 of 504 plucks
+    EXPECT_GE(found, course + 6);                      // 11 more than over the course alone
+}
+
 // A harp's low line at 150 BPM, swung: a string plucked on each beat and a soft one on the last
 // triplet, each a step to a neighbouring string (g#2 to c#3), all ringing, in a room with hiss 14 dB
 // down. The soft plucks hardly lift any band over the ring of the strings before them, but their
@@ -440,6 +492,7 @@ TEST(MusicAnalyzerTest, SoftLowPlucksOfANewStringStandOutByTheirHarmonics) {
     auto score = [&](int pitchBuffer) {
         platform::AnalyzerSettings settings;
         settings.pitchBuffer = pitchBuffer;
+        settings.trendRecent = 0;   // the band's course alone, which this fixture's soft plucks hide from
         return ScoreOnsets(truth, MusicAnalyzer(settings).Analyze(s, 6).onsets);
     };
     const auto found = score(platform::AnalyzerSettings{}.pitchBuffer), fluxOnly = score(0);
