@@ -352,26 +352,33 @@ TEST(MusicAnalyzerTest, SwellOnASwungTunesEmptyTripletIsNoNote) {
     EXPECT_GT(found.precision, anyLine.precision + 0.015);
 }
 
-// A harp's low trill at 186 BPM: two strings a semitone apart plucked in turn a triplet apart,
-// each plucked again while it still rings, in a room with hiss. The two strings beat against each
-// other, swinging every band they share up and down by about as much as a new pluck adds over
-// the level a moment before; over the band's own course of the last few hundredths it shows.
-TEST(MusicAnalyzerTest, TrillOfReStruckStringsBeatingInARoom) {
+// A harp's trill at 186 BPM in triplets, g#2/a2 then a#2/b2 every eight beats (`octave` 2: an
+// octave up), each pluck `softest` to `softest` + 0.07 loud, in a room with hiss `snrDb` down.
+platform::MonoSignal Trill(double octave, double softest, double snrDb, std::vector<double>& truth) {
     platform::MonoSignal s;
     s.rate = 44100;
     const double seconds = 20, step = 60.0 / 186 / 3;
     s.samples.assign(size_t(seconds * s.rate), 0.f);
-    std::vector<double> truth;
     std::mt19937 rng(9);
     int k = 0;
     for (double t = 0.5; t < seconds - 1.5; t += step, ++k) {
         if (k % 12 == 11) continue;   // a breath now and then
         truth.push_back(t);
-        const double f = (k / 24) % 2 ? (k % 2 ? 123.5 : 116.5) : (k % 2 ? 110 : 103.8);
-        const double amp = 0.05 + 0.07 * double(rng() % 100) / 100;
+        const double f = octave * ((k / 24) % 2 ? (k % 2 ? 123.5 : 116.5) : (k % 2 ? 110 : 103.8));
+        const double amp = softest + 0.07 * double(rng() % 100) / 100;
         Strike(s, t, f, amp, {1.5, 0.004, 2.5, 6, false});
     }
-    InARoom(s, rng, 14);
+    InARoom(s, rng, snrDb);
+    return s;
+}
+
+// A harp's low trill at 186 BPM: two strings a semitone apart plucked in turn a triplet apart,
+// each plucked again while it still rings, in a room with hiss. The two strings beat against each
+// other, swinging every band they share up and down by about as much as a new pluck adds over
+// the level a moment before; over the band's own course of the last few hundredths it shows.
+TEST(MusicAnalyzerTest, TrillOfReStruckStringsBeatingInARoom) {
+    std::vector<double> truth;
+    const auto s = Trill(1, 0.05, 14, truth);
     auto score = [&](double trend) {
         platform::AnalyzerSettings settings;
         settings.trendWindow = trend;
@@ -506,21 +513,8 @@ TEST(MusicAnalyzerTest, SoftLowPlucksOfANewStringStandOutByTheirHarmonics) {
 // little for the chain of bars, but they sit on the tune's grid, keep their partials and have a
 // pluck's treble; the grid pass's score admits them, and none of the room's flickers.
 TEST(MusicAnalyzerTest, SoftRePlucksOfATrillAreAdmittedByTheirScore) {
-    platform::MonoSignal s;
-    s.rate = 44100;
-    const double seconds = 20, step = 60.0 / 186 / 3;
-    s.samples.assign(size_t(seconds * s.rate), 0.f);
     std::vector<double> truth;
-    std::mt19937 rng(9);
-    int k = 0;
-    for (double t = 0.5; t < seconds - 1.5; t += step, ++k) {
-        if (k % 12 == 11) continue;   // a breath now and then
-        truth.push_back(t);
-        const double f = (k / 24) % 2 ? (k % 2 ? 247 : 233) : (k % 2 ? 220 : 207.6);
-        const double amp = 0.03 + 0.07 * double(rng() % 100) / 100;
-        Strike(s, t, f, amp, {1.5, 0.004, 2.5, 6, false});
-    }
-    InARoom(s, rng, 11);
+    const auto s = Trill(2, 0.03, 11, truth);
     auto score = [&](bool learned) {
         platform::AnalyzerSettings settings;
         settings.learnedAdmission = learned;
