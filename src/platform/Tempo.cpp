@@ -119,8 +119,12 @@ double TempoFromOnsets(const std::vector<double>& onsets, double minBpm, double 
     return TempoFromOnsets(onsets, minBpm, maxBpm, strengths, sounds);
 }
 
-double TempoFromOnsets(const std::vector<double>& onsets, double minBpm, double maxBpm,
-                       const std::vector<double>& strengths, const std::vector<OnsetSound>& sounds) {
+namespace {
+
+// The beat of onsets that keep one tempo; `held` is the share of them on its finest grid.
+double SteadyTempo(const std::vector<double>& onsets, double minBpm, double maxBpm,
+                   const std::vector<double>& strengths, const std::vector<OnsetSound>& sounds, double* held) {
+    *held = 0;
     std::vector<double> tones, thumps, hisses;
     for (const OnsetSound& s : sounds) {
         tones.push_back(s.tone);
@@ -189,6 +193,12 @@ double TempoFromOnsets(const std::vector<double>& onsets, double minBpm, double 
     for (double t : onsets) sum += std::polar(1.0, 2 * kPi * t / step);
     const double phase0 = std::arg(sum) / (2 * kPi) * step;
     const double tolerance = std::min(0.03, 0.3 * step);
+    size_t onGrid = 0;
+    for (double t : onsets) {
+        const double off = std::remainder(t - phase0, step);
+        onGrid += std::fabs(off) <= tolerance;
+    }
+    *held = double(onGrid) / double(onsets.size());
 
     std::vector<double> weight(onsets.size());
     for (size_t i = 0; i < onsets.size(); ++i) weight[i] = loud[i] * note[i];
@@ -328,6 +338,48 @@ double TempoFromOnsets(const std::vector<double>& onsets, double minBpm, double 
     return std::min_element(levels.begin(), levels.end(), [&](const Level& a, const Level& b) {
                return distance(a.bpm) < distance(b.bpm);
            })->bpm;
+}
+
+}  // namespace
+
+double TempoFromOnsets(const std::vector<double>& onsets, double minBpm, double maxBpm,
+                       const std::vector<double>& strengths, const std::vector<OnsetSound>& sounds) {
+    double held = 0;
+    const double whole = SteadyTempo(onsets, minBpm, maxBpm, strengths, sounds, &held);
+    constexpr double kHeld = 0.8, kSpan = 40, kHop = 20;   // steady songs hold 0.93-1
+    if (onsets.size() < 8 || held >= kHeld || onsets.back() - onsets.front() < 2 * kSpan) return whole;
+    // A medley, or a band that changes its tempo: no one grid holds the song's notes. Each part
+    // of it that keeps its own tempo is heard alone, and the beat most of the notes agree on is
+    // the chart's (the tiles fall at the notes' own times whatever the tempo).
+    struct Part {
+        double bpm;
+        size_t notes;
+    };
+    std::vector<Part> parts;
+    for (double from = onsets.front(); from + kSpan / 2 < onsets.back(); from += kHop) {
+        const auto lo = size_t(std::lower_bound(onsets.begin(), onsets.end(), from) - onsets.begin());
+        const auto hi = size_t(std::lower_bound(onsets.begin(), onsets.end(), from + kSpan) - onsets.begin());
+        if (hi - lo < 16) continue;
+        const std::vector<double> part(onsets.begin() + long(lo), onsets.begin() + long(hi));
+        std::vector<double> partStrengths;
+        std::vector<OnsetSound> partSounds;
+        if (strengths.size() == onsets.size()) partStrengths.assign(strengths.begin() + long(lo), strengths.begin() + long(hi));
+        if (sounds.size() == onsets.size()) partSounds.assign(sounds.begin() + long(lo), sounds.begin() + long(hi));
+        double partHeld = 0;
+        const double bpm = SteadyTempo(part, minBpm, maxBpm, partStrengths, partSounds, &partHeld);
+        if (bpm > 0 && partHeld >= kHeld) parts.push_back({bpm, hi - lo});
+    }
+    double best = whole;
+    size_t bestNotes = 0;
+    for (const Part& p : parts) {
+        size_t agree = 0;
+        for (const Part& q : parts) agree += std::fabs(q.bpm / p.bpm - 1) <= 0.02 ? q.notes : 0;
+        if (agree > bestNotes) {
+            bestNotes = agree;
+            best = p.bpm;
+        }
+    }
+    return best;
 }
 
 }  // namespace platform

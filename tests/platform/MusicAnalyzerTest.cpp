@@ -830,6 +830,22 @@ TEST(MusicAnalyzerTest, TempoOfASlowTuneWhoseBassMarksNoHalfBars) {
     }
 }
 
+// A medley: a tune at 96 BPM for a minute and a half, then one at 120 and one at 84. No one grid
+// holds the whole song's notes, but its longest part has a clear beat: that is the chart's.
+TEST(MusicAnalyzerTest, TempoOfAMedleyIsItsLongestPartsBeat) {
+    const std::vector<std::vector<double>> cells{{1}, {0.5, 0.5}, {0.75, 0.25}, {0.5, 0.25, 0.25}};
+    std::vector<double> onsets;
+    double start = 0;
+    for (auto [bpm, seconds] : {std::pair{96.0, 90.0}, {120.0, 45.0}, {84.0, 45.0}}) {
+        for (double t : Cells(bpm, cells, 5, seconds)) onsets.push_back(start + t);
+        start = onsets.back() + 60 / bpm;
+    }
+    EXPECT_NEAR(platform::TempoFromOnsets(onsets, 60, 200) / 96, 1.0, 0.01);
+    std::vector<double> steady;   // and a song that keeps its tempo reads as before
+    for (double t : Cells(96, cells, 5, 180)) steady.push_back(t);
+    EXPECT_NEAR(platform::TempoFromOnsets(steady, 60, 200) / 96, 1.0, 0.002);
+}
+
 TEST(MusicAnalyzerTest, ToneRisesTellANoteFromACymbalTick) {
     platform::MonoSignal s;
     s.rate = 44100;
