@@ -27,7 +27,8 @@ std::vector<OnsetSound> OnsetSounds(const MonoSignal& signal, const std::vector<
 // `tones` (ToneRises, optional) tell a note from a cymbal's tick. The beat is the slowest level
 // of the onsets' grid whose in-between steps are sounded clearly less often or more softly than
 // its own; where every step is sounded alike, the slowest level whose notes stand out in tone;
-// else the level nearest 110 BPM.
+// else the level nearest 110 BPM. A song that keeps no one tempo (a medley) takes the beat most
+// of its steady parts agree on.
 double TempoFromOnsets(const std::vector<double>& onsets, double minBpm, double maxBpm,
                        const std::vector<double>& strengths = {}, const std::vector<double>& tones = {});
 // The same with each onset's sound (OnsetSounds): where a drum kit plays, its kicks and snares
