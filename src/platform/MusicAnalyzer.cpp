@@ -14,6 +14,43 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
+// A Hann-windowed transform stepping along a signal `hop` samples at a time. Its spectrum is in
+// aubio's layout: bin k's real part at k, its imaginary part at buf - k.
+class SlidingTransform {
+public:
+    SlidingTransform(size_t buf, size_t hop)
+        : buf_(buf), hop_(hop), fft_(new_aubio_fft(uint_t(buf))), window_(buf), history_(buf, 0.f) {
+        if (!fft_) return;
+        frame_ = new_fvec(uint_t(buf));
+        spectrum_ = new_fvec(uint_t(buf));
+        for (size_t i = 0; i < buf; ++i) window_[i] = float(0.5 - 0.5 * std::cos(2 * kPi * double(i) / double(buf)));
+    }
+    ~SlidingTransform() {
+        if (spectrum_) del_fvec(spectrum_);
+        if (frame_) del_fvec(frame_);
+        if (fft_) del_aubio_fft(fft_);
+    }
+    SlidingTransform(const SlidingTransform&) = delete;
+    SlidingTransform& operator=(const SlidingTransform&) = delete;
+    bool ok() const { return fft_ != nullptr; }
+    // The spectrum of the `buf` samples ending `hop` samples on from `pos` (silence past the end).
+    const smpl_t* Next(const std::vector<float>& samples, size_t pos) {
+        std::copy(history_.begin() + long(hop_), history_.end(), history_.begin());
+        const size_t total = samples.size();
+        for (size_t i = 0; i < hop_; ++i) history_[buf_ - hop_ + i] = pos + i < total ? samples[pos + i] : 0.f;
+        for (size_t i = 0; i < buf_; ++i) frame_->data[i] = history_[i] * window_[i];
+        aubio_fft_do_complex(fft_, frame_, spectrum_);
+        return spectrum_->data;
+    }
+
+private:
+    size_t buf_, hop_;
+    aubio_fft_t* fft_;
+    fvec_t* frame_ = nullptr;
+    fvec_t* spectrum_ = nullptr;
+    std::vector<float> window_, history_;
+};
+
 // Where the semitones' rise peaks, how high over its local level, and how much of it is one
 // semitone's: the one that rose most, over the mean rise of all of them.
 struct PitchPeak {
@@ -147,8 +184,8 @@ std::vector<double> LowRegisterFlux(const MonoSignal& signal, const AnalyzerSett
     size_t buf = 64;
     while (buf * 2 <= size_t(s.lowBuffer) * size_t(low.rate) / 44100) buf *= 2;
     if (hop == 0 || hop > buf) return odf;
-    aubio_fft_t* fft = new_aubio_fft(uint_t(buf));
-    if (!fft) return odf;
+    SlidingTransform transform(buf, hop);
+    if (!transform.ok()) return odf;
     const double binHz = double(low.rate) / double(buf);
     std::vector<size_t> edges;
     for (int k = -72;; ++k) {
@@ -159,23 +196,11 @@ std::vector<double> LowRegisterFlux(const MonoSignal& signal, const AnalyzerSett
         if (edges.empty() || bin > edges.back()) edges.push_back(bin);
     }
     const size_t bands = edges.size() > 1 ? edges.size() - 1 : 0;
-    if (bands == 0) {
-        del_aubio_fft(fft);
-        return odf;
-    }
-    fvec_t* frame = new_fvec(uint_t(buf));
-    fvec_t* spectrum = new_fvec(uint_t(buf));
-    std::vector<float> win(buf), history(buf, 0.f);
-    for (size_t i = 0; i < buf; ++i) win[i] = float(0.5 - 0.5 * std::cos(2 * kPi * double(i) / double(buf)));
+    if (bands == 0) return odf;
     std::vector<std::vector<float>> levels(frames);
-    const size_t total = low.samples.size();
     size_t lastDone = 0;
     for (size_t f = size_t(stride) - 1, pos = 0; f < frames; f += size_t(stride), pos += hop) {
-        std::copy(history.begin() + long(hop), history.end(), history.begin());
-        for (size_t i = 0; i < hop; ++i) history[buf - hop + i] = pos + i < total ? low.samples[pos + i] : 0.f;
-        for (size_t i = 0; i < buf; ++i) frame->data[i] = history[i] * win[i];
-        aubio_fft_do_complex(fft, frame, spectrum);
-        const smpl_t* c = spectrum->data;
+        const smpl_t* c = transform.Next(low.samples, pos);
         std::vector<float> out(bands);
         for (size_t b = 0; b < bands; ++b) {
             double e = 0;
@@ -200,9 +225,6 @@ std::vector<double> LowRegisterFlux(const MonoSignal& signal, const AnalyzerSett
         lastDone = at;
     }
     for (size_t g = lastDone + 1; g < frames; ++g) levels[g] = levels[lastDone].empty() ? std::vector<float>(bands, 0.f) : levels[lastDone];
-    del_fvec(spectrum);
-    del_fvec(frame);
-    del_aubio_fft(fft);
     if (s.noiseScale > 0) {
         std::vector<float> column(levels.size());
         const size_t k = std::min(column.size() - 1, size_t(s.noisePercentile * double(column.size())));
@@ -273,20 +295,12 @@ std::vector<PitchPeak> PitchOnsets(const MonoSignal& signal, const AnalyzerSetti
         if (!teeth.empty()) comb.push_back(std::move(teeth));
     }
     if (comb.empty()) return times;
-    aubio_fft_t* fft = new_aubio_fft(buf);
-    if (!fft) return times;
-    fvec_t* frame = new_fvec(buf);
-    fvec_t* spectrum = new_fvec(buf);
-    std::vector<float> window(buf), history(buf, 0.f);
-    for (uint_t i = 0; i < buf; ++i) window[i] = float(0.5 - 0.5 * std::cos(2 * kPi * i / buf));
+    SlidingTransform transform(buf, hop);
+    if (!transform.ok()) return times;
     std::vector<std::vector<float>> levels;   // per frame, per range: its loudest bin
     const size_t total = signal.samples.size();
     for (size_t pos = 0; pos < total; pos += hop) {
-        std::copy(history.begin() + hop, history.end(), history.begin());
-        for (uint_t i = 0; i < hop; ++i) history[buf - hop + i] = pos + i < total ? signal.samples[pos + i] : 0.f;
-        for (uint_t i = 0; i < buf; ++i) frame->data[i] = history[i] * window[i];
-        aubio_fft_do_complex(fft, frame, spectrum);
-        const smpl_t* c = spectrum->data;
+        const smpl_t* c = transform.Next(signal.samples, pos);
         std::vector<float> out(ranges.size());
         for (size_t r = 0; r < ranges.size(); ++r) {
             double m = 0;
@@ -296,9 +310,6 @@ std::vector<PitchPeak> PitchOnsets(const MonoSignal& signal, const AnalyzerSetti
         }
         levels.push_back(std::move(out));
     }
-    del_fvec(spectrum);
-    del_fvec(frame);
-    del_aubio_fft(fft);
     if (levels.empty()) return times;
     // Each harmonic's level less its noise floor, as the bands are.
     std::vector<float> column(levels.size());
@@ -371,15 +382,9 @@ std::vector<double> FluxOnsets(const MonoSignal& signal, const AnalyzerSettings&
                                std::vector<WeakPeak>* weaker) {
     std::vector<double> times;
     const uint_t buf = uint_t(s.bufferSize), hop = uint_t(s.hopSize);
-    aubio_fft_t* fft = new_aubio_fft(buf);
-    if (!fft || hop == 0 || hop > buf) {
-        if (fft) del_aubio_fft(fft);
-        return times;
-    }
-    fvec_t* frame = new_fvec(buf);
-    fvec_t* spectrum = new_fvec(buf);   // real parts, then imaginary parts backwards
-    std::vector<float> window(buf), history(buf, 0.f);
-    for (uint_t i = 0; i < buf; ++i) window[i] = float(0.5 - 0.5 * std::cos(2 * kPi * i / buf));
+    if (hop == 0 || hop > buf) return times;
+    SlidingTransform transform(buf, hop);
+    if (!transform.ok()) return times;
     const double binHz = double(signal.rate) / buf;
     // Bands a twelfth of an octave wide from `lowestHz`, each at least one bin. Below that a
     // bowed or plucked bass swells for a fifth of a second after its attack, which is no note.
@@ -396,12 +401,7 @@ std::vector<double> FluxOnsets(const MonoSignal& signal, const AnalyzerSettings&
     for (size_t begin = 0; begin < total; begin += stepFrames) {
         size_t end = std::min(total, begin + stepFrames);
         for (size_t pos = begin; pos < end; pos += hop) {
-            // The last `buf` samples, windowed; only the magnitudes are needed.
-            std::copy(history.begin() + hop, history.end(), history.begin());
-            for (uint_t i = 0; i < hop; ++i) history[buf - hop + i] = pos + i < total ? signal.samples[pos + i] : 0.f;
-            for (uint_t i = 0; i < buf; ++i) frame->data[i] = history[i] * window[i];
-            aubio_fft_do_complex(fft, frame, spectrum);
-            const smpl_t* c = spectrum->data;
+            const smpl_t* c = transform.Next(signal.samples, pos);   // only the magnitudes are needed
             std::vector<float> bandsOut(bands);
             for (size_t b = 0; b < bands; ++b) {
                 double e = 0;
@@ -412,9 +412,6 @@ std::vector<double> FluxOnsets(const MonoSignal& signal, const AnalyzerSettings&
             bandFrames.push_back(std::move(bandsOut));
         }
     }
-    del_fvec(spectrum);
-    del_fvec(frame);
-    del_aubio_fft(fft);
 
     // Each band less its noise floor (a low percentile of its level over the song), then
     // log-compressed: a room's hiss flickers in every band and would otherwise add up to peaks.
