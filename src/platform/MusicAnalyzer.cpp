@@ -51,6 +51,45 @@ private:
     std::vector<float> window_, history_;
 };
 
+// A spectrum's magnitudes summed band by band; `edges` are the bands' first bins, and one past the last.
+template <typename Bin>
+std::vector<float> BandMagnitudes(const smpl_t* c, size_t buf, const std::vector<Bin>& edges) {
+    std::vector<float> out(edges.size() > 1 ? edges.size() - 1 : 0);
+    for (size_t b = 0; b < out.size(); ++b) {
+        double e = 0;
+        for (size_t k = edges[b]; k < edges[b + 1]; ++k)
+            e += std::sqrt(double(c[k]) * c[k] + (k > 0 ? double(c[buf - k]) * c[buf - k] : 0.0));
+        out[b] = float(e);
+    }
+    return out;
+}
+
+// Each column (a band, a harmonic) less its noise floor, `noiseScale` times a low percentile of its
+// level over the song, then log-compressed: a room's hiss flickers in every band and would
+// otherwise add up to peaks.
+void TakeOffNoiseFloor(std::vector<std::vector<float>>& levels, size_t columns, const AnalyzerSettings& s) {
+    std::vector<float> floors(columns, 0.f);
+    if (s.noiseScale > 0 && !levels.empty()) {
+        std::vector<float> column(levels.size());
+        const size_t k = std::min(column.size() - 1, size_t(s.noisePercentile * double(column.size())));
+        for (size_t b = 0; b < columns; ++b) {
+            for (size_t t = 0; t < levels.size(); ++t) column[t] = levels[t][b];
+            std::nth_element(column.begin(), column.begin() + long(k), column.end());
+            floors[b] = float(s.noiseScale) * column[k];
+        }
+    }
+    for (auto& f : levels)
+        for (size_t b = 0; b < columns; ++b) f[b] = float(std::log10(1 + s.compression * std::max(0.f, f[b] - floors[b])));
+}
+
+// A level's course over a window of `w` frames ending `lag` before the frame compared, from the
+// window's sum and its sum weighted by place: its mean, or where it was climbing, that climb
+// carried on.
+double Course(double sum, double moment, double w, size_t lag) {
+    const double centre = 0.5 * (w - 1), mean = sum / w, slope = (moment - centre * sum) / (w * (w * w - 1) / 12);
+    return std::max(mean, mean + slope * (centre + double(lag)));
+}
+
 // Where the semitones' rise peaks, how high over its local level, and how much of it is one
 // semitone's: the one that rose most, over the mean rise of all of them.
 struct PitchPeak {
@@ -129,7 +168,7 @@ std::vector<double> TrendFlux(const std::vector<std::vector<float>>& frames, siz
     const size_t n = frames.size();
     std::vector<double> odf(n, 0.0);
     if (n < lag + window || bands == 0) return odf;
-    const double w = double(window), centre = 0.5 * (w - 1), spread = w * (w * w - 1) / 12, ahead = centre + double(lag);
+    const double w = double(window);
     // Over the window, per band: the levels' sum and their sum weighted by place in the window.
     recent = std::min(recent, window);
     std::vector<double> sum(bands, 0.0), moment(bands, 0.0), last(bands, 0.0);
@@ -142,8 +181,7 @@ std::vector<double> TrendFlux(const std::vector<std::vector<float>>& frames, siz
     for (size_t t = lag + window - 1;; ++t) {
         double total = 0;
         for (size_t b = 0; b < bands; ++b) {
-            const double mean = sum[b] / w, slope = (moment[b] - centre * sum[b]) / spread;
-            double course = std::max(mean, mean + slope * ahead);
+            double course = Course(sum[b], moment[b], w, lag);
             if (recent > 0) course = std::max(course, last[b] / double(recent));
             total += std::max(0.0, double(frames[t][b]) - course);
         }
@@ -200,14 +238,7 @@ std::vector<double> LowRegisterFlux(const MonoSignal& signal, const AnalyzerSett
     std::vector<std::vector<float>> levels(frames);
     size_t lastDone = 0;
     for (size_t f = size_t(stride) - 1, pos = 0; f < frames; f += size_t(stride), pos += hop) {
-        const smpl_t* c = transform.Next(low.samples, pos);
-        std::vector<float> out(bands);
-        for (size_t b = 0; b < bands; ++b) {
-            double e = 0;
-            for (size_t k = edges[b]; k < edges[b + 1]; ++k)
-                e += std::sqrt(double(c[k]) * c[k] + (k > 0 ? double(c[buf - k]) * c[buf - k] : 0.0));
-            out[b] = float(e);
-        }
+        std::vector<float> out = BandMagnitudes(transform.Next(low.samples, pos), buf, edges);
         const size_t at = f;
         if (at >= size_t(stride)) {
             // The frames between this transform and the one before, drawn in a straight line.
@@ -225,18 +256,7 @@ std::vector<double> LowRegisterFlux(const MonoSignal& signal, const AnalyzerSett
         lastDone = at;
     }
     for (size_t g = lastDone + 1; g < frames; ++g) levels[g] = levels[lastDone].empty() ? std::vector<float>(bands, 0.f) : levels[lastDone];
-    if (s.noiseScale > 0) {
-        std::vector<float> column(levels.size());
-        const size_t k = std::min(column.size() - 1, size_t(s.noisePercentile * double(column.size())));
-        for (size_t b = 0; b < bands; ++b) {
-            for (size_t t = 0; t < levels.size(); ++t) column[t] = levels[t][b];
-            std::nth_element(column.begin(), column.begin() + long(k), column.end());
-            const float floor = float(s.noiseScale) * column[k];
-            for (auto& l : levels) l[b] = std::max(0.f, l[b] - floor);
-        }
-    }
-    for (auto& l : levels)
-        for (float& v : l) v = float(std::log10(1 + s.compression * v));
+    TakeOffNoiseFloor(levels, bands, s);
     const std::vector<double> rise = TrendFlux(levels, bands, lag, window, 0);
     // A long window's rise peaks a little before its centre reaches the attack.
     const double extra = (double(buf) * factor - double(mainBuffer)) / 2 / double(s.hopSize);
@@ -311,15 +331,7 @@ std::vector<PitchPeak> PitchOnsets(const MonoSignal& signal, const AnalyzerSetti
         levels.push_back(std::move(out));
     }
     if (levels.empty()) return times;
-    // Each harmonic's level less its noise floor, as the bands are.
-    std::vector<float> column(levels.size());
-    const size_t k = std::min(column.size() - 1, size_t(s.noisePercentile * double(column.size())));
-    for (size_t r = 0; r < ranges.size(); ++r) {
-        for (size_t t = 0; t < levels.size(); ++t) column[t] = levels[t][r];
-        std::nth_element(column.begin(), column.begin() + long(k), column.end());
-        const float floor = float(s.noiseScale) * column[k];
-        for (auto& f : levels) f[r] = float(std::log10(1 + s.compression * std::max(0.f, f[r] - floor)));
-    }
+    TakeOffNoiseFloor(levels, ranges.size(), s);   // each harmonic's level, as the bands are
     std::vector<std::vector<float>> salience(levels.size(), std::vector<float>(comb.size()));
     for (size_t t = 0; t < levels.size(); ++t)
         for (size_t p = 0; p < comb.size(); ++p) {
@@ -361,9 +373,7 @@ std::vector<PitchPeak> PitchOnsets(const MonoSignal& signal, const AnalyzerSetti
                 sum += v;
                 moment += double(j) * v;
             }
-            const double w = double(trend), centre = 0.5 * (w - 1), mean = sum / w;
-            const double slope = (moment - centre * sum) / (w * (w * w - 1) / 12);
-            const double r = salience[size_t(t)][q] - std::max(mean, mean + slope * (centre + double(lag)));
+            const double r = salience[size_t(t)][q] - Course(sum, moment, double(trend), lag);
             all += std::max(0.0, r);
             most = std::max(most, r);
         }
@@ -401,33 +411,11 @@ std::vector<double> FluxOnsets(const MonoSignal& signal, const AnalyzerSettings&
     for (size_t begin = 0; begin < total; begin += stepFrames) {
         size_t end = std::min(total, begin + stepFrames);
         for (size_t pos = begin; pos < end; pos += hop) {
-            const smpl_t* c = transform.Next(signal.samples, pos);   // only the magnitudes are needed
-            std::vector<float> bandsOut(bands);
-            for (size_t b = 0; b < bands; ++b) {
-                double e = 0;
-                for (uint_t k = edges[b]; k < edges[b + 1]; ++k)
-                    e += std::sqrt(double(c[k]) * c[k] + (k > 0 ? double(c[buf - k]) * c[buf - k] : 0.0));
-                bandsOut[b] = float(e);
-            }
-            bandFrames.push_back(std::move(bandsOut));
+            bandFrames.push_back(BandMagnitudes(transform.Next(signal.samples, pos), buf, edges));
         }
     }
 
-    // Each band less its noise floor (a low percentile of its level over the song), then
-    // log-compressed: a room's hiss flickers in every band and would otherwise add up to peaks.
-    std::vector<float> floors(bands, 0.f);
-    if (s.noiseScale > 0 && !bandFrames.empty()) {
-        std::vector<float> column(bandFrames.size());
-        const size_t k = std::min(column.size() - 1, size_t(s.noisePercentile * double(column.size())));
-        for (size_t b = 0; b < bands; ++b) {
-            for (size_t t = 0; t < bandFrames.size(); ++t) column[t] = bandFrames[t][b];
-            std::nth_element(column.begin(), column.begin() + long(k), column.end());
-            floors[b] = float(s.noiseScale) * column[k];
-        }
-    }
-    for (auto& f : bandFrames)
-        for (size_t b = 0; b < bands; ++b)
-            f[b] = float(std::log10(1 + s.compression * std::max(0.f, f[b] - floors[b])));
+    TakeOffNoiseFloor(bandFrames, bands, s);
 
     const double fps = double(signal.rate) / hop;
     // Against a frame a few hops back: an attack builds over several hops of a long window.
