@@ -463,6 +463,7 @@ TEST(MusicAnalyzerTest, SoftPlucksOfAFastHarpOverAnOomPahInARoom) {
         auto score = [&](double recent) {
             platform::AnalyzerSettings settings;
             settings.trendRecent = recent;
+            settings.tailPercentile = 0;   // the chord's tail taken off finds most of these plucks by itself
             return ScoreOnsets(truth, MusicAnalyzer(settings).Analyze(s, 6).onsets);
         };
         const auto withRecent = score(platform::AnalyzerSettings{}.trendRecent), alone = score(0);
@@ -559,6 +560,7 @@ TEST(MusicAnalyzerTest, SoftRePlucksOfATrillAreAdmittedByTheirScore) {
     auto score = [&](bool learned) {
         platform::AnalyzerSettings settings;
         settings.learnedAdmission = learned;
+        settings.tailPercentile = 0;   // the score was fitted on peaks weighed over the plain mean
         return ScoreOnsets(truth, MusicAnalyzer(settings).Analyze(s, 6).onsets);
     };
     const auto found = score(true), chain = score(false);
