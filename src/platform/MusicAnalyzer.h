@@ -81,6 +81,9 @@ struct AnalyzerSettings {
     int longHops = 2;
     double trendRecent = 0.02;      // flux: or over its mean this many seconds just before, where that is
                                     // higher (0: over the course alone)
+    double tailPercentile = 0.5;    // flux: after a peak that clears the bar, its attack's tail (this percentile
+    double tailReach = 0.15;        // of the song's lone peaks' tails, this many seconds on) is not what a note
+                                    // after it must rise above (0: the plain mean)
     double peakWindow = 0.03;       // flux: a peak is the largest within this many seconds either side
     double averageWindow = 0.1;     // flux: seconds before a peak whose mean it must rise above
     double localLevel = 2;          // flux: seconds either side for that level (0: the whole song's)
@@ -137,6 +140,8 @@ struct AnalyzerSettings {
     double hatPercentile = 0.99;    // lines this share of the time
     double hatWindow = 0.015;       // seconds before and after compared
     double hatGateDb = -10;         // and no further below the song's mean treble is a cymbal's note
+    bool tempoAgain = true;         // a beat split into six or eight notes is read again on the grid pass's
+                                    // fuller onsets (false: the first pass's reading stands)
     std::string tempo = "onsets";   // "onsets" (the onsets' grid and its beat level) or "aubio" (beat tracker)
     double minBpm = 60, maxBpm = 200;
 };

@@ -465,6 +465,7 @@ TEST(MusicAnalyzerTest, SoftPlucksOfAFastHarpOverAnOomPahInARoom) {
         auto score = [&](double recent) {
             platform::AnalyzerSettings settings;
             settings.trendRecent = recent;
+            settings.tailPercentile = 0;   // the chord's tail taken off finds most of these plucks by itself
             return ScoreOnsets(truth, MusicAnalyzer(settings).Analyze(s, 6).onsets);
         };
         const auto withRecent = score(platform::AnalyzerSettings{}.trendRecent), alone = score(0);
@@ -475,6 +476,47 @@ TEST(MusicAnalyzerTest, SoftPlucksOfAFastHarpOverAnOomPahInARoom) {
     }
     EXPECT_GE(double(found), 0.85 * double(notes));   // 0.865 of 504 plucks
     EXPECT_GE(found, course + 6);                      // 11 more than over the course alone
+}
+
+// A harp's sixteenths around an accordion's off-beat chord in a room, hiss 12 dB down. The chord
+// swells in over 40 ms and its flux stays up after its peak; the pluck a sixteenth after it must
+// rise over what is left of that attack's tail, not over the plain mean of the moments before.
+TEST(MusicAnalyzerTest, PlucksASixteenthAfterASwellingChordRiseOverItsTail) {
+    std::vector<double> truth;
+    const auto s = [&] {
+        platform::MonoSignal s;
+        s.rate = 44100;
+        const double seconds = 20, beat = 60.0 / 138, step = beat / 4;
+        s.samples.assign(size_t(seconds * s.rate), 0.f);
+        std::mt19937 rng(3);
+        const int scale[] = {0, 2, 4, 5, 7, 9, 11, 12};
+        int k = 0;
+        for (double b = 0.5; b < seconds - 1.5; b += beat, ++k) {
+            if (k % 2) {
+                for (double f : {196.0, 247.0, 294.0, 392.0}) Strike(s, b, f, 0.06, {0.3, 0.04, 2, 8, false});
+            } else {
+                Strike(s, b, 98, 0.12, {0.4, 0.004, 3, 6, false});
+            }
+            for (int q = 0; q < 4; ++q) {
+                const double t = b + q * step;
+                if (q > 0 || k % 2 == 0) {
+                    const double f = 440 * std::pow(2.0, scale[rng() % 8] / 12.0);
+                    Strike(s, t, f, 0.03 + 0.03 * double(rng() % 100) / 100, {1.2, 0.003, 3, 6, false});
+                }
+                truth.push_back(t);
+            }
+        }
+        InARoom(s, rng, 12);
+        return s;
+    }();
+    auto score = [&](double percentile) {
+        platform::AnalyzerSettings settings;
+        settings.tailPercentile = percentile;
+        return ScoreOnsets(truth, MusicAnalyzer(settings).Analyze(s, 6).onsets);
+    };
+    const auto withTails = score(platform::AnalyzerSettings{}.tailPercentile), plain = score(0);
+    EXPECT_GE(withTails.precision, 0.97);
+    EXPECT_GT(withTails.recall, plain.recall + 0.04);   // 0.845 against 0.768 over the plain mean
 }
 
 // A harp's low line at 150 BPM, swung: a string plucked on each beat and a soft one on the last
@@ -521,6 +563,7 @@ TEST(MusicAnalyzerTest, SoftRePlucksOfATrillAreAdmittedByTheirScore) {
     auto score = [&](bool learned) {
         platform::AnalyzerSettings settings;
         settings.learnedAdmission = learned;
+        settings.tailPercentile = 0;   // the score was fitted on peaks weighed over the plain mean
         return ScoreOnsets(truth, MusicAnalyzer(settings).Analyze(s, 6).onsets);
     };
     const auto found = score(true), chain = score(false);
@@ -873,6 +916,43 @@ TEST(MusicAnalyzerTest, TempoOfAMedleyIsItsLongestPartsBeat) {
     std::vector<double> steady;   // and a song that keeps its tempo reads as before
     for (double t : Cells(96, cells, 5, 180)) steady.push_back(t);
     EXPECT_NEAR(platform::TempoFromOnsets(steady, 60, 200) / 96, 1.0, 0.002);
+}
+
+// A fast swung vibraphone in a room: loud on the first and third beat, `soft` on the second and
+// fourth, a note on most beats' last triplet. Hiss 10 dB down hides the softest beats from the
+// first pass, so the beats between look empty and a level of six triplets passes for the beat;
+// the grid pass finds them, and read again on them the beat is the tune's. With every note found
+// at first, the beat is read right either way.
+TEST(MusicAnalyzerTest, TempoOfAFastSwungTuneWhoseSoftBeatsWereMissedAtFirst) {
+    struct Case {
+        const char* what;
+        double soft;
+        double firstOnly;   // the reading on the first pass's onsets alone
+    };
+    for (const Case c : {Case{"soft beats lost at first", 0.03, 80.5}, Case{"every beat found", 0.06, 161}}) {
+        SCOPED_TRACE(c.what);
+        platform::MonoSignal s;
+        s.rate = 44100;
+        const double seconds = 24, beat = 60.0 / 161;
+        s.samples.assign(size_t(seconds * s.rate), 0.f);
+        std::mt19937 rng(1);
+        const int scale[] = {0, 2, 4, 5, 7, 9, 11, 12};
+        const Tone bar{1.2, 0.002, 2.5, 4, true};
+        int k = 0;
+        for (double b = 0.5; b < seconds - 1.5; b += beat, ++k) {
+            const double amp = k % 4 == 0 ? 0.16 : k % 2 == 0 ? 0.12 : c.soft;
+            Strike(s, b, 220 * std::pow(2.0, scale[rng() % 8] / 12.0), amp, bar);
+            if (rng() % 3 != 0) Strike(s, b + 2 * beat / 3, 220 * std::pow(2.0, scale[rng() % 8] / 12.0), 0.09, bar);
+        }
+        InARoom(s, rng, 10);
+        platform::AnalyzerSettings once;
+        once.tempoAgain = false;
+        const auto again = MusicAnalyzer().Analyze(s, 6), first = MusicAnalyzer(once).Analyze(s, 6);
+        ASSERT_FALSE(again.beats.empty());
+        ASSERT_FALSE(first.beats.empty());
+        EXPECT_NEAR(again.beats.back().bpm / 161, 1.0, 0.002);
+        EXPECT_NEAR(first.beats.back().bpm / c.firstOnly, 1.0, 0.002);
+    }
 }
 
 TEST(MusicAnalyzerTest, ToneRisesTellANoteFromACymbalTick) {
