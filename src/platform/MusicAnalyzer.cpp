@@ -115,8 +115,6 @@ struct WeakPeak {
     double low;      // the share of its rise under 300 Hz, where a low string's partials lie
     double fall;     // the flux 40 ms on, as a share of the peak: a flicker falls back at once
     bool lowHeld = false;   // the low strings' own flux rises here too, and holds
-    double longRise = 0;    // the long window's flux at it, over its own bar (see `LongWindowFlux`)
-    double longDip = 0;     // and how far it had risen from the moments before
     bool operator<(const WeakPeak& o) const { return time < o.time; }
 };
 
@@ -322,114 +320,6 @@ std::vector<double> LowRegisterFlux(const MonoSignal& signal, const AnalyzerSett
     return odf;
 }
 
-// A long window's band levels, a row per transform, every `longHops` hops (none where `edges` is empty).
-struct LongBands {
-    size_t buf = 0;
-    std::vector<size_t> edges;
-    std::vector<std::vector<float>> rows;
-};
-
-// Its window at `rate` (twice the main one's or more, else none) and its bands: from `longLowHz` to
-// `longHighHz`, `longBandsPerOctave` to the octave, each at least a bin.
-LongBands LongBandsFor(const AnalyzerSettings& s, int rate, size_t mainBuffer) {
-    LongBands out;
-    if (s.longBuffer <= 0 || s.hopSize <= 0 || rate <= 0) return out;
-    size_t buf = 32;
-    while (buf * 2 <= size_t(s.longBuffer) * size_t(rate) / 44100) buf *= 2;
-    if (buf <= mainBuffer) return out;
-    const double binHz = double(rate) / double(buf);
-    for (double f = std::max(binHz, s.longLowHz); f < std::min(s.longHighHz, rate / 2.0);
-         f *= std::pow(2.0, 1.0 / std::max(1.0, s.longBandsPerOctave))) {
-        const size_t bin = size_t(std::lround(f / binHz));
-        if (bin >= buf / 2) break;
-        if (out.edges.empty() || bin > out.edges.back()) out.edges.push_back(bin);
-    }
-    if (out.edges.size() < 2) out.edges.clear();
-    out.buf = buf;
-    return out;
-}
-
-// The rows from a transform of its own, where no other pass stepped the same window along the song.
-void FillLongBands(const MonoSignal& signal, const AnalyzerSettings& s, LongBands& bands) {
-    const size_t step = size_t(s.hopSize) * size_t(std::max(1, s.longHops));
-    SlidingTransform transform(bands.buf, step);
-    if (!transform.ok()) return;
-    for (size_t pos = 0; pos < signal.samples.size(); pos += step)
-        bands.rows.push_back(BandMagnitudes(transform.Next(signal.samples, pos), bands.buf, bands.edges));
-}
-
-// The long window's flux, one value per main frame. Under a room's hiss a string plucked again
-// while it rings adds little to its bands, and the main window's bands flicker by about as much; a
-// window twice as long holds half the flicker, and the pluck's rise stands out of it. Too slow to
-// place a fast run's notes, it only weighs the grid pass's candidates. Each band less its noise
-// floor and log-compressed, the frames between two transforms drawn in, its rise over each band's
-// `longCourse` ending `longLag` hops back.
-std::vector<double> LongWindowFlux(LongBands& bands, const AnalyzerSettings& s, int rate, size_t frames, size_t mainBuffer) {
-    std::vector<double> odf(frames, 0.0);
-    const size_t nb = bands.edges.size() > 1 ? bands.edges.size() - 1 : 0;
-    if (nb == 0 || bands.rows.empty() || frames == 0) return odf;
-    const size_t stride = size_t(std::max(1, s.longHops)), hop = size_t(s.hopSize);
-    // Transform k ends where main frame (k + 1) * stride - 1 does.
-    std::vector<std::vector<float>> levels(frames);
-    size_t done = 0;
-    for (size_t k = 0, f = stride - 1; k < bands.rows.size() && f < frames; ++k, f += stride) {
-        levels[f] = std::move(bands.rows[k]);
-        for (size_t g = 1; g < stride && f >= g; ++g) {
-            auto& mid = levels[f - g];
-            if (f < stride) {
-                mid = levels[f];
-                continue;
-            }
-            const auto& before = levels[f - stride];
-            const float share = float(g) / float(stride);
-            mid.resize(nb);
-            for (size_t b = 0; b < nb; ++b) mid[b] = levels[f][b] + share * (before[b] - levels[f][b]);
-        }
-        done = f;
-    }
-    bands.rows.clear();
-    for (size_t g = 0; g < frames; ++g)
-        if (levels[g].size() != nb) levels[g] = g > done && levels[done].size() == nb ? levels[done] : std::vector<float>(nb, 0.f);
-    TakeOffNoiseFloor(levels, nb, s);
-    const double fps = double(rate) / double(hop);
-    const size_t lag = size_t(std::max(1, s.longLag));
-    const size_t course = size_t(std::max(2L, std::lround(s.longCourse * fps)));
-    const std::vector<double> rise = TrendFlux(levels, nb, lag, course, 0);
-    // Both windows end at the same sample: the long one's centre lies this many frames earlier.
-    const size_t shift = size_t(std::lround((double(bands.buf) - double(mainBuffer)) / 2 / double(hop)));
-    for (size_t t = 0; t + shift < frames; ++t) odf[t] = rise[t + shift];
-    return odf;
-}
-
-// What the long window's flux says at each weak peak: its highest rise within 20 ms, over the
-// mean of the 100 ms before and its local flow as the main bar counts them, and how much lower it
-// sat 20-60 ms before.
-void MarkLongRises(const std::vector<double>& odf, double fps, double latency, const AnalyzerSettings& s,
-                    std::vector<WeakPeak>& weaker) {
-    const long n = long(odf.size());
-    if (n == 0) return;
-    std::vector<double> prefix(size_t(n) + 1, 0.0);
-    for (long t = 0; t < n; ++t) prefix[size_t(t) + 1] = prefix[size_t(t)] + odf[size_t(t)];
-    const double songMean = prefix.back() / double(n);
-    const long avgW = std::max(1L, std::lround(s.averageWindow * fps)), levelW = std::max(1L, std::lround(s.localLevel * fps));
-    auto height = [&](long t) {
-        const long a = std::max(0L, t - avgW), b = std::max(0L, t - levelW), e = std::min(n, t + levelW);
-        const double avg = t > a ? (prefix[size_t(t)] - prefix[size_t(a)]) / double(t - a) : 0;
-        const double level = std::max((prefix[size_t(e)] - prefix[size_t(b)]) / double(std::max(1L, e - b)), s.quietFloor * songMean);
-        return level > 0 ? (odf[size_t(t)] - avg) / level : 0.0;
-    };
-    const long near = std::max(1L, std::lround(0.02 * fps)), from = std::lround(0.06 * fps);
-    for (WeakPeak& w : weaker) {
-        const long at = std::lround((w.time + latency) * fps);
-        double best = -1e300, dip = 1e300;
-        for (long t = std::max(0L, at - near); t <= std::min(n - 1, at + near); ++t) best = std::max(best, height(t));
-        for (long t = std::max(0L, at - from); t < std::min(n, at - near); ++t) dip = std::min(dip, height(t));
-        if (best < -1e299) continue;
-        w.longRise = best;
-        w.longDip = dip > 1e299 ? 0.0 : best - dip;
-    }
-}
-
 // Where a new pitch starts to sound. A plucked string puts its energy into a comb of harmonics,
 // a room's hiss spreads over every bin: summed over a note's first harmonics, a soft low pluck, or
 // one next to a string still ringing, stands out of the hiss where the bands' flux barely moves.
@@ -437,8 +327,7 @@ void MarkLongRises(const std::vector<double>& odf, double fps, double latency, c
 // log-compressed) is followed over its own course as the bands are; where the semitones' rises
 // together peak over their local level (half `pitchBar` or more), the peak. The long window
 // resolves a low trill's strings (a2 against g#2) at their second to fourth harmonics.
-// `also` (optional): where its window is this one's, the long window's band levels from the same spectra.
-std::vector<PitchPeak> PitchOnsets(const MonoSignal& signal, const AnalyzerSettings& s, LongBands* also = nullptr) {
+std::vector<PitchPeak> PitchOnsets(const MonoSignal& signal, const AnalyzerSettings& s) {
     std::vector<PitchPeak> times;
     const uint_t buf = uint_t(s.pitchBuffer), hop = uint_t(s.hopSize);
     if (buf < 64 || hop == 0 || hop > buf || s.pitchHarmonics < 1 || s.pitchLowHz <= 0) return times;
@@ -470,7 +359,6 @@ std::vector<PitchPeak> PitchOnsets(const MonoSignal& signal, const AnalyzerSetti
     const size_t total = signal.samples.size();
     for (size_t pos = 0; pos < total; pos += hop) {
         const smpl_t* c = transform.Next(signal.samples, pos);
-        if (also && also->buf == buf) also->rows.push_back(BandMagnitudes(c, buf, also->edges));
         std::vector<float> out(ranges.size());
         for (size_t r = 0; r < ranges.size(); ++r) {
             double m = 0;
@@ -939,9 +827,7 @@ std::vector<double> GridFeatures(const WeakPeak& p, double riseDb, double levelD
             off * off,
             off * p.treble,
             std::min(rise, 3.0),
-            fall * after,
-            std::clamp(p.longRise, -2.0, 8.0),
-            std::clamp(p.longDip, 0.0, 10.0)};
+            fall * after};
 }
 
 double AdmissionScore(const std::vector<double>& w, const std::vector<double>& f) {
@@ -1107,8 +993,7 @@ const std::vector<std::string>& GridFeatureNames() {
     static const std::vector<std::string> names{"share", "height",   "hold", "swell",  "rise_db", "level_db",
                                                 "since", "prev_str", "off",  "use",    "treble",  "low",
                                                 "fall",  "noise_db", "next", "grid",   "beat_line",
-                                                "off2",  "off_treble", "rise_upto3", "fall_next",
-                                                "long", "long_dip"};
+                                                "off2",  "off_treble", "rise_upto3", "fall_next"};
     return names;
 }
 
@@ -1226,24 +1111,13 @@ AnalysisResult MusicAnalyzer::Analyze(const MonoSignal& signal, int initialLengt
     const size_t firstFound = result.onsets.size();
     if (s.refine && s.secondThreshold > 0 && std::isfinite(bpm) && bpm > 0 && result.onsets.size() >= 8) {
         std::vector<PitchPeak> pitched;
-        // The grid pass's weighing reads the long window's flux at its candidates.
-        LongBands longBands = s.learnedAdmission || s.keepCandidates
-                                  ? LongBandsFor(scaled, detect.rate, size_t(scaled.bufferSize)) : LongBands{};
         if (s.pitchBuffer > 0) {
             AnalyzerSettings p = scaled;
             p.pitchBuffer = std::max(64, s.pitchBuffer / factor);
             // The long window moves slowly: every second hop is enough, at half the work.
             p.hopSize = scaled.hopSize * std::max(1, s.pitchHops);
             p.fluxLag = std::max(1, int(std::lround(double(s.fluxLag) / std::max(1, s.pitchHops))));
-            pitched = PitchOnsets(detect, p, s.pitchHops == s.longHops ? &longBands : nullptr);
-        }
-        if (!longBands.edges.empty()) {
-            if (longBands.rows.empty()) FillLongBands(detect, scaled, longBands);
-            const size_t hop = size_t(scaled.hopSize), frames = (detect.samples.size() + hop - 1) / hop;
-            const double fps = double(detect.rate) / double(hop);
-            const double latency = (double(scaled.bufferSize) - double(hop)) / 2 / detect.rate;
-            MarkLongRises(LongWindowFlux(longBands, scaled, detect.rate, frames, size_t(scaled.bufferSize)), fps, latency,
-                          scaled, weaker);
+            pitched = PitchOnsets(detect, p);
         }
         AddGridOnsets(signal, s, 60.0 / bpm, weaker, pitched, result);
         if (split && result.onsets.size() > firstFound) {

@@ -72,13 +72,6 @@ struct AnalyzerSettings {
     double lowFaint = 0.3;
     double lowNear = 0.025;
     bool lowEase = true;
-    int longBuffer = 4096;          // a long window's own flux, read only at the grid pass's candidates (frames
-    double longLowHz = 120;         // at 44.1 kHz; 0: none): bands from `longLowHz` to `longHighHz`,
-    double longHighHz = 11025;      // `longBandsPerOctave` to the octave, their rise over a course of
-    double longBandsPerOctave = 12; // `longCourse` seconds ending `longLag` hops back, a transform every
-    double longCourse = 0.07;       // `longHops` hops (as the harmonics' pass steps: then it shares its spectra)
-    int longLag = 3;
-    int longHops = 2;
     double trendRecent = 0.02;      // flux: or over its mean this many seconds just before, where that is
                                     // higher (0: over the course alone)
     double tailPercentile = 0.5;    // flux: after a peak that clears the bar, its attack's tail (this percentile
@@ -129,8 +122,8 @@ struct AnalyzerSettings {
     // feature; fitted by tools/chartcheck/admission.py (--drop since) on the corpus's tuning rows.
     bool learnedAdmission = true;
     std::vector<double> admissionWeights{
-        -10.79, 2.184, 11.11, 3.499, -0.6266, 0.01354, -0.06073, 0, 2.453, -1.902, 5.003, 5.418, 0.04697,
-        -3.734, 0.23, -8.713, -18.27, 1.148, 2.009, -4.736, 1.281, 11.24, 1.872, -0.3778};
+        -10.74, 2.299, 11.69, 3.683, -0.6595, 0.01425, -0.06392, 0, 2.582, -2.002, 5.266, 5.702, 0.04944,
+        -3.93, 0.2421, -9.17, -19.23, 1.208, 2.114, -4.985, 1.348, 11.83};
     double admissionBar = 0.9;      // the score's probability a candidate must reach
     double admissionPool = 0.3;     // it weighs peaks this share of the threshold high (the chain: `secondThreshold`)
     bool admissionKeepsChain = true;    // what the chain admits stands as well (false: the score alone)

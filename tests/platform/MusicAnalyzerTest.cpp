@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
-#include <tuple>
 
 #include "engine/audio/AudioClip.h"
 #include "platform/OnsetScore.h"
@@ -384,7 +383,6 @@ TEST(MusicAnalyzerTest, TrillOfReStruckStringsBeatingInARoom) {
         platform::AnalyzerSettings settings;
         settings.trendWindow = trend;
         settings.pitchBuffer = 0;   // the flux alone
-        settings.longBuffer = 0;
         return ScoreOnsets(truth, MusicAnalyzer(settings).Analyze(s, 6).onsets);
     };
     const auto found = score(platform::AnalyzerSettings{}.trendWindow), oneFrame = score(0);
@@ -544,7 +542,6 @@ TEST(MusicAnalyzerTest, SoftLowPlucksOfANewStringStandOutByTheirHarmonics) {
         platform::AnalyzerSettings settings;
         settings.pitchBuffer = pitchBuffer;
         settings.trendRecent = 0;   // the band's course alone, which this fixture's soft plucks hide from
-        settings.longBuffer = 0;    // nor the long window's weighing, which finds them too
         return ScoreOnsets(truth, MusicAnalyzer(settings).Analyze(s, 6).onsets);
     };
     const auto found = score(platform::AnalyzerSettings{}.pitchBuffer), fluxOnly = score(0);
@@ -570,30 +567,6 @@ TEST(MusicAnalyzerTest, SoftRePlucksOfATrillAreAdmittedByTheirScore) {
     EXPECT_GE(found.f, 0.96);                         // 0.970 against the chain's 0.934
     EXPECT_GE(found.precision, 0.97);
     EXPECT_GT(found.recall, chain.recall + 0.04);   // 0.942 against 0.877
-}
-
-// Harp trills softer still against the room's hiss (8-12 dB down): many re-plucks lift their bands
-// by about as much as the hiss flickers in the main window, so their peaks look like the room's.
-// A window twice as long flickers half as much, and the grid pass's score reads the pluck's rise
-// there. Three trills, a few notes each.
-TEST(MusicAnalyzerTest, ReStruckStringsUnderHissRiseInTheLongWindow) {
-    size_t notes = 0, found = 0, without = 0;
-    for (auto [octave, softest, snr] : {std::tuple{2.0, 0.03, 11.0}, {1.5, 0.03, 8.0}, {2.0, 0.02, 12.0}}) {
-        std::vector<double> truth;
-        const auto s = Trill(octave, softest, snr, truth);
-        auto score = [&](int longBuffer) {
-            platform::AnalyzerSettings settings;
-            settings.longBuffer = longBuffer;
-            return ScoreOnsets(truth, MusicAnalyzer(settings).Analyze(s, 6).onsets);
-        };
-        const auto withLong = score(platform::AnalyzerSettings{}.longBuffer), alone = score(0);
-        EXPECT_GE(withLong.precision, 0.97);
-        notes += truth.size();
-        found += size_t(std::lround(withLong.recall * double(truth.size())));
-        without += size_t(std::lround(alone.recall * double(truth.size())));
-    }
-    EXPECT_GE(double(found), 0.86 * double(notes));   // 0.874 of 462 plucks
-    EXPECT_GE(found, without + 8);                     // 13 more than without the long window
 }
 
 // A slow tune (61 BPM, swung) over a low bass on the first and third beat, each bass note two
@@ -836,9 +809,11 @@ TEST(MusicAnalyzerTest, TempoHearsTheBassMarkHalfBars) {
         double bpm;
         int bassEvery, meter;
         double tonesOnly;   // what the notes alone read, without the bass's thumps
+        double middle = 1;  // the stress of a bar of four's third beat (a room's hiss blurs the first's)
     };
-    for (const Case c : {Case{196, 2, 4, 98}, Case{98, 1, 4, 98}, Case{84, 1, 4, 84}, Case{90, 1, 3, 90}}) {
-        SCOPED_TRACE(testing::Message() << c.bpm << " bpm, " << c.meter << "/4");
+    for (const Case c : {Case{196, 2, 4, 98}, Case{98, 1, 4, 98}, Case{84, 1, 4, 84}, Case{90, 1, 3, 90},
+                         Case{98, 1, 4, 98, 1.18}}) {
+        SCOPED_TRACE(testing::Message() << c.bpm << " bpm, " << c.meter << "/4, middle " << c.middle);
         const double beat = 60 / c.bpm;
         std::mt19937 rng(11);
         std::vector<double> onsets, tones, strengths;
@@ -848,7 +823,7 @@ TEST(MusicAnalyzerTest, TempoHearsTheBassMarkHalfBars) {
             const bool bass = n % c.bassEvery == 0;
             if (bass || rng() % 2 == 0) {
                 onsets.push_back(at);
-                const double tone = (bass ? 2.0 : 1.0) * (n % c.meter == 0 ? 1.4 : 1.0);
+                const double tone = (bass ? 2.0 : 1.0) * (n % c.meter == 0 ? 1.4 : (c.meter == 4 && n % 4 == 2 ? c.middle : 1.0));
                 sounds.push_back({tone, bass ? 1.0 : 0.05, 0.05});
             }
             if (rng() % 3 == 0) {

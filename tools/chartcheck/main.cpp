@@ -364,13 +364,6 @@ int main(int argc, char** argv) {
         else if (f == "--low-hold") settings.lowHold = std::stod(take());
         else if (f == "--low-hold-window") settings.lowHoldWindow = std::stod(take());
         else if (f == "--trend-recent") settings.trendRecent = std::stod(take());
-        else if (f == "--long-buffer") settings.longBuffer = std::stoi(take());
-        else if (f == "--long-low-hz") settings.longLowHz = std::stod(take());
-        else if (f == "--long-high-hz") settings.longHighHz = std::stod(take());
-        else if (f == "--long-bands") settings.longBandsPerOctave = std::stod(take());
-        else if (f == "--long-course") settings.longCourse = std::stod(take());
-        else if (f == "--long-lag") settings.longLag = std::stoi(take());
-        else if (f == "--long-hops") settings.longHops = std::stoi(take());
         else if (f == "--tail-percentile") settings.tailPercentile = std::stod(take());
         else if (f == "--tail-reach") settings.tailReach = std::stod(take());
         else if (f == "--grid-share") settings.gridShare = std::stod(take());
