@@ -20,6 +20,8 @@ void PlayFlag::Step() {
     GameCtrl& ctrl = GameCtrl::Instance();
     if (!asked_) {
         if (!ConfigData::Instance().Loaded()) return;   // the song table arrives in the first frames
+        // One of the player's songs joins the table a frame later, on a start without --import too.
+        if (id_ >= mysongs::FirstId && !MySongsManager::Instance().Listed()) return;
         asked_ = true;
         if (practice_)
             PracticeLoop::Instance().Begin(id_, {from_, to_, speed_});

@@ -84,6 +84,8 @@ public:
     // The song the last import made or found (-1 before one finished); whether it failed.
     int32_t LastImported() const { return lastImported_; }
     bool LastFailed() const { return lastFailed_; }
+    // Whether the player's songs are in the song table yet (a frame after the tables load).
+    bool Listed() const { return registered_; }
 
     // The player's songs, oldest first (read from the data folder on first use).
     const std::vector<Song>& Songs();

@@ -11,6 +11,7 @@
 #include "engine/FileUtil.h"
 #include "engine/Log.h"
 #include "engine/web/TestServers.h"
+#include "gameplay/GameCtrl.h"
 #include "services/ConfigData.h"
 #include "support/TestHost.h"
 
@@ -60,15 +61,16 @@ TEST(MySongs, FilesThatAreNoSongGetATip) {
 // frames, importing `importFile` and playing it with the bot when asked.
 class MySongsGame {
 public:
-    MySongsGame(const std::string& dataDir, const std::string& importFile, int frames, bool play) {
+    // `play`: -1 plays nothing, PlayFlag::Imported the imported song, or a song id.
+    MySongsGame(const std::string& dataDir, const std::string& importFile, int frames, int play) {
         HostOptions o;
         o.headless = true;
         o.dataDir = dataDir;
         o.assetsDir = TestHost::BuildDir() + "/assets";
         o.importFile = importFile;
         o.frames = frames;
-        if (play) {
-            o.playSong = PlayFlag::Imported;
+        if (play != -1) {
+            o.playSong = play;
             o.autoplay = true;
         }
         std::string error;
@@ -108,7 +110,7 @@ TEST(MySongs, AnImportedSongIsChartedOnceListedAfterARestartAndRemovable) {
     const std::string data = dir + "/data";
     {
         engine::LogCapture log;
-        MySongsGame game(data, mp3, 90 * 75, true);
+        MySongsGame game(data, mp3, 90 * 75, PlayFlag::Imported);
         ASSERT_TRUE(game.started);
         EXPECT_EQ(MySongsManager::Instance().LastImported(), mysongs::FirstId);
         bool imported = false, played = false;
@@ -130,9 +132,16 @@ TEST(MySongs, AnImportedSongIsChartedOnceListedAfterARestartAndRemovable) {
     EXPECT_EQ(FilesUnder(data + "/MySongs"), (std::vector<std::string>{"900001.csv", "songs.json"}));
     EXPECT_TRUE(engine::FileExists(data + "/Song/900001.mp3"));
     {
+        // A start without --import plays it by its id, as any song.
+        engine::LogCapture log;
+        MySongsGame game(data, "", 600, mysongs::FirstId);
+        EXPECT_FALSE(log.HasPrefix(LogType::Error, "the song id is not exist")) << log.Dump();
+        EXPECT_EQ(GameCtrl::Instance().GameState, GameState::GameRunning);
+    }
+    {
         // The next start lists it; the same file again is the song it already is, not charted twice.
         engine::LogCapture log;
-        MySongsGame game(data, mp3, 60, false);
+        MySongsGame game(data, mp3, 60, -1);
         EXPECT_TRUE(log.Has(LogType::Log, "my songs: 1 listed")) << log.Dump();
         EXPECT_TRUE(log.Has(LogType::Log, "import: Ode to Joy (mine) is already song 900001")) << log.Dump();
         EXPECT_FALSE(log.HasPrefix(LogType::Log, "import: Ode to Joy (mine) as song"));
@@ -157,7 +166,7 @@ TEST(MySongs, AFileThatIsNoSongStoresNothing) {
         SCOPED_TRACE(file);
         engine::LogCapture log;
         // --play imported then has nothing to play and the game goes on.
-        MySongsGame game(data, dir + "/" + file, 120, true);
+        MySongsGame game(data, dir + "/" + file, 120, PlayFlag::Imported);
         EXPECT_TRUE(MySongsManager::Instance().LastFailed());
         EXPECT_TRUE(log.HasPrefix(LogType::Error, "import failed: ")) << log.Dump();
         EXPECT_TRUE(MySongsManager::Instance().Songs().empty());
