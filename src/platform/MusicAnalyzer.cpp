@@ -525,7 +525,7 @@ std::vector<PitchPeak> PitchOnsets(const MonoSignal& signal, const AnalyzerSetti
 // its own, measured as a flux peak would be.
 template <typename Hold, typename Share, typename Low>
 void AddActivation(const MonoSignal& signal, const AnalyzerSettings& s, const std::vector<std::vector<float>>& bandFrames,
-                   size_t bands, size_t lag, size_t trend, const std::vector<double>& odf,
+                   size_t bands, size_t lag, size_t trend, const std::vector<double>& odf, const std::vector<double>* tails,
                    const std::vector<double>& strong, double latency, std::vector<WeakPeak>* weaker, AnalysisResult* frames,
                    Hold hold, Share trebleShare, Low lowShare) {
     const double fps = double(signal.rate) / s.hopSize;
@@ -560,12 +560,16 @@ void AddActivation(const MonoSignal& signal, const AnalyzerSettings& s, const st
     double songMean = 0;
     for (double v : odf) songMean += v;
     songMean /= std::max<size_t>(1, odf.size());
-    std::vector<double> prefix(odf.size() + 1, 0.0);
-    for (size_t t = 0; t < odf.size(); ++t) prefix[t + 1] = prefix[t] + odf[t];
-    auto mean = [&](long a, long b) {
+    // The moments before a peak as the picker weighs them: less what earlier attacks' tails leave.
+    std::vector<double> prefix(odf.size() + 1, 0.0), ownPrefix(odf.size() + 1, 0.0);
+    for (size_t t = 0; t < odf.size(); ++t) {
+        prefix[t + 1] = prefix[t] + odf[t];
+        ownPrefix[t + 1] = ownPrefix[t] + (tails ? std::max(0.0, odf[t] - (*tails)[t]) : odf[t]);
+    }
+    auto mean = [&](long a, long b, const std::vector<double>& sums) {
         a = std::clamp(a, 0L, long(odf.size()));
         b = std::clamp(b, 0L, long(odf.size()));
-        return b > a ? (prefix[size_t(b)] - prefix[size_t(a)]) / double(b - a) : 0.0;
+        return b > a ? (sums[size_t(b)] - sums[size_t(a)]) / double(b - a) : 0.0;
     };
     const long peakW = std::max(1L, std::lround(s.peakWindow * fps)), avgW = std::max(1L, std::lround(s.averageWindow * fps));
     const long on = std::lround(0.04 * fps), local = long(s.localLevel * fps);
@@ -584,12 +588,14 @@ void AddActivation(const MonoSignal& signal, const AnalyzerSettings& s, const st
         long f = t;
         for (long k = std::max(0L, t - near); k <= std::min(n - 1, t + near); ++k)
             if (odf[size_t(k)] > odf[size_t(f)]) f = k;
-        const double avg = mean(f - avgW, f);
-        const double level = s.localLevel > 0 ? std::max(mean(f - local, f + local), s.quietFloor * songMean) : songMean;
-        const double bar = avg + s.threshold * level, v = odf[size_t(f)];
+        const double avg = mean(f - avgW, f, ownPrefix);
+        const double level =
+            s.localLevel > 0 ? std::max(mean(f - local, f + local, prefix), s.quietFloor * songMean) : songMean;
+        const double bar = avg + s.threshold * level,
+                     v = tails ? std::max(0.0, odf[size_t(f)] - (*tails)[size_t(f)]) : odf[size_t(f)];
         if (v <= 0 || bar <= 0) continue;
         WeakPeak w{std::max(0.0, time), std::max(0.0, (v - avg) / (s.threshold * level)), v / bar, hold(size_t(f)), false,
-                   trebleShare(size_t(f)), lowShare(size_t(f)), odf[size_t(std::min(n - 1, f + on))] / v};
+                   trebleShare(size_t(f)), lowShare(size_t(f)), odf[size_t(std::min(n - 1, f + on))] / odf[size_t(f)]};
         w.act = around(t);
         added.push_back(w);
     }
@@ -798,8 +804,8 @@ std::vector<double> FluxOnsets(const MonoSignal& signal, const AnalyzerSettings&
             }
     }
     if ((s.activation && weaker) || frames)
-        AddActivation(signal, s, bandFrames, bands, lag, trend, mainFlux, times, latency, weaker, frames, hold,
-                      trebleShare, [&](size_t t) { return 1 - shareAbove(t, firstMiddle); });
+        AddActivation(signal, s, bandFrames, bands, lag, trend, mainFlux, tailsOrNone, times, latency, weaker, frames,
+                      hold, trebleShare, [&](size_t t) { return 1 - shareAbove(t, firstMiddle); });
     return times;
 }
 

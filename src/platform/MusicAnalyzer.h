@@ -128,8 +128,8 @@ struct AnalyzerSettings {
     // with the onset activation that ships (OnsetNetWeights.cpp) in place.
     bool learnedAdmission = true;
     std::vector<double> admissionWeights{
-        -10.28, 0.1349, 5.286, 2.06, -0.4408, -0.2414, -0.0154, 0, 2.367, -1.939, 5.261, 2.293, -1.637,
-        -0.5366, 0.03628, -6.214, -15.06, 0.6727, 1.137, -1.692, 1.408, 5.163, 8.491};
+        -10.31, 1.051, 4.019, 1.772, -0.5272, -0.203, 0.01079, 0, 2.165, -1.809, 5.655, 2.235, -1.545,
+        -0.4031, 0.06286, -6.075, -13.01, 0.629, 1.052, -1.75, 1.348, 4.787, 8.369};
     double admissionBar = 0.9;      // the score's probability a candidate must reach
     double admissionPool = 0.3;     // it weighs peaks this share of the threshold high (the chain: `secondThreshold`)
     bool admissionKeepsChain = true;    // what the chain admits stands as well (false: the score alone)

@@ -1,5 +1,5 @@
 // Written by tools/chartcheck/activation.py; not edited by hand.
-// Fitted on 1240 corpus rows (True), 16 hidden units, seed 7.
+// Fitted on 1240 corpus rows (all those read), 16 hidden units, seed 7.
 #include "platform/OnsetNet.h"
 
 namespace platform {

@@ -588,8 +588,8 @@ TEST(MusicAnalyzerTest, RePlucksUnderTheBarAreFoundByTheOnsetActivation) {
     const auto found = score(true, pool), feature = score(true, 0), without = score(false, pool);
     EXPECT_GE(found.f, 0.93);                          // 0.942
     EXPECT_GE(found.precision, 0.97);                  // 1.000
-    EXPECT_GT(found.recall, without.recall + 0.08);   // 0.890 against 0.766 without the activation
-    EXPECT_GT(found.recall, feature.recall);          // 0.851 with its value as a score's feature alone
+    EXPECT_GT(found.recall, without.recall + 0.08);   // 0.890 against 0.779 without the activation
+    EXPECT_GT(found.recall, feature.recall);          // 0.864 with its value as a feature of the score alone
 }
 
 // A slow tune (61 BPM, swung) over a low bass on the first and third beat, each bass note two

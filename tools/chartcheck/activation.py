@@ -241,7 +241,7 @@ def main():
         def floats(v):
             return ",".join(f"{x:.6g}f" for x in np.asarray(v).ravel())
         text = f"""// Written by tools/chartcheck/activation.py; not edited by hand.
-// Fitted on {len(fit_rows)} corpus rows ({args.fit_seeds}), {args.hidden} hidden units, seed {args.seed}.
+// Fitted on {len(fit_rows)} corpus rows ({"all those read" if args.fit_seeds == "True" else args.fit_seeds}), {args.hidden} hidden units, seed {args.seed}.
 #include "platform/OnsetNet.h"
 
 namespace platform {{
