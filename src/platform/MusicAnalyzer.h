@@ -147,6 +147,8 @@ struct AnalyzerSettings {
     double hatPercentile = 0.99;    // lines this share of the time
     double hatWindow = 0.015;       // seconds before and after compared
     double hatGateDb = -10;         // and no further below the song's mean treble is a cymbal's note
+    bool tempoAgain = true;         // a beat split into six or eight notes is read again on the grid pass's
+                                    // fuller onsets (false: the first pass's reading stands)
     std::string tempo = "onsets";   // "onsets" (the onsets' grid and its beat level) or "aubio" (beat tracker)
     double minBpm = 60, maxBpm = 200;
 };
