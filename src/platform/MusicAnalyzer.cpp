@@ -742,11 +742,15 @@ void AddHatTicks(const MonoSignal& signal, const AnalyzerSettings& s, double gri
     std::vector<double> between;
     for (double mid = first + 0.5 * grid; mid < onsets.back(); mid += grid)
         between.push_back(hat.Find(mid - s.gridTolerance, mid + s.gridTolerance, 0).db);
-    double bar = s.hatRiseDb;
+    double bar = s.hatRiseDb, usual = bar;
     if (!between.empty()) {
-        const size_t k = std::min(between.size() - 1, size_t(s.hatPercentile * double(between.size())));
-        std::nth_element(between.begin(), between.begin() + long(k), between.end());
-        bar = std::max(bar, between[k]);
+        auto percentile = [&](double share) {
+            const size_t k = std::min(between.size() - 1, size_t(share * double(between.size())));
+            std::nth_element(between.begin(), between.begin() + long(k), between.end());
+            return between[k];
+        };
+        usual = percentile(s.hatSteadyPercentile);
+        bar = std::max(bar, percentile(s.hatPercentile));
     }
     struct Line {
         size_t place;   // its place in the beat
@@ -763,8 +767,9 @@ void AddHatTicks(const MonoSignal& signal, const AnalyzerSettings& s, double gri
                          10 * std::log10((r.power + 1e-12) / (treblePower + 1e-12))});
     }
     // A kit keeps its hi-hat on the same place of every beat: where most of the empty lines at a
-    // place already tick over the bar, the fainter ones there are the same hat under the hiss,
-    // as long as they lift the treble over the song's usual level (the hiss alone stays under it).
+    // place rise more than the treble between the lines mostly does, the fainter ticks there are
+    // the same hat under the hiss, as long as they lift the treble over the song's usual level
+    // (the hiss alone stays under it).
     std::vector<bool> steady(size_t(std::max(1, steps)), false);
     if (s.hatSteadyRiseDb > 0)
         for (size_t place = 0; place < steady.size(); ++place) {
@@ -773,7 +778,7 @@ void AddHatTicks(const MonoSignal& signal, const AnalyzerSettings& s, double gri
                 if (l.place == place) rises.push_back(l.rise.db);
             if (rises.size() < 6) continue;
             std::nth_element(rises.begin(), rises.begin() + long(rises.size() / 2), rises.end());
-            steady[place] = rises[rises.size() / 2] >= bar;
+            steady[place] = rises[rises.size() / 2] >= std::max(usual, s.hatSteadyRiseDb);
         }
     for (const Line& l : lines) {
         const bool ticks = l.rise.db >= bar ||
