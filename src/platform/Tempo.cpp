@@ -324,9 +324,11 @@ double SteadyTempo(const std::vector<double>& onsets, double minBpm, double maxB
     // A slow level that comes near this bar and is not the beat is the bass's half bars: each
     // step thumped, the tune's stress on every second one. Where no bass marks a level's steps
     // so (none thumps there, or it walks the beats, the stress every third or fourth step), its
-    // beat may be a little less clear.
+    // beat may be a little less clear. Unmarked means clearly so: in a noisy room the half bars'
+    // thump stands only 1.5-2 times over what lies between, short of the half-bar rule's 2, and
+    // that is no sign of a beat.
     for (const Level& l : levels) {
-        const bool unmarked = strongThump > 0 && (l.thumps < 2 || l.bar < 0.8);
+        const bool unmarked = strongThump > 0 && (l.thumps < 1.5 || l.bar < 0.8);
         const double clear = l.steps >= 6 ? 0.35 : (unmarked ? 0.67 : 0.5);
         if (l.steps > 1 && l.sounded - 0.5 * std::log(l.louder) < clear) return l.bpm;
     }

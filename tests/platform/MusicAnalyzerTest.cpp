@@ -864,9 +864,11 @@ TEST(MusicAnalyzerTest, TempoOfASlowTuneWhoseBassMarksNoHalfBars) {
         bool bass;        // a thump on every beat of the slower level
         int stressEvery;  // the tune's stress every this many of its beats (0: none)
         double expected;  // against the slower level's 91 BPM
+        double rumble = 0.05;   // what the notes between thump (a noisy room's low end)
     };
     for (const Case c : {Case{"no bass", false, 4, 91}, Case{"a bass walking its beats, bars of four", true, 4, 91},
-                         Case{"a bass on half bars, the stress on every second", true, 2, 182}}) {
+                         Case{"a bass on half bars, the stress on every second", true, 2, 182},
+                         Case{"half bars in a room whose rumble lifts the notes between", true, 2, 182, 0.8}}) {
         SCOPED_TRACE(c.what);
         const double bpm = 91, beat = 60 / bpm;
         std::mt19937 rng(3);
@@ -881,9 +883,9 @@ TEST(MusicAnalyzerTest, TempoOfASlowTuneWhoseBassMarksNoHalfBars) {
         for (int n = 0; n < 90; ++n) {
             const double at = 0.7 + n * beat;
             note(at, c.stressEvery && n % c.stressEvery == 0 ? 1.4 : 1, c.bass ? 1 : 0.05);
-            if (rng() % 8 == 0) note(at + beat / 4, 1, 0.05);
-            if (rng() % 100 < 73) note(at + beat / 2, 1, 0.05);
-            if (rng() % 8 == 0) note(at + 3 * beat / 4, 1, 0.05);
+            if (rng() % 8 == 0) note(at + beat / 4, 1, c.rumble);
+            if (rng() % 100 < 73) note(at + beat / 2, 1, c.rumble);
+            if (rng() % 8 == 0) note(at + 3 * beat / 4, 1, c.rumble);
         }
         EXPECT_NEAR(platform::TempoFromOnsets(onsets, 60, 200, strengths, tones) / (2 * bpm), 1.0, 0.002);
         EXPECT_NEAR(platform::TempoFromOnsets(onsets, 60, 200, strengths, sounds) / c.expected, 1.0, 0.002);
