@@ -202,6 +202,44 @@ std::vector<double> TrendFlux(const std::vector<std::vector<float>>& frames, siz
 
 MonoSignal Decimate(const MonoSignal& signal, int factor);
 
+// What the tails of the attacks that cleared the bar (`cleared`: frame and flux) leave in the flux
+// over the next `reach` frames. An attack keeps the flux up for a while after its peak (it still
+// fills the analysis window, a swelling chord keeps climbing), and a note a sixteenth after it
+// would rise over that tail. The tail's shape is the song's own: over the peaks no other cleared
+// peak follows within `reach`, each one's flux after it over the song's usual flux, as a share of
+// its peak over that, at the `percentile` across them, never rising again as it goes on (a note
+// that follows is no tail); scaled by each peak's height, the largest where they overlap.
+std::vector<double> AttackTails(const std::vector<double>& odf, const std::vector<std::pair<size_t, double>>& cleared,
+                                size_t reach, double percentile) {
+    std::vector<double> tails(odf.size(), 0.0);
+    if (odf.empty() || reach == 0 || percentile <= 0) return tails;
+    std::vector<double> sorted(odf);
+    std::nth_element(sorted.begin(), sorted.begin() + long(sorted.size() / 2), sorted.end());
+    const double usual = sorted[sorted.size() / 2];
+    std::vector<std::vector<double>> shares(reach);
+    for (size_t i = 0; i < cleared.size(); ++i) {
+        const auto [t, h] = cleared[i];
+        if (h <= usual || t + reach >= odf.size()) continue;
+        if (i + 1 < cleared.size() && cleared[i + 1].first <= t + reach) continue;
+        for (size_t d = 0; d < reach; ++d) shares[d].push_back((odf[t + 1 + d] - usual) / (h - usual));
+    }
+    // Too few lone attacks to tell their tail from the notes around them.
+    if (shares[0].size() < 8) return tails;
+    std::vector<double> shape(reach);
+    double lowest = 1;
+    for (size_t d = 0; d < reach; ++d) {
+        auto& v = shares[d];
+        const size_t k = std::min(v.size() - 1, size_t(percentile * double(v.size())));
+        std::nth_element(v.begin(), v.begin() + long(k), v.end());
+        lowest = std::min(lowest, std::max(0.0, v[k]));
+        shape[d] = lowest;
+    }
+    for (const auto& [t, h] : cleared)
+        for (size_t d = 0; d < reach && t + 1 + d < odf.size(); ++d)
+            tails[t + 1 + d] = std::max(tails[t + 1 + d], std::max(0.0, h - usual) * shape[d]);
+    return tails;
+}
+
 // The low strings' own flux, from a transform four times as long at half the rate: there a
 // semitone is a bin or two apart where the short window lumps two or three strings into one band,
 // and a narrow band holds less of the room's hiss. Semitone bands from `lowBottomHz` to
@@ -480,8 +518,12 @@ std::vector<double> FluxOnsets(const MonoSignal& signal, const AnalyzerSettings&
     // The learned admission weighs lower peaks than the chain of bars would look at.
     const double pool = s.learnedAdmission || s.keepCandidates ? std::min(s.secondThreshold, s.admissionPool)
                                                                 : s.secondThreshold;
+    // `tails` (optional): what earlier attacks' tails leave in `odf`, taken off it before a peak and
+    // the moments before it are weighed; `clearedOut` gets the peaks that cleared the bar.
     auto pick = [&](const std::vector<double>& odf, double threshold, std::vector<double>* strong,
-                    std::vector<WeakPeak>* weak, double weakShare) {
+                    std::vector<WeakPeak>* weak, double weakShare, const std::vector<double>* tails = nullptr,
+                    std::vector<std::pair<size_t, double>>* clearedOut = nullptr) {
+        auto own = [&](long k) { return tails ? std::max(0.0, odf[size_t(k)] - (*tails)[size_t(k)]) : odf[size_t(k)]; };
         double songMean = 0;
         for (double v : odf) songMean += v;
         songMean /= std::max<size_t>(1, odf.size());
@@ -509,7 +551,7 @@ std::vector<double> FluxOnsets(const MonoSignal& signal, const AnalyzerSettings&
             if (!peak || odf[size_t(t)] <= 0) continue;
             double avg = 0;
             long n = 0;
-            for (long k = std::max(0L, t - avgW); k < t; ++k, ++n) avg += odf[size_t(k)];
+            for (long k = std::max(0L, t - avgW); k < t; ++k, ++n) avg += own(k);
             avg = n ? avg / double(n) : 0;
             double level = songMean;
             if (s.localLevel > 0) {
@@ -521,22 +563,23 @@ std::vector<double> FluxOnsets(const MonoSignal& signal, const AnalyzerSettings&
                                  s.quietFloor * songMean);
             }
             double time = double(t) * hop / signal.rate - latency;
-            const double bar = avg + threshold * level;
-            if (odf[size_t(t)] < bar) {
-                if (weak && weakShare > 0 && odf[size_t(t)] >= avg + weakShare * threshold * level) {
+            const double bar = avg + threshold * level, value = own(t);
+            if (value < bar) {
+                if (weak && weakShare > 0 && value >= avg + weakShare * threshold * level) {
                     const size_t on = std::min(odf.size() - 1, size_t(t) + size_t(std::lround(0.04 * fps)));
-                    weak->push_back({std::max(0.0, time), (odf[size_t(t)] - avg) / (threshold * level),
-                                     odf[size_t(t)] / bar, hold(size_t(t)), swell(t, time), trebleShare(size_t(t)),
+                    weak->push_back({std::max(0.0, time), (value - avg) / (threshold * level),
+                                     value / bar, hold(size_t(t)), swell(t, time), trebleShare(size_t(t)),
                                      1 - shareAbove(size_t(t), firstMiddle), odf[on] / odf[size_t(t)]});
                 }
                 continue;
             }
             cleared.emplace_back(time, odf[size_t(t)]);
+            if (clearedOut) clearedOut->emplace_back(size_t(t), odf[size_t(t)]);
             if (odf[size_t(t)] < s.swellClear * bar && swell(t, time)) continue;
             if (last >= 0 && time - last < s.minGap) continue;
             if (!strong) {
-                if (weak) weak->push_back({std::max(0.0, time), (odf[size_t(t)] - avg) / (threshold * level),
-                                           odf[size_t(t)] / bar, hold(size_t(t)), swell(t, time), 0, 0, 0});
+                if (weak) weak->push_back({std::max(0.0, time), (value - avg) / (threshold * level),
+                                           value / bar, hold(size_t(t)), swell(t, time), 0, 0, 0});
                 continue;
             }
             strong->push_back(std::max(0.0, time));
@@ -544,7 +587,17 @@ std::vector<double> FluxOnsets(const MonoSignal& signal, const AnalyzerSettings&
         }
     };
     const std::vector<double> mainFlux = flux();
-    pick(mainFlux, s.threshold, &times, weaker, pool);
+    // The attacks that clear the bar over the plain mean set the tails that later peaks are weighed against.
+    std::vector<double> tails;
+    const size_t reach = size_t(std::max(0L, std::lround(s.tailReach * fps)));
+    if (s.tailPercentile > 0 && reach > 0) {
+        std::vector<double> plain;
+        std::vector<std::pair<size_t, double>> cleared;
+        pick(mainFlux, s.threshold, &plain, nullptr, 0, nullptr, &cleared);
+        tails = AttackTails(mainFlux, cleared, reach, s.tailPercentile);
+    }
+    const std::vector<double>* tailsOrNone = tails.empty() ? nullptr : &tails;
+    pick(mainFlux, s.threshold, &times, weaker, pool, tailsOrNone);
     if (weaker && s.lowBuffer > 0 && s.lowThreshold > 0 && trend >= 2) {
         // A faint peak of the main flux where the low strings' own flux clears its bar and holds
         // is a note half hidden by the strings ringing round it: a candidate for the grid pass.
@@ -561,7 +614,7 @@ std::vector<double> FluxOnsets(const MonoSignal& signal, const AnalyzerSettings&
             return (at != confirmed.end() && *at - t <= s.lowNear) || (at != confirmed.begin() && t - *(at - 1) <= s.lowNear);
         };
         for (WeakPeak& w : *weaker) w.lowHeld = near(w.time);
-        if (s.lowFaint < pool) pick(mainFlux, s.threshold, &none, &faint, s.lowFaint);
+        if (s.lowFaint < pool) pick(mainFlux, s.threshold, &none, &faint, s.lowFaint, tailsOrNone);
         for (WeakPeak w : faint)
             if (w.share < pool && near(w.time)) {
                 w.lowHeld = true;

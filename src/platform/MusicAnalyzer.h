@@ -74,6 +74,9 @@ struct AnalyzerSettings {
     bool lowEase = true;
     double trendRecent = 0.02;      // flux: or over its mean this many seconds just before, where that is
                                     // higher (0: over the course alone)
+    double tailPercentile = 0.5;    // flux: after a peak that clears the bar, its attack's tail (this percentile
+    double tailReach = 0.15;        // of the song's lone peaks' tails, this many seconds on) is not what a note
+                                    // after it must rise above (0: the plain mean)
     double peakWindow = 0.03;       // flux: a peak is the largest within this many seconds either side
     double averageWindow = 0.1;     // flux: seconds before a peak whose mean it must rise above
     double localLevel = 2;          // flux: seconds either side for that level (0: the whole song's)

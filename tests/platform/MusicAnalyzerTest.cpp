@@ -463,6 +463,7 @@ TEST(MusicAnalyzerTest, SoftPlucksOfAFastHarpOverAnOomPahInARoom) {
         auto score = [&](double recent) {
             platform::AnalyzerSettings settings;
             settings.trendRecent = recent;
+            settings.tailPercentile = 0;   // the chord's tail taken off finds most of these plucks by itself
             return ScoreOnsets(truth, MusicAnalyzer(settings).Analyze(s, 6).onsets);
         };
         const auto withRecent = score(platform::AnalyzerSettings{}.trendRecent), alone = score(0);
@@ -473,6 +474,47 @@ TEST(MusicAnalyzerTest, SoftPlucksOfAFastHarpOverAnOomPahInARoom) {
     }
     EXPECT_GE(double(found), 0.85 * double(notes));   // 0.865 of 504 plucks
     EXPECT_GE(found, course + 6);                      // 11 more than over the course alone
+}
+
+// A harp's sixteenths around an accordion's off-beat chord in a room, hiss 12 dB down. The chord
+// swells in over 40 ms and its flux stays up after its peak; the pluck a sixteenth after it must
+// rise over what is left of that attack's tail, not over the plain mean of the moments before.
+TEST(MusicAnalyzerTest, PlucksASixteenthAfterASwellingChordRiseOverItsTail) {
+    std::vector<double> truth;
+    const auto s = [&] {
+        platform::MonoSignal s;
+        s.rate = 44100;
+        const double seconds = 20, beat = 60.0 / 138, step = beat / 4;
+        s.samples.assign(size_t(seconds * s.rate), 0.f);
+        std::mt19937 rng(3);
+        const int scale[] = {0, 2, 4, 5, 7, 9, 11, 12};
+        int k = 0;
+        for (double b = 0.5; b < seconds - 1.5; b += beat, ++k) {
+            if (k % 2) {
+                for (double f : {196.0, 247.0, 294.0, 392.0}) Strike(s, b, f, 0.06, {0.3, 0.04, 2, 8, false});
+            } else {
+                Strike(s, b, 98, 0.12, {0.4, 0.004, 3, 6, false});
+            }
+            for (int q = 0; q < 4; ++q) {
+                const double t = b + q * step;
+                if (q > 0 || k % 2 == 0) {
+                    const double f = 440 * std::pow(2.0, scale[rng() % 8] / 12.0);
+                    Strike(s, t, f, 0.03 + 0.03 * double(rng() % 100) / 100, {1.2, 0.003, 3, 6, false});
+                }
+                truth.push_back(t);
+            }
+        }
+        InARoom(s, rng, 12);
+        return s;
+    }();
+    auto score = [&](double percentile) {
+        platform::AnalyzerSettings settings;
+        settings.tailPercentile = percentile;
+        return ScoreOnsets(truth, MusicAnalyzer(settings).Analyze(s, 6).onsets);
+    };
+    const auto withTails = score(platform::AnalyzerSettings{}.tailPercentile), plain = score(0);
+    EXPECT_GE(withTails.precision, 0.97);
+    EXPECT_GT(withTails.recall, plain.recall + 0.04);   // 0.845 against 0.768 over the plain mean
 }
 
 // A harp's low line at 150 BPM, swung: a string plucked on each beat and a soft one on the last
@@ -518,6 +560,7 @@ TEST(MusicAnalyzerTest, SoftRePlucksOfATrillAreAdmittedByTheirScore) {
     auto score = [&](bool learned) {
         platform::AnalyzerSettings settings;
         settings.learnedAdmission = learned;
+        settings.tailPercentile = 0;   // the score was fitted on peaks weighed over the plain mean
         return ScoreOnsets(truth, MusicAnalyzer(settings).Analyze(s, 6).onsets);
     };
     const auto found = score(true), chain = score(false);

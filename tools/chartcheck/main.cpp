@@ -361,6 +361,8 @@ int main(int argc, char** argv) {
         else if (f == "--low-hold") settings.lowHold = std::stod(take());
         else if (f == "--low-hold-window") settings.lowHoldWindow = std::stod(take());
         else if (f == "--trend-recent") settings.trendRecent = std::stod(take());
+        else if (f == "--tail-percentile") settings.tailPercentile = std::stod(take());
+        else if (f == "--tail-reach") settings.tailReach = std::stod(take());
         else if (f == "--grid-share") settings.gridShare = std::stod(take());
         else if (f == "--pitch-buffer") settings.pitchBuffer = std::stoi(take());
         else if (f == "--pitch-low-hz") settings.pitchLowHz = std::stod(take());
