@@ -1130,11 +1130,18 @@ AnalysisResult MusicAnalyzer::Analyze(const MonoSignal& signal, int initialLengt
     result.strengths = weights;
 
     double bpm = 0;
+    TempoReading first;
     if (s.tempo == "aubio") {
         bpm = AubioTempo(signal, s);
     } else {
-        bpm = TempoFromOnsets(result.onsets, s.minBpm, s.maxBpm, weights, OnsetSounds(signal, result.onsets));
+        first = ReadTempo(result.onsets, s.minBpm, s.maxBpm, weights, OnsetSounds(signal, result.onsets));
+        bpm = first.bpm;
     }
+    // A beat split into six or eight notes is taken only on the clearest signs: its steps between
+    // sounded seldom and softly. On a room's hard audio the first pass misses the quieter of those,
+    // so that reading is checked again once the grid pass has found them, on the same grid.
+    const bool split = s.tempoAgain && first.grid > 0 && first.grid > 5.5 * first.bpm;
+    const size_t firstFound = result.onsets.size();
     if (s.refine && s.secondThreshold > 0 && std::isfinite(bpm) && bpm > 0 && result.onsets.size() >= 8) {
         std::vector<PitchPeak> pitched;
         if (s.pitchBuffer > 0) {
@@ -1146,6 +1153,11 @@ AnalysisResult MusicAnalyzer::Analyze(const MonoSignal& signal, int initialLengt
             pitched = PitchOnsets(detect, p);
         }
         AddGridOnsets(signal, s, 60.0 / bpm, weaker, pitched, result);
+        if (split && result.onsets.size() > firstFound) {
+            const double again = ReadTempo(result.onsets, s.minBpm, s.maxBpm, result.strengths,
+                                           OnsetSounds(signal, result.onsets), first.grid).bpm;
+            if (again > 0) bpm = again;
+        }
     }
     if (std::isfinite(bpm) && bpm > 0 && !result.onsets.empty()) {
         // A beat grid through the first onset, one beat per period to the end.

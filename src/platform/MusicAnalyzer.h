@@ -137,6 +137,8 @@ struct AnalyzerSettings {
     double hatSteadyRiseDb = 0.8;   // the treble between the lines this share of the time, a rise of this
     double hatSteadyLevelDb = 0.5;  // many dB there is the kit's hat too, with the treble this many dB
                                     // over the song's mean (rise 0: the bar alone)
+    bool tempoAgain = true;         // a beat split into six or eight notes is read again on the grid pass's
+                                    // fuller onsets (false: the first pass's reading stands)
     std::string tempo = "onsets";   // "onsets" (the onsets' grid and its beat level) or "aubio" (beat tracker)
     double minBpm = 60, maxBpm = 200;
 };

@@ -123,8 +123,10 @@ namespace {
 
 // The beat of onsets that keep one tempo; `held` is the share of them on its finest grid.
 double SteadyTempo(const std::vector<double>& onsets, double minBpm, double maxBpm,
-                   const std::vector<double>& strengths, const std::vector<OnsetSound>& sounds, double* held) {
+                   const std::vector<double>& strengths, const std::vector<OnsetSound>& sounds, double* held,
+                   double* grid = nullptr, double knownGrid = 0) {
     *held = 0;
+    if (grid) *grid = 0;
     std::vector<double> tones, thumps, hisses;
     for (const OnsetSound& s : sounds) {
         tones.push_back(s.tone);
@@ -142,7 +144,9 @@ double SteadyTempo(const std::vector<double>& onsets, double minBpm, double maxB
     // Every finer grid holds them too; a slower one misses the notes between its lines.
     const double ratio = 1.0003;
     std::vector<std::pair<double, double>> scores;   // (notes per minute, fit), slow to fast
-    for (double npm = minBpm; npm <= 1200; npm *= ratio) scores.emplace_back(npm, fit(60.0 / npm));
+    // A grid already found on fewer of the song's notes is only looked for again near its step.
+    const double from = knownGrid > 0 ? knownGrid / 1.01 : minBpm, to = knownGrid > 0 ? knownGrid * 1.01 : 1200;
+    for (double npm = from; npm <= to; npm *= ratio) scores.emplace_back(npm, fit(60.0 / npm));
     double bestFit = 0;
     for (const auto& sc : scores) bestFit = std::max(bestFit, sc.second);
     if (bestFit < 0.5) return 0;
@@ -162,6 +166,7 @@ double SteadyTempo(const std::vector<double>& onsets, double minBpm, double maxB
         break;
     }
     if (tatum == 0) return 0;
+    if (grid) *grid = tatum;
     const double step = 60.0 / tatum;
     const bool weighted = strengths.size() == onsets.size();
     const std::vector<double> ones(onsets.size(), 1.0);
@@ -344,12 +349,13 @@ double SteadyTempo(const std::vector<double>& onsets, double minBpm, double maxB
 
 }  // namespace
 
-double TempoFromOnsets(const std::vector<double>& onsets, double minBpm, double maxBpm,
-                       const std::vector<double>& strengths, const std::vector<OnsetSound>& sounds) {
-    double held = 0;
-    const double whole = SteadyTempo(onsets, minBpm, maxBpm, strengths, sounds, &held);
+TempoReading ReadTempo(const std::vector<double>& onsets, double minBpm, double maxBpm,
+                       const std::vector<double>& strengths, const std::vector<OnsetSound>& sounds, double grid) {
+    double held = 0, found = 0;
+    const double whole = SteadyTempo(onsets, minBpm, maxBpm, strengths, sounds, &held, &found, grid);
     constexpr double kHeld = 0.8, kSpan = 40, kHop = 20;   // steady songs hold 0.93-1
-    if (onsets.size() < 8 || held >= kHeld || onsets.back() - onsets.front() < 2 * kSpan) return whole;
+    if (grid > 0 || onsets.size() < 8 || held >= kHeld || onsets.back() - onsets.front() < 2 * kSpan)
+        return {whole, whole > 0 && held >= kHeld ? found : 0};
     // A medley, or a band that changes its tempo: no one grid holds the song's notes. Each part
     // of it that keeps its own tempo is heard alone, and the beat most of the notes agree on is
     // the chart's (the tiles fall at the notes' own times whatever the tempo).
@@ -371,17 +377,22 @@ double TempoFromOnsets(const std::vector<double>& onsets, double minBpm, double 
         const double bpm = SteadyTempo(part, minBpm, maxBpm, partStrengths, partSounds, &partHeld);
         if (bpm > 0 && partHeld >= kHeld) parts.push_back({bpm, hi - lo});
     }
-    double best = whole;
+    TempoReading best{whole, 0};
     size_t bestNotes = 0;
     for (const Part& p : parts) {
         size_t agree = 0;
         for (const Part& q : parts) agree += std::fabs(q.bpm / p.bpm - 1) <= 0.02 ? q.notes : 0;
         if (agree > bestNotes) {
             bestNotes = agree;
-            best = p.bpm;
+            best.bpm = p.bpm;
         }
     }
     return best;
+}
+
+double TempoFromOnsets(const std::vector<double>& onsets, double minBpm, double maxBpm,
+                       const std::vector<double>& strengths, const std::vector<OnsetSound>& sounds) {
+    return ReadTempo(onsets, minBpm, maxBpm, strengths, sounds).bpm;
 }
 
 }  // namespace platform

@@ -39,4 +39,15 @@ double TempoFromOnsets(const std::vector<double>& onsets, double minBpm, double 
 double TempoFromOnsets(const std::vector<double>& onsets, double minBpm, double maxBpm,
                        const std::vector<double>& strengths, const std::vector<OnsetSound>& sounds);
 
+// The same, with the grid it was read on: `grid`, the onsets' finest step in notes per minute (0
+// where no one grid holds the song, a medley). Given a `grid` found before on fewer of the same
+// song's notes, the beat is read again on that grid alone (a fraction of the work): where the
+// quieter notes between the beats were missed at first, the steps between looked emptier and a
+// slower level could pass for the beat.
+struct TempoReading {
+    double bpm = 0, grid = 0;
+};
+TempoReading ReadTempo(const std::vector<double>& onsets, double minBpm, double maxBpm,
+                       const std::vector<double>& strengths, const std::vector<OnsetSound>& sounds, double grid = 0);
+
 }  // namespace platform

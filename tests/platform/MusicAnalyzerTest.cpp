@@ -951,6 +951,43 @@ TEST(MusicAnalyzerTest, TempoOfAMedleyIsItsLongestPartsBeat) {
     EXPECT_NEAR(platform::TempoFromOnsets(steady, 60, 200) / 96, 1.0, 0.002);
 }
 
+// A fast swung vibraphone in a room: loud on the first and third beat, `soft` on the second and
+// fourth, a note on most beats' last triplet. Hiss 10 dB down hides the softest beats from the
+// first pass, so the beats between look empty and a level of six triplets passes for the beat;
+// the grid pass finds them, and read again on them the beat is the tune's. With every note found
+// at first, the beat is read right either way.
+TEST(MusicAnalyzerTest, TempoOfAFastSwungTuneWhoseSoftBeatsWereMissedAtFirst) {
+    struct Case {
+        const char* what;
+        double soft;
+        double firstOnly;   // the reading on the first pass's onsets alone
+    };
+    for (const Case c : {Case{"soft beats lost at first", 0.03, 80.5}, Case{"every beat found", 0.06, 161}}) {
+        SCOPED_TRACE(c.what);
+        platform::MonoSignal s;
+        s.rate = 44100;
+        const double seconds = 24, beat = 60.0 / 161;
+        s.samples.assign(size_t(seconds * s.rate), 0.f);
+        std::mt19937 rng(1);
+        const int scale[] = {0, 2, 4, 5, 7, 9, 11, 12};
+        const Tone bar{1.2, 0.002, 2.5, 4, true};
+        int k = 0;
+        for (double b = 0.5; b < seconds - 1.5; b += beat, ++k) {
+            const double amp = k % 4 == 0 ? 0.16 : k % 2 == 0 ? 0.12 : c.soft;
+            Strike(s, b, 220 * std::pow(2.0, scale[rng() % 8] / 12.0), amp, bar);
+            if (rng() % 3 != 0) Strike(s, b + 2 * beat / 3, 220 * std::pow(2.0, scale[rng() % 8] / 12.0), 0.09, bar);
+        }
+        InARoom(s, rng, 10);
+        platform::AnalyzerSettings once;
+        once.tempoAgain = false;
+        const auto again = MusicAnalyzer().Analyze(s, 6), first = MusicAnalyzer(once).Analyze(s, 6);
+        ASSERT_FALSE(again.beats.empty());
+        ASSERT_FALSE(first.beats.empty());
+        EXPECT_NEAR(again.beats.back().bpm / 161, 1.0, 0.002);
+        EXPECT_NEAR(first.beats.back().bpm / c.firstOnly, 1.0, 0.002);
+    }
+}
+
 TEST(MusicAnalyzerTest, ToneRisesTellANoteFromACymbalTick) {
     platform::MonoSignal s;
     s.rate = 44100;

@@ -5,8 +5,10 @@
 //
 //   chartcheck [--songs DIR] [--audio DIR]... [--charts DIR] [--table song.csv] [--songscore PROGRAM] [--only ID]...
 //              [--hard ID,ID] [--work DIR] [--methods a,b] [--threshold X] [--hop N] [--buffer N]
-//              [--min-gap S] [--tempo onsets|aubio] [--no-refine] [--no-targets] [--tempo-only] [--dump DIR]
-// --tempo-only judges the tempo alone (every song within 1 %).
+//              [--min-gap S] [--tempo onsets|aubio] [--tempo-again 0|1] [--no-refine] [--no-targets] [--tempo-only] [--dump DIR]
+// --tempo-only judges the tempo alone (every song within 1 %). --tempo-again 0 keeps the tempo
+// read before the grid pass (by default a beat split into six or eight notes is read again on
+// the fuller onsets).
 // --table (default: the song table beside the songs folder) gives each song's speed, at which the
 // "overlaps" column counts tiles starting under the one before in their lane.
 // --dump writes each piece's found onsets ({id}.onsets, seconds), their strengths ({id}.strengths)
@@ -330,6 +332,7 @@ int main(int argc, char** argv) {
         else if (f == "--buffer") settings.bufferSize = std::stoi(take());
         else if (f == "--min-gap") settings.minGap = std::stod(take());
         else if (f == "--tempo") settings.tempo = take();
+        else if (f == "--tempo-again") settings.tempoAgain = std::stoi(take()) != 0;
         else if (f == "--whitening") settings.whitening = true;
         else if (f == "--compression") settings.compression = std::stod(take());
         else if (f == "--min-rise") settings.minRiseDb = std::stod(take());
