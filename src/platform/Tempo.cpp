@@ -314,10 +314,12 @@ double SteadyTempo(const std::vector<double>& onsets, double minBpm, double maxB
     // A bass (or a kick) that thumps on every step of a level, alike on each and not between,
     // with no snare hissing on every second one, and the bar's stress on every second step: that
     // is the half bar, the beat is faster. A walking or marching bass thumps on every beat just
-    // so, but its bar is four steps long (or three).
+    // so, but its bar is four steps long (or three). Half bars stress every second step at least
+    // 0.96 as much as every fourth; a walking bass's beats reach 0.86 in a room's hiss, which
+    // blurs the bar's first beat against its third.
     for (size_t i = levels.size(); i-- > 1;) {
         const Level& l = levels[i - 1];
-        if (l.fill >= 0.8 && l.thumps >= 2 && l.sides < 2.5 && l.bar >= 0.8) {
+        if (l.fill >= 0.8 && l.thumps >= 2 && l.sides < 2.5 && l.bar >= 0.9) {
             levels.erase(levels.begin(), levels.begin() + long(i));
             break;
         }

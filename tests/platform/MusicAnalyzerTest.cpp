@@ -869,9 +869,11 @@ TEST(MusicAnalyzerTest, TempoHearsTheBassMarkHalfBars) {
         double bpm;
         int bassEvery, meter;
         double tonesOnly;   // what the notes alone read, without the bass's thumps
+        double middle = 1;  // the stress of a bar of four's third beat (a room's hiss blurs the first's)
     };
-    for (const Case c : {Case{196, 2, 4, 98}, Case{98, 1, 4, 98}, Case{84, 1, 4, 84}, Case{90, 1, 3, 90}}) {
-        SCOPED_TRACE(testing::Message() << c.bpm << " bpm, " << c.meter << "/4");
+    for (const Case c : {Case{196, 2, 4, 98}, Case{98, 1, 4, 98}, Case{84, 1, 4, 84}, Case{90, 1, 3, 90},
+                         Case{98, 1, 4, 98, 1.18}}) {
+        SCOPED_TRACE(testing::Message() << c.bpm << " bpm, " << c.meter << "/4, middle " << c.middle);
         const double beat = 60 / c.bpm;
         std::mt19937 rng(11);
         std::vector<double> onsets, tones, strengths;
@@ -881,7 +883,7 @@ TEST(MusicAnalyzerTest, TempoHearsTheBassMarkHalfBars) {
             const bool bass = n % c.bassEvery == 0;
             if (bass || rng() % 2 == 0) {
                 onsets.push_back(at);
-                const double tone = (bass ? 2.0 : 1.0) * (n % c.meter == 0 ? 1.4 : 1.0);
+                const double tone = (bass ? 2.0 : 1.0) * (n % c.meter == 0 ? 1.4 : (c.meter == 4 && n % 4 == 2 ? c.middle : 1.0));
                 sounds.push_back({tone, bass ? 1.0 : 0.05, 0.05});
             }
             if (rng() % 3 == 0) {
