@@ -296,6 +296,16 @@ double SteadyTempo(const std::vector<double>& onsets, double minBpm, double maxB
     }
     if (levels.empty()) return 0;
     std::sort(levels.begin(), levels.end(), [](const Level& a, const Level& b) { return a.bpm < b.bpm; });
+    // A kit's snare on every second beat (the backbeat) hisses many times more than the beats
+    // between, which the kick plays: the level whose every second step does so is the beat. A
+    // level of half bars or whole bars never shows it (three times at most), and it holds where a
+    // room's rumble blurs the kick's thump that the rule below reads.
+    if (drums) {
+        const Level* backbeat = nullptr;
+        for (const Level& l : levels)
+            if (l.steps > 1 && l.sides >= 6 && l.sides < 1e9 && (!backbeat || l.sides > backbeat->sides)) backbeat = &l;
+        if (backbeat) return backbeat->bpm;
+    }
     // A kit's kicks and snares thump on every beat and its cymbals tick between: where one level
     // clearly thumps on each of its steps and not between, that level is the beat.
     if (drums) {

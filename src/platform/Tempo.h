@@ -31,8 +31,9 @@ std::vector<OnsetSound> OnsetSounds(const MonoSignal& signal, const std::vector<
 // of its steady parts agree on.
 double TempoFromOnsets(const std::vector<double>& onsets, double minBpm, double maxBpm,
                        const std::vector<double>& strengths = {}, const std::vector<double>& tones = {});
-// The same with each onset's sound (OnsetSounds): where a drum kit plays, its kicks and snares
-// thump on every beat and its cymbals tick between, which tells the beat where the tune cannot;
+// The same with each onset's sound (OnsetSounds): where a drum kit plays, its snare hisses on
+// every second beat, and its kicks and snares thump on every beat and its cymbals tick between,
+// which tells the beat where the tune cannot;
 // a bass that thumps alike on every step of a level, with the tune's bar stress on every second
 // one, marks half bars, so the beat is faster (on every fourth or third one, it walks the beats);
 // a slower level the bass does not mark as half bars so may be the beat on less clear signs.

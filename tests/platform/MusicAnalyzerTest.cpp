@@ -823,12 +823,15 @@ TEST(MusicAnalyzerTest, TempoHearsTheKitsBeat) {
         bool kit;
         double tunesAlone;   // what the tune's notes alone tell
         double expected;
+        double rumble = 0;   // a room's rumble in every onset's thump, blurring the kick's
     };
     const std::vector<Case> cases{
         {"a kit under a busy tune: its beat", 99, {two, four}, true, 198, 99},
         {"a bass on one and three is no kit: still the tune's beat", 99, {two, four}, false, 198, 198},
         {"a bass on one and three is no kit: not half as fast", 140, {one, two}, false, 140, 140},
         {"a kit under a sparser fast tune: not half as fast", 170, {one, two}, true, 170, 170},
+        {"a kit in a rumbling room: its snare's backbeat", 99, {two, four}, true, 198, 99, 0.3},
+        {"a kit in a rumbling room under a sparser fast tune", 170, {one, two}, true, 170, 170, 0.3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -849,6 +852,7 @@ TEST(MusicAnalyzerTest, TempoHearsTheKitsBeat) {
                 s.thump = 1;
             }
             if (c.kit && offBeat) s.hiss += 0.6;
+            s.thump += c.rumble;
             sounds.push_back(s);
             tones.push_back(s.tone);
             strengths.push_back(1 + 0.5 * s.thump);   // what thumps is louder too

@@ -6,6 +6,7 @@ chain of bars admitted it).
 
     /usr/bin/python3 tools/chartcheck/admission.py DIR... [--fit-seeds EXPR] [--score-seeds EXPR]
                                                    [--bar P] [--l2 X] [--skip ROW,ROW] [--drop FEATURE,..]
+                                                   [--over b,w1,.. --only FEATURE,..]
 
 EXPR is a Python expression in `seed` (the row's number, p26h -> 26) and `family` ("p" or "w"),
 e.g. "seed % 20 < 10". Prints the weights (bias first, as AnalyzerSettings wants them and as
@@ -70,6 +71,9 @@ def main():
     ap.add_argument("--l2", type=float, default=1.0)
     ap.add_argument("--skip", default="")
     ap.add_argument("--drop", default="", help="features to leave out (weight 0), NAME,NAME")
+    ap.add_argument("--over", default="", help="weights b,w1,.. to keep: fit only a scale of their score, a bias "
+                    "and the --only features' weights on top")
+    ap.add_argument("--only", default="", help="with --over: the features fitted on top, NAME,NAME")
     args = ap.parse_args()
     names, rows = load(args.dirs, set(filter(None, args.skip.split(","))))
     if not rows:
@@ -82,12 +86,26 @@ def main():
 
     train = pick(args.fit_seeds)
     a = np.vstack([r[3] for r in train])
-    keep = [i for i in range(nf) if names[i] not in set(args.drop.split(","))]
-    x, y = a[:, keep], a[:, nf]
-    fitted = fit(x, y, args.l2)
-    w = np.zeros(nf + 1)
-    w[0] = fitted[0]
-    w[[k + 1 for k in keep]] = fitted[1:]
+    if args.over:
+        # A feature added to a score that stands: the score's own logit is one input, so the
+        # weights fitted before keep their balance and only the new features' share is learned.
+        base = np.array([float(v) for v in args.over.split(",")])
+        if len(base) != nf + 1:
+            sys.exit(f"--over needs {nf + 1} weights")
+        extra = [names.index(n) for n in filter(None, args.only.split(","))]
+        y = a[:, nf]
+        fitted = fit(np.column_stack([base[0] + a[:, :nf] @ base[1:], a[:, extra]]), y, args.l2)
+        w = fitted[1] * base
+        w[0] += fitted[0]
+        for k, i in enumerate(extra):
+            w[i + 1] += fitted[2 + k]
+    else:
+        keep = [i for i in range(nf) if names[i] not in set(args.drop.split(","))]
+        x, y = a[:, keep], a[:, nf]
+        fitted = fit(x, y, args.l2)
+        w = np.zeros(nf + 1)
+        w[0] = fitted[0]
+        w[[k + 1 for k in keep]] = fitted[1:]
     print(f"fitted on {len(train)} rows, {len(y)} candidates, {int(y.sum())} notes")
     print("weights: " + ",".join(f"{v:.4g}" for v in w))
     for n, v in zip(["bias"] + names[:nf], w):
