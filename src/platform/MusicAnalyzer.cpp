@@ -7,6 +7,7 @@
 #include <complex>
 
 #include "engine/audio/AudioClip.h"
+#include "platform/OnsetNet.h"
 #include "platform/Tempo.h"
 
 namespace platform {
@@ -115,16 +116,18 @@ struct WeakPeak {
     double low;      // the share of its rise under 300 Hz, where a low string's partials lie
     double fall;     // the flux 40 ms on, as a share of the peak: a flicker falls back at once
     bool lowHeld = false;   // the low strings' own flux rises here too, and holds
+    double act = 0;         // the onset activation's largest value near it
     bool operator<(const WeakPeak& o) const { return time < o.time; }
 };
 
 // One aubio detector over the whole signal, `stepFrames` at a time.
 std::vector<double> FluxOnsets(const MonoSignal& signal, const AnalyzerSettings& s, size_t stepFrames,
-                               std::vector<WeakPeak>* weaker);
+                               std::vector<WeakPeak>* weaker, AnalysisResult* frames);
 
 std::vector<double> DetectOnsets(const MonoSignal& signal, const AnalyzerSettings& s, const std::string& method,
-                                 size_t stepFrames, std::vector<WeakPeak>* weaker = nullptr) {
-    if (method == "flux") return FluxOnsets(signal, s, stepFrames, weaker);
+                                 size_t stepFrames, std::vector<WeakPeak>* weaker = nullptr,
+                                 AnalysisResult* frames = nullptr) {
+    if (method == "flux") return FluxOnsets(signal, s, stepFrames, weaker, frames);
     std::vector<double> times;
     const uint_t hop = uint_t(s.hopSize);
     aubio_onset_t* onset = new_aubio_onset(method.c_str(), uint_t(s.bufferSize), hop, uint_t(signal.rate));
@@ -198,6 +201,101 @@ std::vector<double> TrendFlux(const std::vector<std::vector<float>>& frames, siz
         }
     }
     return odf;
+}
+
+// What the onset activation reads of each frame: the flux's bands in groups of `kActivationGroup`,
+// each group's rise over its bands' courses (as the trend flux counts them), then its level
+// against the group's mean over the song (a louder song reads alike).
+constexpr size_t kActivationGroup = 4;
+std::vector<std::vector<float>> ActivationFrames(const std::vector<std::vector<float>>& frames, size_t bands, size_t lag,
+                                                 size_t window, size_t recent) {
+    const size_t n = frames.size(), groups = (bands + kActivationGroup - 1) / kActivationGroup;
+    std::vector<std::vector<float>> out(n, std::vector<float>(2 * groups, 0.f));
+    if (n < lag + window || bands == 0 || window < 2) return out;
+    std::vector<double> mean(groups, 0.0);
+    for (const auto& f : frames)
+        for (size_t b = 0; b < bands; ++b) mean[b / kActivationGroup] += f[b];
+    for (size_t g = 0; g < groups; ++g) {
+        const size_t width = std::min(kActivationGroup, bands - g * kActivationGroup);
+        mean[g] /= double(n) * double(width);
+    }
+    for (size_t t = 0; t < n; ++t) {
+        for (size_t b = 0; b < bands; ++b) out[t][groups + b / kActivationGroup] += frames[t][b];
+        for (size_t g = 0; g < groups; ++g) {
+            const size_t width = std::min(kActivationGroup, bands - g * kActivationGroup);
+            out[t][groups + g] = float(out[t][groups + g] / float(width) - mean[g]);
+        }
+    }
+    const double w = double(window);
+    recent = std::min(recent, window);
+    std::vector<double> sum(bands, 0.0), moment(bands, 0.0), last(bands, 0.0);
+    for (size_t j = 0; j < window; ++j)
+        for (size_t b = 0; b < bands; ++b) {
+            sum[b] += frames[j][b];
+            moment[b] += double(j) * frames[j][b];
+            if (j + recent >= window) last[b] += frames[j][b];
+        }
+    for (size_t t = lag + window - 1;; ++t) {
+        for (size_t b = 0; b < bands; ++b) {
+            double course = Course(sum[b], moment[b], w, lag);
+            if (recent > 0) course = std::max(course, last[b] / double(recent));
+            out[t][b / kActivationGroup] += float(std::max(0.0, double(frames[t][b]) - course));
+        }
+        if (t + 1 >= n) break;
+        const auto& gone = frames[t + 1 - lag - window];
+        const auto& in = frames[t + 1 - lag];
+        const auto& stale = frames[t + 1 - lag - recent];
+        for (size_t b = 0; b < bands; ++b) {
+            moment[b] += -(sum[b] - gone[b]) + (w - 1) * in[b];
+            sum[b] += in[b] - gone[b];
+            if (recent > 0) last[b] += in[b] - stale[b];
+        }
+    }
+    return out;
+}
+
+// The network's inputs at frame `t`: the groups' rises a few frames either side, how their levels
+// move over the moment, and their levels. tools/chartcheck/activation.py lays them out alike.
+constexpr int kRiseOffsets[] = {-8, -4, -2, -1, 0, 1, 2, 4, 8};
+size_t ActivationInputCount(size_t groups) { return groups * (std::size(kRiseOffsets) + 3); }
+
+void ActivationInputs(const std::vector<std::vector<float>>& frames, size_t groups, long t, std::vector<float>& x) {
+    const long n = long(frames.size());
+    auto at = [&](long k) -> const std::vector<float>& { return frames[size_t(std::clamp(t + k, 0L, n - 1))]; };
+    size_t i = 0;
+    for (int k : kRiseOffsets) {
+        const auto& f = at(k);
+        for (size_t g = 0; g < groups; ++g) x[i++] = f[g];
+    }
+    const auto &before = at(-4), &now = at(0), &soon = at(4), &later = at(8);
+    for (size_t g = 0; g < groups; ++g) x[i++] = soon[groups + g] - before[groups + g];
+    for (size_t g = 0; g < groups; ++g) x[i++] = later[groups + g] - now[groups + g];
+    for (size_t g = 0; g < groups; ++g) x[i++] = now[groups + g];
+}
+
+// How likely a note starts at each frame, by the trained network; empty where the network was
+// trained for other bands than these.
+std::vector<float> OnsetActivation(const std::vector<std::vector<float>>& frames, size_t groups, const OnsetNet& net) {
+    std::vector<float> act;
+    const size_t inputs = ActivationInputCount(groups);
+    if (frames.empty() || net.inputs <= 0 || size_t(net.inputs) != inputs || net.hidden <= 0 ||
+        net.w1.size() != inputs * size_t(net.hidden) || net.b1.size() != size_t(net.hidden) ||
+        net.w2.size() != size_t(net.hidden))
+        return act;
+    act.resize(frames.size());
+    std::vector<float> x(inputs);
+    for (size_t t = 0; t < frames.size(); ++t) {
+        ActivationInputs(frames, groups, long(t), x);
+        float z = net.b2;
+        for (size_t j = 0; j < size_t(net.hidden); ++j) {
+            const float* w = net.w1.data() + j * inputs;
+            float h = net.b1[j];
+            for (size_t i = 0; i < inputs; ++i) h += w[i] * x[i];
+            z += net.w2[j] * std::tanh(h);
+        }
+        act[t] = 1.f / (1.f + std::exp(-z));
+    }
+    return act;
 }
 
 MonoSignal Decimate(const MonoSignal& signal, int factor);
@@ -421,13 +519,97 @@ std::vector<PitchPeak> PitchOnsets(const MonoSignal& signal, const AnalyzerSetti
     return times;
 }
 
+// The onset activation along the song (see `OnsetActivation`): the weak peaks learn how high it
+// is round them, and where it peaks with no flux peak near (a pluck re-struck while its string
+// still rings, whose flux rises over the tail of the note before) it offers a grid candidate of
+// its own, measured as a flux peak would be.
+template <typename Hold, typename Share, typename Low>
+void AddActivation(const MonoSignal& signal, const AnalyzerSettings& s, const std::vector<std::vector<float>>& bandFrames,
+                   size_t bands, size_t lag, size_t trend, const std::vector<double>& odf, const std::vector<double>* tails,
+                   const std::vector<double>& strong, double latency, std::vector<WeakPeak>* weaker, AnalysisResult* frames,
+                   Hold hold, Share trebleShare, Low lowShare) {
+    const double fps = double(signal.rate) / s.hopSize;
+    const size_t groups = (bands + kActivationGroup - 1) / kActivationGroup;
+    const auto inputs =
+        ActivationFrames(bandFrames, bands, lag, trend, size_t(std::max(0L, std::lround(s.trendRecent * fps))));
+    std::vector<float> act;
+    if (s.activation) act = OnsetActivation(inputs, groups, TrainedOnsetNet());
+    if (frames) {
+        frames->frameStep = 1 / fps;
+        frames->frameLatency = latency;
+        frames->frames.resize(inputs.size());
+        for (size_t t = 0; t < inputs.size(); ++t) {
+            frames->frames[t] = inputs[t];
+            frames->frames[t].push_back(float(odf[t]));
+            frames->frames[t].push_back(act.empty() ? 0.f : act[t]);
+        }
+    }
+    if (!weaker || act.empty()) return;
+    const long n = long(act.size()), near = std::max(1L, std::lround(s.activationNear * fps));
+    auto frameOf = [&](double time) { return std::clamp(std::lround((time + latency) * fps), 0L, n - 1); };
+    auto around = [&](long t) {
+        float m = 0;
+        for (long k = std::max(0L, t - near); k <= std::min(n - 1, t + near); ++k) m = std::max(m, act[size_t(k)]);
+        return double(m);
+    };
+    for (WeakPeak& w : *weaker) w.act = around(frameOf(w.time));
+    if (s.activationPool <= 0) return;
+    std::vector<double> taken(strong);
+    for (const WeakPeak& w : *weaker) taken.push_back(w.time);
+    std::sort(taken.begin(), taken.end());
+    double songMean = 0;
+    for (double v : odf) songMean += v;
+    songMean /= std::max<size_t>(1, odf.size());
+    // The moments before a peak as the picker weighs them: less what earlier attacks' tails leave.
+    std::vector<double> prefix(odf.size() + 1, 0.0), ownPrefix(odf.size() + 1, 0.0);
+    for (size_t t = 0; t < odf.size(); ++t) {
+        prefix[t + 1] = prefix[t] + odf[t];
+        ownPrefix[t + 1] = ownPrefix[t] + (tails ? std::max(0.0, odf[t] - (*tails)[t]) : odf[t]);
+    }
+    auto mean = [&](long a, long b, const std::vector<double>& sums) {
+        a = std::clamp(a, 0L, long(odf.size()));
+        b = std::clamp(b, 0L, long(odf.size()));
+        return b > a ? (sums[size_t(b)] - sums[size_t(a)]) / double(b - a) : 0.0;
+    };
+    const long peakW = std::max(1L, std::lround(s.peakWindow * fps)), avgW = std::max(1L, std::lround(s.averageWindow * fps));
+    const long on = std::lround(0.04 * fps), local = long(s.localLevel * fps);
+    std::vector<WeakPeak> added;
+    for (long t = 0; t < n; ++t) {
+        const float a = act[size_t(t)];
+        if (a < s.activationPool) continue;
+        bool peak = true;
+        for (long k = std::max(0L, t - peakW); k <= std::min(n - 1, t + peakW) && peak; ++k)
+            if (act[size_t(k)] > a) peak = false;
+        if (!peak) continue;
+        const double time = double(t) / fps - latency;
+        auto it = std::lower_bound(taken.begin(), taken.end(), time - s.peakWindow);
+        if (it != taken.end() && *it <= time + s.peakWindow) continue;
+        // Measured at the flux's own largest value near the activation's peak.
+        long f = t;
+        for (long k = std::max(0L, t - near); k <= std::min(n - 1, t + near); ++k)
+            if (odf[size_t(k)] > odf[size_t(f)]) f = k;
+        const double avg = mean(f - avgW, f, ownPrefix);
+        const double level =
+            s.localLevel > 0 ? std::max(mean(f - local, f + local, prefix), s.quietFloor * songMean) : songMean;
+        const double bar = avg + s.threshold * level,
+                     v = tails ? std::max(0.0, odf[size_t(f)] - (*tails)[size_t(f)]) : odf[size_t(f)];
+        if (v <= 0 || bar <= 0) continue;
+        WeakPeak w{std::max(0.0, time), std::max(0.0, (v - avg) / (s.threshold * level)), v / bar, hold(size_t(f)), false,
+                   trebleShare(size_t(f)), lowShare(size_t(f)), odf[size_t(std::min(n - 1, f + on))] / odf[size_t(f)]};
+        w.act = around(t);
+        added.push_back(w);
+    }
+    weaker->insert(weaker->end(), added.begin(), added.end());
+}
+
 // Log-compressed spectral flux with a maximum filter across frequency (a vibrato or a
 // reverberant tail does not count as new energy), on log-spaced bands, peak-picked against a
 // moving average. Piano attacks stand out of it even under noise and a room's echo.
 // `weaker` (optional) gets the peaks that rise by only `secondThreshold` of the threshold: notes
 // a room's echo and noise half hide, to be admitted later where the beat grid expects a note.
+// `frames` (optional) gets what the onset activation reads of each frame.
 std::vector<double> FluxOnsets(const MonoSignal& signal, const AnalyzerSettings& s, size_t stepFrames,
-                               std::vector<WeakPeak>* weaker) {
+                               std::vector<WeakPeak>* weaker, AnalysisResult* frames) {
     std::vector<double> times;
     const uint_t buf = uint_t(s.bufferSize), hop = uint_t(s.hopSize);
     if (hop == 0 || hop > buf) return times;
@@ -621,6 +803,9 @@ std::vector<double> FluxOnsets(const MonoSignal& signal, const AnalyzerSettings&
                 weaker->push_back(w);
             }
     }
+    if ((s.activation && weaker) || frames)
+        AddActivation(signal, s, bandFrames, bands, lag, trend, mainFlux, tailsOrNone, times, latency, weaker, frames,
+                      hold, trebleShare, [&](size_t t) { return 1 - shareAbove(t, firstMiddle); });
     return times;
 }
 
@@ -890,7 +1075,8 @@ std::vector<double> GridFeatures(const WeakPeak& p, double riseDb, double levelD
             off * off,
             off * p.treble,
             std::min(rise, 3.0),
-            fall * after};
+            fall * after,
+            std::clamp(p.act, 0.0, 1.0)};
 }
 
 double AdmissionScore(const std::vector<double>& w, const std::vector<double>& f) {
@@ -1026,7 +1212,7 @@ const std::vector<std::string>& GridFeatureNames() {
     static const std::vector<std::string> names{"share", "height",   "hold", "swell",  "rise_db", "level_db",
                                                 "since", "prev_str", "off",  "use",    "treble",  "low",
                                                 "fall",  "noise_db", "next", "grid",   "beat_line",
-                                                "off2",  "off_treble", "rise_upto3", "fall_next"};
+                                                "off2",  "off_treble", "rise_upto3", "fall_next", "act"};
     return names;
 }
 
@@ -1090,7 +1276,7 @@ AnalysisResult MusicAnalyzer::Analyze(const MonoSignal& signal, int initialLengt
     std::vector<double> raw;
     std::vector<WeakPeak> weaker;
     for (const auto& method : s.methods) {
-        auto times = DetectOnsets(detect, scaled, method, step / size_t(factor), &weaker);
+        auto times = DetectOnsets(detect, scaled, method, step / size_t(factor), &weaker, s.keepFrames ? &result : nullptr);
         raw.insert(raw.end(), times.begin(), times.end());
     }
     std::sort(raw.begin(), raw.end());

@@ -36,6 +36,11 @@ struct AnalysisResult {
     // Only with `keepCandidates`: the onsets before the grid pass, and what it weighed.
     std::vector<double> firstOnsets;
     std::vector<GridCandidate> candidates;
+    // Only with `keepFrames`: per detector frame, what the onset activation reads (`ActivationFrames`:
+    // each band group's rise, then its level against the song's), then the flux and the activation;
+    // a frame's time is its index times `frameStep` less `frameLatency`.
+    std::vector<std::vector<float>> frames;
+    double frameStep = 0, frameLatency = 0;
 };
 
 // The names of a grid candidate's features, in order.
@@ -119,15 +124,24 @@ struct AnalyzerSettings {
     double pitchFocus = 5;          // and the semitone that rose most, this many times their mean rise
     // The grid pass also admits a candidate by a logistic score over its features (`GridFeatureNames`),
     // beside the chain of bars above (false: the chain alone). Weights: bias first, then one per
-    // feature; fitted by tools/chartcheck/admission.py (--drop since) on the corpus's tuning rows.
+    // feature; fitted by tools/chartcheck/admission.py (--drop since) on the corpus's tuning rows,
+    // with the onset activation that ships (OnsetNetWeights.cpp) in place.
     bool learnedAdmission = true;
     std::vector<double> admissionWeights{
-        -10.74, 2.299, 11.69, 3.683, -0.6595, 0.01425, -0.06392, 0, 2.582, -2.002, 5.266, 5.702, 0.04944,
-        -3.93, 0.2421, -9.17, -19.23, 1.208, 2.114, -4.985, 1.348, 11.83};
+        -10.31, 1.051, 4.019, 1.772, -0.5272, -0.203, 0.01079, 0, 2.165, -1.809, 5.655, 2.235, -1.545,
+        -0.4031, 0.06286, -6.075, -13.01, 0.629, 1.052, -1.75, 1.348, 4.787, 8.369};
     double admissionBar = 0.9;      // the score's probability a candidate must reach
     double admissionPool = 0.3;     // it weighs peaks this share of the threshold high (the chain: `secondThreshold`)
     bool admissionKeepsChain = true;    // what the chain admits stands as well (false: the score alone)
     bool keepCandidates = false;    // fill the result's `candidates` (chartcheck --candidates)
+    // The onset activation: a small network trained on the corpus's note starts (platform/OnsetNet.h)
+    // reads the band groups' rises and levels a few frames round each frame. A grid candidate's
+    // feature `act` is its largest value within `activationNear` seconds, and its peaks this high
+    // (`activationPool`, 0: none) where no flux peak is near are grid candidates too.
+    bool activation = true;
+    double activationNear = 0.02;
+    double activationPool = 0.5;
+    bool keepFrames = false;        // fill the result's `frames` (chartcheck --frames)
     double hatHz = 5000;            // on the grid's empty lines, the treble above this (0: not looked at)
     double hatRiseDb = 1.5;         // rising this many dB, and more than it rises between the grid's
     double hatPercentile = 0.99;    // lines this share of the time

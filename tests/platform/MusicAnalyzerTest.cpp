@@ -542,12 +542,13 @@ TEST(MusicAnalyzerTest, SoftLowPlucksOfANewStringStandOutByTheirHarmonics) {
         platform::AnalyzerSettings settings;
         settings.pitchBuffer = pitchBuffer;
         settings.trendRecent = 0;   // the band's course alone, which this fixture's soft plucks hide from
+        settings.activation = false;   // which finds them too
         return ScoreOnsets(truth, MusicAnalyzer(settings).Analyze(s, 6).onsets);
     };
     const auto found = score(platform::AnalyzerSettings{}.pitchBuffer), fluxOnly = score(0);
-    EXPECT_GE(found.f, 0.97);                             // 0.989; by the flux alone 0.955
+    EXPECT_GE(found.f, 0.97);                             // 0.989; by the flux alone 0.967
     EXPECT_GE(found.precision, 0.97);
-    EXPECT_GT(found.recall, fluxOnly.recall + 0.04);     // 1.000 against 0.934
+    EXPECT_GT(found.recall, fluxOnly.recall + 0.04);     // 1.000 against 0.956
 }
 
 // A harp's trill an octave above the one before, softer against the ring and the room (hiss
@@ -567,6 +568,28 @@ TEST(MusicAnalyzerTest, SoftRePlucksOfATrillAreAdmittedByTheirScore) {
     EXPECT_GE(found.f, 0.96);                         // 0.970 against the chain's 0.934
     EXPECT_GE(found.precision, 0.97);
     EXPECT_GT(found.recall, chain.recall + 0.04);   // 0.942 against 0.877
+}
+
+// A harp's low trill under a room's echo and hiss 11 dB down: a string plucked again while it
+// rings rises over the tail of the pluck before, so most re-plucks peak under the bar, many
+// under a third of it, where no grid candidate was weighed at all. The onset activation, trained
+// on the corpus's note starts, reads the band groups' rises a few frames round them and tells
+// them from the room's flickers; its peaks are candidates and its value a feature of the score.
+TEST(MusicAnalyzerTest, RePlucksUnderTheBarAreFoundByTheOnsetActivation) {
+    std::vector<double> truth;
+    const auto s = Trill(1, 0.03, 11, truth);
+    auto score = [&](bool activation, double pool) {
+        platform::AnalyzerSettings settings;
+        settings.activation = activation;
+        settings.activationPool = pool;
+        return ScoreOnsets(truth, MusicAnalyzer(settings).Analyze(s, 6).onsets);
+    };
+    const double pool = platform::AnalyzerSettings{}.activationPool;
+    const auto found = score(true, pool), feature = score(true, 0), without = score(false, pool);
+    EXPECT_GE(found.f, 0.93);                          // 0.942
+    EXPECT_GE(found.precision, 0.97);                  // 1.000
+    EXPECT_GT(found.recall, without.recall + 0.08);   // 0.890 against 0.779 without the activation
+    EXPECT_GT(found.recall, feature.recall);          // 0.864 with its value as a feature of the score alone
 }
 
 // A slow tune (61 BPM, swung) over a low bass on the first and third beat, each bass note two

@@ -15,7 +15,9 @@
 // and tempo ({id}.tempo) to DIR.
 // --candidates DIR writes what the grid pass weighed ({id}.cands: features, whether a note, whether
 // admitted), for fitting its learned admission (tools/chartcheck/admission.py); --learned 0|1,
-// --admission-weights b,w1,.. and --admission-bar P try that admission.
+// --admission-weights b,w1,.. and --admission-bar P try that admission. --frames DIR writes what
+// the onset activation reads of each frame ({id}.frames), for its trainer
+// (tools/chartcheck/activation.py); --activation 0|1, --activation-pool P, --activation-near S.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -138,6 +140,7 @@ double TempoErrorPercent(const Row& r) { return r.trueBpm > 0 ? (r.bpm / r.trueB
 bool verbose = false;
 std::string dumpDir;   // --dump: the found onsets and tempo of each piece, for other scorers
 std::string candidatesDir;   // --candidates: what the grid pass weighed, each with whether it is a note
+std::string framesDir;       // --frames: what the onset activation reads of each frame, for its trainer
 
 std::optional<Row> Measure(const std::string& name, const std::string& audio, const Truth& truth,
                            const platform::MusicAnalyzer& analyzer, const std::string& chart, float speed = 1) {
@@ -205,6 +208,18 @@ std::optional<Row> Measure(const std::string& name, const std::string& audio, co
         }
         const std::string id = name.substr(0, name.find(' ')) + (name.find(" hard") != std::string::npos ? "-hard" : "");
         engine::AtomicWriteFile(candidatesDir + "/" + id + ".cands", text, nullptr, false);
+    }
+    if (!framesDir.empty() && !result.frames.empty()) {
+        // A line "frames N columns C step S latency L", then the frames' floats, row by row.
+        const size_t columns = result.frames.front().size();
+        char head[128];
+        std::snprintf(head, sizeof head, "frames %zu columns %zu step %.9g latency %.9g\n", result.frames.size(),
+                      columns, result.frameStep, result.frameLatency);
+        std::string bytes = head;
+        for (const auto& f : result.frames)
+            bytes.append(reinterpret_cast<const char*>(f.data()), std::min(f.size(), columns) * sizeof(float));
+        const std::string id = name.substr(0, name.find(' ')) + (name.find(" hard") != std::string::npos ? "-hard" : "");
+        engine::AtomicWriteFile(framesDir + "/" + id + ".frames", bytes, nullptr, false);
     }
     if (verbose) {
         // Unmatched onsets, true (-) and found (+), to see what the analysis misses.
@@ -405,6 +420,12 @@ int main(int argc, char** argv) {
         else if (f == "--admission-weights") {
             settings.admissionWeights.clear();
             for (const auto& w : Split(take())) settings.admissionWeights.push_back(std::stod(w));
+        } else if (f == "--activation") settings.activation = std::stoi(take()) != 0;
+        else if (f == "--activation-pool") settings.activationPool = std::stod(take());
+        else if (f == "--activation-near") settings.activationNear = std::stod(take());
+        else if (f == "--frames") {
+            framesDir = take();
+            settings.keepFrames = true;
         } else if (f == "--candidates") {
             candidatesDir = take();
             settings.keepCandidates = true;
