@@ -1222,10 +1222,27 @@ MonoSignal MixToMono(const engine::AudioClip& clip) {
     if (!pcm || pcm->channels <= 0 || pcm->frequency <= 0) return m;
     // The detectors' frame sizes are set for 44.1 kHz: a song at another rate (the game's own
     // render at 48 kHz) is heard at that rate, so its onsets and tempo come out as they were tuned.
+    // The conversion was most of a 48 kHz song's cost on one core: the channels are mixed first
+    // and converted once, at the converter's fast setting, which the detectors cannot tell from
+    // its finer ones.
+    if (pcm->frequency != kAnalysisRate && pcm->channels > 1) {
+        auto mono = std::make_shared<engine::AudioPcm>();
+        mono->frequency = pcm->frequency;
+        mono->channels = 1;
+        const size_t n = pcm->frames();
+        const int ch = pcm->channels;
+        mono->samples.resize(n);
+        for (size_t f = 0; f < n; ++f) {
+            int sum = 0;
+            for (int c = 0; c < ch; ++c) sum += pcm->samples[f * size_t(ch) + size_t(c)];
+            mono->samples[f] = int16_t(sum / ch);
+        }
+        pcm = mono;
+    }
     if (pcm->frequency != kAnalysisRate) {
         std::string error;
         auto at = engine::AudioClip::ConvertRate(std::make_shared<engine::AudioClip>(clip.name(), pcm), kAnalysisRate,
-                                                 &error);
+                                                 &error, nullptr, engine::AudioClip::RateQuality::Fast);
         if (at && at->pcm()) pcm = at->pcm();
     }
     m.rate = pcm->frequency;

@@ -91,6 +91,29 @@ TEST(MusicAnalyzerTest, FindsEveryStruckNoteOnTimeAndTheTempo) {
     }
 }
 
+// A song at 48 kHz in stereo (the game's own render) is heard at 44.1 kHz as one channel: the
+// same notes at the same times as the tune it was made from.
+TEST(MusicAnalyzerTest, AStereoSongAt48kHzIsHeardAsItsTune) {
+    std::vector<double> truth;
+    const auto tune = Tune(120, 12, truth, 5);
+    auto pcm = std::make_shared<engine::AudioPcm>();
+    pcm->frequency = tune.rate;
+    pcm->channels = 2;
+    for (float v : tune.samples) {
+        const auto x = int16_t(std::lround(std::clamp(v, -1.f, 1.f) * 32767));
+        pcm->samples.insert(pcm->samples.end(), {x, int16_t(x / 2)});
+    }
+    std::string error;
+    auto at48 = engine::AudioClip::ConvertRate(std::make_shared<engine::AudioClip>("tune", pcm), 48000, &error);
+    ASSERT_TRUE(at48) << error;
+    const auto heard = platform::MixToMono(*at48);
+    EXPECT_EQ(heard.rate, 44100);
+    EXPECT_NEAR(double(heard.samples.size()) / heard.rate, 12, 0.001);
+    const auto a = MusicAnalyzer().Analyze(tune, 6), b = MusicAnalyzer().Analyze(heard, 6);
+    ASSERT_EQ(a.onsets.size(), b.onsets.size());
+    for (size_t i = 0; i < a.onsets.size(); ++i) EXPECT_NEAR(a.onsets[i], b.onsets[i], 0.003) << i;
+}
+
 // A cymbal's tick on the tune's empty off-beats, so quiet that under hiss only the treble shows
 // it: found where the grid expects a note, and nothing is found on the empty lines without it.
 TEST(MusicAnalyzerTest, QuietTicksOnEmptyOffBeatsUnderHiss) {
