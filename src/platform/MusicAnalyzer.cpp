@@ -944,6 +944,69 @@ void AddPitchedOnsets(const AnalyzerSettings& s, const EnergyRise& rise, double 
     }
 }
 
+// A cymbal's tick between the notes: under a room's hiss it lifts only the treble, and only a
+// little, so it is looked for on the grid's empty lines alone, in the treble alone.
+void AddHatTicks(const MonoSignal& signal, const AnalyzerSettings& s, double grid, double phase, int steps,
+                 const std::vector<double>& onsets, std::vector<std::pair<double, double>>& notes) {
+    const MonoSignal treble = HighPass(signal, s.hatHz);
+    EnergyRise hat(treble, s.hatWindow);
+    const double treblePower = hat.MeanPower();
+    std::vector<double> taken;
+    for (const auto& n : notes) taken.push_back(n.first);
+    std::sort(taken.begin(), taken.end());
+    const double room = std::max(s.minGap, 0.5 * grid);
+    const double first = phase + std::ceil((onsets.front() - phase) / grid) * grid;
+    // How much the treble rises between the lines, where no note is, sets the bar: a piano's
+    // ringing treble wavers by more than a room's hiss does.
+    std::vector<double> between;
+    for (double mid = first + 0.5 * grid; mid < onsets.back(); mid += grid)
+        between.push_back(hat.Find(mid - s.gridTolerance, mid + s.gridTolerance, 0).db);
+    double bar = s.hatRiseDb, usual = bar;
+    if (!between.empty()) {
+        auto percentile = [&](double share) {
+            const size_t k = std::min(between.size() - 1, size_t(share * double(between.size())));
+            std::nth_element(between.begin(), between.begin() + long(k), between.end());
+            return between[k];
+        };
+        usual = percentile(s.hatSteadyPercentile);
+        bar = std::max(bar, percentile(s.hatPercentile));
+    }
+    struct Line {
+        size_t place;   // its place in the beat
+        EnergyRise::Rise rise;
+        double level;   // dB against the song's mean treble
+    };
+    std::vector<Line> lines;
+    for (double line = first; line < onsets.back(); line += grid) {
+        auto at = std::lower_bound(taken.begin(), taken.end(), line);
+        if ((at != taken.end() && *at - line < room) || (at != taken.begin() && line - *(at - 1) < room)) continue;
+        const long place = std::lround((line - phase) / grid);
+        auto r = hat.Find(std::max(0.0, line - s.gridTolerance), line + s.gridTolerance, 0);
+        lines.push_back({size_t(((place % steps) + steps) % steps), r,
+                         10 * std::log10((r.power + 1e-12) / (treblePower + 1e-12))});
+    }
+    // A kit keeps its hi-hat on the same place of every beat: where most of the empty lines at a
+    // place rise more than the treble between the lines mostly does, the fainter ticks there are
+    // the same hat under the hiss, as long as they lift the treble over the song's usual level
+    // (the hiss alone stays under it).
+    std::vector<bool> steady(size_t(std::max(1, steps)), false);
+    if (s.hatSteadyRiseDb > 0)
+        for (size_t place = 0; place < steady.size(); ++place) {
+            std::vector<double> rises;
+            for (const Line& l : lines)
+                if (l.place == place) rises.push_back(l.rise.db);
+            if (rises.size() < 6) continue;
+            std::nth_element(rises.begin(), rises.begin() + long(rises.size() / 2), rises.end());
+            steady[place] = rises[rises.size() / 2] >= std::max(usual, s.hatSteadyRiseDb);
+        }
+    for (const Line& l : lines) {
+        const bool ticks = l.rise.db >= bar ||
+                           (steady[l.place] && l.rise.db >= s.hatSteadyRiseDb && l.level >= s.hatSteadyLevelDb);
+        if (!ticks || l.level < s.hatGateDb) continue;
+        notes.emplace_back(l.rise.time, std::sqrt(l.rise.power * (1 - std::pow(10.0, -l.rise.db / 10))));
+    }
+}
+
 // The chain of bars a grid candidate must clear: its energy rise, eased right after a note on a
 // used line (`masked`), or failing that its height and held partials; and it must sit on the grid,
 // or, masked, keep its flux peak's time.
@@ -1108,37 +1171,7 @@ void AddGridOnsets(const MonoSignal& signal, const AnalyzerSettings& s, double p
         addedStrength = strength;
     }
     if (!pitched.empty()) AddPitchedOnsets(s, rise, songPower, grid, phase, pitched, onsets.back(), notes);
-    if (s.hatHz > 0 && !onsets.empty()) {
-        // A cymbal's tick between the notes: under a room's hiss it lifts only the treble, and only
-        // a little, so it is looked for on the grid's empty lines alone, in the treble alone.
-        const MonoSignal treble = HighPass(signal, s.hatHz);
-        EnergyRise hat(treble, s.hatWindow);
-        const double treblePower = hat.MeanPower();
-        std::vector<double> taken;
-        for (const auto& n : notes) taken.push_back(n.first);
-        std::sort(taken.begin(), taken.end());
-        const double room = std::max(s.minGap, 0.5 * grid);
-        const double first = phase + std::ceil((onsets.front() - phase) / grid) * grid;
-        // How much the treble rises between the lines, where no note is, sets the bar: a piano's
-        // ringing treble wavers by more than a room's hiss does.
-        std::vector<double> between;
-        for (double mid = first + 0.5 * grid; mid < onsets.back(); mid += grid)
-            between.push_back(hat.Find(mid - s.gridTolerance, mid + s.gridTolerance, 0).db);
-        double bar = s.hatRiseDb;
-        if (!between.empty()) {
-            const size_t k = std::min(between.size() - 1, size_t(s.hatPercentile * double(between.size())));
-            std::nth_element(between.begin(), between.begin() + long(k), between.end());
-            bar = std::max(bar, between[k]);
-        }
-        for (double line = first; line < onsets.back(); line += grid) {
-            auto at = std::lower_bound(taken.begin(), taken.end(), line);
-            if ((at != taken.end() && *at - line < room) || (at != taken.begin() && line - *(at - 1) < room)) continue;
-            auto r = hat.Find(std::max(0.0, line - s.gridTolerance), line + s.gridTolerance, 0);
-            const double level = 10 * std::log10((r.power + 1e-12) / (treblePower + 1e-12));
-            if (r.db < bar || level < s.hatGateDb) continue;
-            notes.emplace_back(r.time, std::sqrt(r.power * (1 - std::pow(10.0, -r.db / 10))));
-        }
-    }
+    if (s.hatHz > 0 && !onsets.empty()) AddHatTicks(signal, s, grid, phase, steps, onsets, notes);
     if (notes.size() == found) return;
     std::sort(notes.begin(), notes.end());
     onsets.clear();

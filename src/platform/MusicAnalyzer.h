@@ -147,6 +147,10 @@ struct AnalyzerSettings {
     double hatPercentile = 0.99;    // lines this share of the time
     double hatWindow = 0.015;       // seconds before and after compared
     double hatGateDb = -10;         // and no further below the song's mean treble is a cymbal's note
+    double hatSteadyPercentile = 0.9;   // where most empty lines at one place of the beat rise more than
+    double hatSteadyRiseDb = 0.8;   // the treble between the lines this share of the time, a rise of this
+    double hatSteadyLevelDb = 0.5;  // many dB there is the kit's hat too, with the treble this many dB
+                                    // over the song's mean (rise 0: the bar alone)
     bool tempoAgain = true;         // a beat split into six or eight notes is read again on the grid pass's
                                     // fuller onsets (false: the first pass's reading stands)
     std::string tempo = "onsets";   // "onsets" (the onsets' grid and its beat level) or "aubio" (beat tracker)

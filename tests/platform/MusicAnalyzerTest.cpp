@@ -711,6 +711,66 @@ TEST(MusicAnalyzerTest, HatTicksOfAFastSwungTuneUnderHiss) {
     }
 }
 
+// The same kit under more hiss, its ticks fainter: on the place of the beat where the hat ticks
+// every time, the ticks that lift the treble only a little over the hiss are the same hat.
+TEST(MusicAnalyzerTest, FaintHatOnTheSamePlaceOfEveryBeatUnderHiss) {
+    platform::MonoSignal s;
+    s.rate = 44100;
+    const double bpm = 154, seconds = 30, beat = 60 / bpm;
+    s.samples.assign(size_t(seconds * s.rate), 0.f);
+    std::vector<double> truth, ticks;
+    std::mt19937 rng(11);
+    const int scale[] = {0, 2, 4, 5, 7, 9, 11, 12};
+    auto bell = [&](double t, double amp) {
+        const double f = 523 * std::pow(2.0, scale[rng() % 8] / 12.0);
+        const size_t start = size_t(t * s.rate);
+        for (size_t i = 0; i < size_t(1.0 * s.rate) && start + i < s.samples.size(); ++i) {
+            const double x = double(i) / s.rate, env = std::min(1.0, x / 0.001) * std::exp(-x * 4);
+            s.samples[start + i] += float(amp * env * (std::sin(2 * kPi * f * x) + 0.3 * std::sin(2 * kPi * 4 * f * x)));
+        }
+    };
+    std::normal_distribution<double> gauss(0, 1);
+    for (double b = 0.5; b < seconds - 1.5; b += beat) {
+        bell(b, 0.12);
+        truth.push_back(b);
+        for (size_t i = 0; i < size_t(0.15 * s.rate); ++i) {   // a kick on every beat
+            const double x = double(i) / s.rate;
+            s.samples[size_t(b * s.rate) + i] += float(std::exp(-x / 0.04) * 0.15 * std::sin(2 * kPi * 60 * x));
+        }
+        if (rng() % 3 == 0) {   // a triplet now and then, so the grid is the beat's thirds
+            bell(b + beat / 3, 0.08);
+            truth.push_back(b + beat / 3);
+        }
+        const double off = b + 2 * beat / 3;
+        truth.push_back(off);
+        if (rng() % 2) bell(off, 0.07);
+        else ticks.push_back(off);
+        double prev = 0;
+        for (size_t i = 0; i < size_t(0.03 * s.rate); ++i) {
+            const double n = gauss(rng), x = double(i) / s.rate;
+            s.samples[size_t(off * s.rate) + i] += float(0.012 * (n - prev) * std::exp(-x / 0.01));
+            prev = n;
+        }
+    }
+    InARoom(s, rng, 10);
+    auto run = [&](double steadyRise) {
+        platform::AnalyzerSettings settings;
+        settings.hatSteadyRiseDb = steadyRise;
+        const auto onsets = MusicAnalyzer(settings).Analyze(s, 6).onsets;
+        const size_t heard = size_t(std::count_if(ticks.begin(), ticks.end(), [&](double t) {
+            return std::any_of(onsets.begin(), onsets.end(), [&](double o) { return std::fabs(o - t) <= 0.05; });
+        }));
+        return std::make_pair(heard, ScoreOnsets(truth, onsets));
+    };
+    const auto [heard, score] = run(platform::AnalyzerSettings{}.hatSteadyRiseDb);
+    const auto [barAlone, scoreBarAlone] = run(0);
+    // 37 of 41 ticks alone (precision 0.988); by the bar alone 18
+    EXPECT_GE(heard, ticks.size() * 8 / 10) << "of " << ticks.size() << " ticks alone";
+    EXPECT_LE(barAlone, ticks.size() / 2);
+    EXPECT_GE(score.precision, scoreBarAlone.precision);
+    EXPECT_GE(score.precision, 0.97);
+}
+
 // Beats of a tune, each filled with one of `cells` (lengths in beats, summing to one), chosen
 // in turn by a seeded draw; every onset's time goes to `onsets`.
 std::vector<double> Cells(double bpm, const std::vector<std::vector<double>>& cells, unsigned seed, double seconds = 60) {

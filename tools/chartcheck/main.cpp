@@ -394,6 +394,9 @@ int main(int argc, char** argv) {
         else if (f == "--hat-percentile") settings.hatPercentile = std::stod(take());
         else if (f == "--hat-window") settings.hatWindow = std::stod(take());
         else if (f == "--hat-gate") settings.hatGateDb = std::stod(take());
+        else if (f == "--hat-steady-percentile") settings.hatSteadyPercentile = std::stod(take());
+        else if (f == "--hat-steady-rise") settings.hatSteadyRiseDb = std::stod(take());
+        else if (f == "--hat-steady-level") settings.hatSteadyLevelDb = std::stod(take());
         else if (f == "--second") settings.secondThreshold = std::stod(take());
         else if (f == "--grid-tolerance") settings.gridTolerance = std::stod(take());
         else if (f == "--finest-grid") settings.finestGrid = std::stod(take());
