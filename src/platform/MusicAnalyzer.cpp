@@ -166,11 +166,11 @@ std::vector<double> DetectOnsets(const MonoSignal& signal, const AnalyzerSetting
 // counts over that. What the hiss or a note just plucked had already lifted then adds nothing twice:
 // the song's flow comes down, and with it the bar that a soft pluck a sixteenth or a triplet after
 // the note before, or after an oom-pah's off-beat chord, must clear.
-std::vector<double> TrendFlux(const std::vector<std::vector<float>>& frames, size_t bands, size_t lag, size_t window,
-                              size_t recent) {
+template <class Rise>
+void BandRises(const std::vector<std::vector<float>>& frames, size_t bands, size_t lag, size_t window, size_t recent,
+               Rise&& rise) {
     const size_t n = frames.size();
-    std::vector<double> odf(n, 0.0);
-    if (n < lag + window || bands == 0) return odf;
+    if (n < lag + window || bands == 0) return;
     const double w = double(window);
     // Over the window, per band: the levels' sum and their sum weighted by place in the window.
     recent = std::min(recent, window);
@@ -182,13 +182,11 @@ std::vector<double> TrendFlux(const std::vector<std::vector<float>>& frames, siz
             if (j + recent >= window) last[b] += frames[j][b];
         }
     for (size_t t = lag + window - 1;; ++t) {
-        double total = 0;
         for (size_t b = 0; b < bands; ++b) {
             double course = Course(sum[b], moment[b], w, lag);
             if (recent > 0) course = std::max(course, last[b] / double(recent));
-            total += std::max(0.0, double(frames[t][b]) - course);
+            rise(t, b, std::max(0.0, double(frames[t][b]) - course));
         }
-        odf[t] = total;
         if (t + 1 >= n) break;
         // Slide the window on by a frame.
         const auto& out = frames[t + 1 - lag - window];
@@ -200,6 +198,12 @@ std::vector<double> TrendFlux(const std::vector<std::vector<float>>& frames, siz
             if (recent > 0) last[b] += in[b] - stale[b];
         }
     }
+}
+
+std::vector<double> TrendFlux(const std::vector<std::vector<float>>& frames, size_t bands, size_t lag, size_t window,
+                              size_t recent) {
+    std::vector<double> odf(frames.size(), 0.0);
+    BandRises(frames, bands, lag, window, recent, [&](size_t t, size_t, double rise) { odf[t] += rise; });
     return odf;
 }
 
@@ -226,31 +230,8 @@ std::vector<std::vector<float>> ActivationFrames(const std::vector<std::vector<f
             out[t][groups + g] = float(out[t][groups + g] / float(width) - mean[g]);
         }
     }
-    const double w = double(window);
-    recent = std::min(recent, window);
-    std::vector<double> sum(bands, 0.0), moment(bands, 0.0), last(bands, 0.0);
-    for (size_t j = 0; j < window; ++j)
-        for (size_t b = 0; b < bands; ++b) {
-            sum[b] += frames[j][b];
-            moment[b] += double(j) * frames[j][b];
-            if (j + recent >= window) last[b] += frames[j][b];
-        }
-    for (size_t t = lag + window - 1;; ++t) {
-        for (size_t b = 0; b < bands; ++b) {
-            double course = Course(sum[b], moment[b], w, lag);
-            if (recent > 0) course = std::max(course, last[b] / double(recent));
-            out[t][b / kActivationGroup] += float(std::max(0.0, double(frames[t][b]) - course));
-        }
-        if (t + 1 >= n) break;
-        const auto& gone = frames[t + 1 - lag - window];
-        const auto& in = frames[t + 1 - lag];
-        const auto& stale = frames[t + 1 - lag - recent];
-        for (size_t b = 0; b < bands; ++b) {
-            moment[b] += -(sum[b] - gone[b]) + (w - 1) * in[b];
-            sum[b] += in[b] - gone[b];
-            if (recent > 0) last[b] += in[b] - stale[b];
-        }
-    }
+    BandRises(frames, bands, lag, window, recent,
+              [&](size_t t, size_t b, double rise) { out[t][b / kActivationGroup] += float(rise); });
     return out;
 }
 

@@ -452,32 +452,46 @@ TEST(MusicAnalyzerTest, LowRunOfNeighbouringStringsInARoom) {
 // hundredths: what the hiss and the notes just plucked had already lifted adds nothing, the song's
 // flow and with it the bar come down, and more of the soft plucks clear it. A few notes a piece,
 // so three pieces.
+// Twenty seconds of a harp's sixteenths at 138 BPM over an oom-pah, in a room with hiss 12 dB
+// down: the bass on the beat, the chord on the off-beat, where the harp rests on the beat itself.
+struct OomPah {
+    std::vector<double> chord;   // the off-beat chord's notes, each `chordAmp` loud
+    double chordAmp;
+    Tone chordTone;
+    double harpRoot, harpSoftest;   // the harp's scale starts at harpRoot Hz; plucks this soft and up
+    Tone harpTone;
+};
+platform::MonoSignal OomPahHarp(unsigned seed, const OomPah& v, std::vector<double>& truth) {
+    platform::MonoSignal s;
+    s.rate = 44100;
+    const double seconds = 20, beat = 60.0 / 138, step = beat / 4;
+    s.samples.assign(size_t(seconds * s.rate), 0.f);
+    std::mt19937 rng(seed);
+    const int scale[] = {0, 2, 4, 5, 7, 9, 11, 12};
+    int k = 0;
+    for (double b = 0.5; b < seconds - 1.5; b += beat, ++k) {
+        if (k % 2) {
+            for (double f : v.chord) Strike(s, b, f, v.chordAmp, v.chordTone);
+        } else {
+            Strike(s, b, 98, 0.12, {0.4, 0.004, 3, 6, false});
+        }
+        for (int q = 0; q < 4; ++q) {
+            const double t = b + q * step;
+            if (q > 0 || k % 2 == 0) {
+                const double f = v.harpRoot * std::pow(2.0, scale[rng() % 8] / 12.0);
+                Strike(s, t, f, v.harpSoftest + 0.03 * double(rng() % 100) / 100, v.harpTone);
+            }
+            truth.push_back(t);
+        }
+    }
+    InARoom(s, rng, 12);
+    return s;
+}
+
 TEST(MusicAnalyzerTest, SoftPlucksOfAFastHarpOverAnOomPahInARoom) {
     auto piece = [](unsigned seed, std::vector<double>& truth) {
-        platform::MonoSignal s;
-        s.rate = 44100;
-        const double seconds = 20, beat = 60.0 / 138, step = beat / 4;
-        s.samples.assign(size_t(seconds * s.rate), 0.f);
-        std::mt19937 rng(seed);
-        const int scale[] = {0, 2, 4, 5, 7, 9, 11, 12};
-        int k = 0;
-        for (double b = 0.5; b < seconds - 1.5; b += beat, ++k) {
-            if (k % 2) {
-                for (double f : {196.0, 247.0, 294.0}) Strike(s, b, f, 0.09, {0.25, 0.006, 4, 5, true});
-            } else {
-                Strike(s, b, 98, 0.12, {0.4, 0.004, 3, 6, false});
-            }
-            for (int q = 0; q < 4; ++q) {
-                const double t = b + q * step;
-                if (q > 0 || k % 2 == 0) {
-                    const double f = 220 * std::pow(2.0, scale[rng() % 8] / 12.0);
-                    Strike(s, t, f, 0.035 + 0.03 * double(rng() % 100) / 100, {1.2, 0.004, 3, 6, false});
-                }
-                truth.push_back(t);
-            }
-        }
-        InARoom(s, rng, 12);
-        return s;
+        return OomPahHarp(seed, {{196.0, 247.0, 294.0}, 0.09, {0.25, 0.006, 4, 5, true}, 220, 0.035, {1.2, 0.004, 3, 6, false}},
+                          truth);
     };
     size_t notes = 0, found = 0, course = 0;
     for (unsigned seed : {7u, 11u, 12u}) {
@@ -504,32 +518,8 @@ TEST(MusicAnalyzerTest, SoftPlucksOfAFastHarpOverAnOomPahInARoom) {
 // rise over what is left of that attack's tail, not over the plain mean of the moments before.
 TEST(MusicAnalyzerTest, PlucksASixteenthAfterASwellingChordRiseOverItsTail) {
     std::vector<double> truth;
-    const auto s = [&] {
-        platform::MonoSignal s;
-        s.rate = 44100;
-        const double seconds = 20, beat = 60.0 / 138, step = beat / 4;
-        s.samples.assign(size_t(seconds * s.rate), 0.f);
-        std::mt19937 rng(3);
-        const int scale[] = {0, 2, 4, 5, 7, 9, 11, 12};
-        int k = 0;
-        for (double b = 0.5; b < seconds - 1.5; b += beat, ++k) {
-            if (k % 2) {
-                for (double f : {196.0, 247.0, 294.0, 392.0}) Strike(s, b, f, 0.06, {0.3, 0.04, 2, 8, false});
-            } else {
-                Strike(s, b, 98, 0.12, {0.4, 0.004, 3, 6, false});
-            }
-            for (int q = 0; q < 4; ++q) {
-                const double t = b + q * step;
-                if (q > 0 || k % 2 == 0) {
-                    const double f = 440 * std::pow(2.0, scale[rng() % 8] / 12.0);
-                    Strike(s, t, f, 0.03 + 0.03 * double(rng() % 100) / 100, {1.2, 0.003, 3, 6, false});
-                }
-                truth.push_back(t);
-            }
-        }
-        InARoom(s, rng, 12);
-        return s;
-    }();
+    const auto s =
+        OomPahHarp(3, {{196.0, 247.0, 294.0, 392.0}, 0.06, {0.3, 0.04, 2, 8, false}, 440, 0.03, {1.2, 0.003, 3, 6, false}}, truth);
     auto score = [&](double percentile) {
         platform::AnalyzerSettings settings;
         settings.tailPercentile = percentile;
