@@ -500,6 +500,41 @@ std::vector<PitchPeak> PitchOnsets(const MonoSignal& signal, const AnalyzerSetti
     return times;
 }
 
+// What a flux peak at `t` is weighed against: the mean of the `frames` before it, less what earlier
+// attacks' tails leave (`tails`, optional), and the music's own level round it (`frames` either
+// side, 0: the song's), never below `quietFloor` of the song's usual flow: in a held chord's
+// ring-out the partials' beating would otherwise read as new notes.
+class FluxBar {
+public:
+    FluxBar(const std::vector<double>& odf, const std::vector<double>* tails) : odf_(odf), tails_(tails) {
+        for (double v : odf) songMean_ += v;
+        songMean_ /= double(std::max<size_t>(1, odf.size()));
+        prefix_.assign(odf.size() + 1, 0.0);
+        for (size_t t = 0; t < odf.size(); ++t) prefix_[t + 1] = prefix_[t] + odf[t];
+    }
+    // The flux at `t` less the tails.
+    double Own(long t) const {
+        return tails_ ? std::max(0.0, odf_[size_t(t)] - (*tails_)[size_t(t)]) : odf_[size_t(t)];
+    }
+    double Before(long t, long frames) const {
+        double sum = 0;
+        long n = 0;
+        for (long k = std::max(0L, t - frames); k < t; ++k, ++n) sum += Own(k);
+        return n ? sum / double(n) : 0;
+    }
+    double Level(long t, long frames, double quietFloor) const {
+        if (frames <= 0) return songMean_;
+        const long a = std::max(0L, t - frames), b = std::min(long(odf_.size()), t + frames);
+        return std::max((prefix_[size_t(b)] - prefix_[size_t(a)]) / double(std::max(1L, b - a)), quietFloor * songMean_);
+    }
+
+private:
+    const std::vector<double>& odf_;
+    const std::vector<double>* tails_;
+    double songMean_ = 0;
+    std::vector<double> prefix_;
+};
+
 // The onset activation along the song (see `OnsetActivation`): the weak peaks learn how high it
 // is round them, and where it peaks with no flux peak near (a pluck re-struck while its string
 // still rings, whose flux rises over the tail of the note before) it offers a grid candidate of
@@ -538,20 +573,8 @@ void AddActivation(const MonoSignal& signal, const AnalyzerSettings& s, const st
     std::vector<double> taken(strong);
     for (const WeakPeak& w : *weaker) taken.push_back(w.time);
     std::sort(taken.begin(), taken.end());
-    double songMean = 0;
-    for (double v : odf) songMean += v;
-    songMean /= std::max<size_t>(1, odf.size());
-    // The moments before a peak as the picker weighs them: less what earlier attacks' tails leave.
-    std::vector<double> prefix(odf.size() + 1, 0.0), ownPrefix(odf.size() + 1, 0.0);
-    for (size_t t = 0; t < odf.size(); ++t) {
-        prefix[t + 1] = prefix[t] + odf[t];
-        ownPrefix[t + 1] = ownPrefix[t] + (tails ? std::max(0.0, odf[t] - (*tails)[t]) : odf[t]);
-    }
-    auto mean = [&](long a, long b, const std::vector<double>& sums) {
-        a = std::clamp(a, 0L, long(odf.size()));
-        b = std::clamp(b, 0L, long(odf.size()));
-        return b > a ? (sums[size_t(b)] - sums[size_t(a)]) / double(b - a) : 0.0;
-    };
+    // Weighed as the picker weighs a flux peak.
+    const FluxBar weigh(odf, tails);
     const long peakW = std::max(1L, std::lround(s.peakWindow * fps)), avgW = std::max(1L, std::lround(s.averageWindow * fps));
     const long on = std::lround(0.04 * fps), local = long(s.localLevel * fps);
     std::vector<WeakPeak> added;
@@ -569,11 +592,8 @@ void AddActivation(const MonoSignal& signal, const AnalyzerSettings& s, const st
         long f = t;
         for (long k = std::max(0L, t - near); k <= std::min(n - 1, t + near); ++k)
             if (odf[size_t(k)] > odf[size_t(f)]) f = k;
-        const double avg = mean(f - avgW, f, ownPrefix);
-        const double level =
-            s.localLevel > 0 ? std::max(mean(f - local, f + local, prefix), s.quietFloor * songMean) : songMean;
-        const double bar = avg + s.threshold * level,
-                     v = tails ? std::max(0.0, odf[size_t(f)] - (*tails)[size_t(f)]) : odf[size_t(f)];
+        const double avg = weigh.Before(f, avgW), level = weigh.Level(f, s.localLevel > 0 ? local : 0, s.quietFloor);
+        const double bar = avg + s.threshold * level, v = weigh.Own(f);
         if (v <= 0 || bar <= 0) continue;
         WeakPeak w{std::max(0.0, time), std::max(0.0, (v - avg) / (s.threshold * level)), v / bar, hold(size_t(f)), false,
                    trebleShare(size_t(f)), lowShare(size_t(f)), odf[size_t(std::min(n - 1, f + on))] / odf[size_t(f)]};
@@ -686,12 +706,8 @@ std::vector<double> FluxOnsets(const MonoSignal& signal, const AnalyzerSettings&
     auto pick = [&](const std::vector<double>& odf, double threshold, std::vector<double>* strong,
                     std::vector<WeakPeak>* weak, double weakShare, const std::vector<double>* tails = nullptr,
                     std::vector<std::pair<size_t, double>>* clearedOut = nullptr) {
-        auto own = [&](long k) { return tails ? std::max(0.0, odf[size_t(k)] - (*tails)[size_t(k)]) : odf[size_t(k)]; };
-        double songMean = 0;
-        for (double v : odf) songMean += v;
-        songMean /= std::max<size_t>(1, odf.size());
-        std::vector<double> prefix(odf.size() + 1, 0.0);
-        for (size_t t = 0; t < odf.size(); ++t) prefix[t + 1] = prefix[t] + odf[t];
+        const FluxBar weigh(odf, tails);
+        const long local = s.localLevel > 0 ? long(s.localLevel * fps) : 0;
         const long maxW = std::max(1L, long(std::lround(s.peakWindow * fps))),
                    avgW = std::max(1L, long(std::lround(s.averageWindow * fps)));
         double last = -1;
@@ -712,21 +728,9 @@ std::vector<double> FluxOnsets(const MonoSignal& signal, const AnalyzerSettings&
             for (long k = std::max(0L, t - maxW); k <= std::min(long(odf.size()) - 1, t + maxW) && peak; ++k)
                 if (odf[size_t(k)] > odf[size_t(t)]) peak = false;
             if (!peak || odf[size_t(t)] <= 0) continue;
-            double avg = 0;
-            long n = 0;
-            for (long k = std::max(0L, t - avgW); k < t; ++k, ++n) avg += own(k);
-            avg = n ? avg / double(n) : 0;
-            double level = songMean;
-            if (s.localLevel > 0) {
-                // The music's own level around this instant, but never below the song's usual flow:
-                // in a held chord's ring-out the partials' beating would otherwise read as new notes.
-                long a = std::max(0L, t - long(s.localLevel * fps));
-                long b = std::min(long(odf.size()), t + long(s.localLevel * fps));
-                level = std::max((prefix[size_t(b)] - prefix[size_t(a)]) / double(std::max(1L, b - a)),
-                                 s.quietFloor * songMean);
-            }
+            const double avg = weigh.Before(t, avgW), level = weigh.Level(t, local, s.quietFloor);
             double time = double(t) * hop / signal.rate - latency;
-            const double bar = avg + threshold * level, value = own(t);
+            const double bar = avg + threshold * level, value = weigh.Own(t);
             if (value < bar) {
                 if (weak && weakShare > 0 && value >= avg + weakShare * threshold * level) {
                     const size_t on = std::min(odf.size() - 1, size_t(t) + size_t(std::lround(0.04 * fps)));
